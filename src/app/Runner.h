@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace korvath {
+
+struct RunOptions {
+    std::string scene;  // empty: the default scene
+    bool headless = false;
+    bool autoplay = false;
+    double seconds = 0;
+    int frames = 0;
+    int levels = 0;
+    uint64_t seed = 12345;
+    std::string profile;
+    std::string screenshot;
+    int quality = -1;
+    std::string logLevel = "info";
+};
+
+/// Runs the game with these options; returns the process exit code.
+int Run(const RunOptions& options);
+/// The scene started when none is named: "Lobby" once it exists.
+std::string DefaultScene();
+
+}  // namespace korvath

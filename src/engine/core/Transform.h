@@ -1,0 +1,98 @@
+#pragma once
+// Position, rotation and scale of a scene object, relative to its parent, and its children.
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/math/Matrix4x4.h"
+
+namespace engine {
+
+enum class Space { World, Self };
+
+class Transform final : public Component {
+    KORVATH_COMPONENT(Transform)
+public:
+    Transform() = default;
+    Transform(const Transform& o)
+        : Component(o), localPosition_(o.localPosition_), localRotation_(o.localRotation_), localScale_(o.localScale_) {}
+    bool ReceivesUpdates() const override { return false; }
+
+    Vector3 localPosition() const { return localPosition_; }
+    Quaternion localRotation() const { return localRotation_; }
+    Vector3 localScale() const { return localScale_; }
+    void SetLocalPosition(Vector3 p);
+    void SetLocalRotation(Quaternion q);
+    void SetLocalScale(Vector3 s);
+    Vector3 localEulerAngles() const { return localRotation_.EulerAngles(); }
+    void SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
+
+    Vector3 position() const;
+    Quaternion rotation() const;
+    void SetPosition(Vector3 p);
+    void SetRotation(Quaternion q);
+    void SetPositionAndRotation(Vector3 p, Quaternion q);
+    Vector3 eulerAngles() const { return rotation().EulerAngles(); }
+    void SetEulerAngles(Vector3 e) { SetRotation(Quaternion::Euler(e)); }
+    /// World scale, ignoring rotation-induced skew.
+    Vector3 lossyScale() const;
+
+    Vector3 forward() const { return rotation() * Vector3::Forward(); }
+    Vector3 right() const { return rotation() * Vector3::Right(); }
+    Vector3 up() const { return rotation() * Vector3::Up(); }
+    /// Turns so that +z points along `f`.
+    void SetForward(Vector3 f) { SetRotation(Quaternion::LookRotation(f)); }
+
+    Matrix4x4 localToWorldMatrix() const;
+    Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().Inverse(); }
+    Vector3 TransformPoint(Vector3 p) const { return localToWorldMatrix().MultiplyPoint3x4(p); }
+    Vector3 InverseTransformPoint(Vector3 p) const { return worldToLocalMatrix().MultiplyPoint3x4(p); }
+    Vector3 TransformDirection(Vector3 d) const { return rotation() * d; }
+    Vector3 InverseTransformDirection(Vector3 d) const { return Quaternion::Inverse(rotation()) * d; }
+    Vector3 TransformVector(Vector3 v) const { return localToWorldMatrix().MultiplyVector(v); }
+    Vector3 InverseTransformVector(Vector3 v) const { return worldToLocalMatrix().MultiplyVector(v); }
+
+    void Translate(Vector3 delta, Space space = Space::Self);
+    void Rotate(Vector3 eulers, Space space = Space::Self);
+    void Rotate(Vector3 axis, float angle, Space space = Space::Self);
+    void RotateAround(Vector3 point, Vector3 axis, float angle);
+    void LookAt(Vector3 worldPoint, Vector3 up = Vector3::Up());
+    void LookAt(const Transform* target, Vector3 up = Vector3::Up()) { LookAt(target->position(), up); }
+
+    // Hierarchy.
+    Transform* parent() const { return parent_; }
+    Transform* root() const;
+    /// Re-parents; with worldPositionStays the world pose is kept, else the local pose is.
+    /// Refuses (returns false) to make an object its own ancestor or to mix templates and live objects.
+    bool SetParent(Transform* parent, bool worldPositionStays = true);
+    int childCount() const { return static_cast<int>(children_.size()); }
+    /// The child at `index` (0-based), null when out of range.
+    Transform* GetChild(int index) const;
+    const std::vector<Transform*>& children() const { return children_; }
+    /// A descendant by name or slash-separated path ("Turret/Barrel"); null when absent.
+    Transform* Find(std::string_view path) const;
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+    bool IsChildOf(const Transform* ancestor) const;
+    void DetachChildren();
+
+    /// Stamp of the last change of this transform's world pose (own or any ancestor's);
+    /// increases on every change, so systems can tell whether to resync.
+    uint64_t WorldChangeStamp() const;
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    void Touch();
+    void RemoveChild(Transform* c);
+    Vector3 localPosition_{};
+    Quaternion localRotation_{};
+    Vector3 localScale_{1, 1, 1};
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    uint64_t stamp_ = 0;
+};
+
+}  // namespace engine

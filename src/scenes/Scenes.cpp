@@ -1,0 +1,11 @@
+#include "scenes/Scenes.h"
+
+#include "engine/app/SceneManager.h"
+
+namespace korvath {
+
+// Each scene file defines one Register function; this is the list of them.
+void RegisterAllScenes() {
+}
+
+}  // namespace korvath
