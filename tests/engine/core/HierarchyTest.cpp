@@ -1,0 +1,86 @@
+#include "EngineFixture.h"
+
+using namespace engine;
+using korvath::test::EngineTest;
+
+namespace {
+void ExpectNear(Vector3 a, Vector3 b, float tol = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
+    EXPECT_NEAR(a.z, b.z, tol);
+}
+}  // namespace
+
+using Hierarchy = EngineTest;
+
+TEST_F(Hierarchy, WorldPoseComposesParents) {
+    auto* p = GameObject::Create("p");
+    p->transform()->SetPosition({10, 0, 0});
+    p->transform()->SetRotation(Quaternion::Euler(0, 90, 0));
+    p->transform()->SetLocalScale({2, 2, 2});
+    auto* c = GameObject::Create("c", p->transform());
+    c->transform()->SetLocalPosition({0, 0, 1});
+    ExpectNear(c->transform()->position(), {12, 0, 0});
+    ExpectNear(c->transform()->forward(), {1, 0, 0});
+    c->transform()->SetPosition({10, 5, 0});
+    ExpectNear(c->transform()->localPosition(), {0, 2.5f, 0});
+    ExpectNear(p->transform()->InverseTransformPoint(c->transform()->position()), c->transform()->localPosition());
+}
+
+TEST_F(Hierarchy, ReparentKeepsOrResetsWorldPose) {
+    auto* a = GameObject::Create("a");
+    a->transform()->SetPosition({5, 0, 0});
+    auto* b = GameObject::Create("b");
+    b->transform()->SetPosition({1, 2, 3});
+    b->transform()->SetParent(a->transform(), true);
+    ExpectNear(b->transform()->position(), {1, 2, 3});
+    ExpectNear(b->transform()->localPosition(), {-4, 2, 3});
+    auto* d = GameObject::Create("d");
+    d->transform()->SetLocalPosition({1, 0, 0});
+    d->transform()->SetParent(a->transform(), false);
+    ExpectNear(d->transform()->position(), {6, 0, 0});
+    EXPECT_FALSE(a->transform()->SetParent(b->transform())) << "an object cannot become its own descendant";
+}
+
+TEST_F(Hierarchy, ChildrenByIndexPathAndSiblingOrder) {
+    auto* root = GameObject::Create("root");
+    auto* x = GameObject::Create("x", root->transform());
+    auto* y = GameObject::Create("y", root->transform());
+    auto* z = GameObject::Create("z", y->transform());
+    EXPECT_EQ(root->transform()->childCount(), 2);
+    EXPECT_EQ(root->transform()->GetChild(0), x->transform());
+    EXPECT_EQ(root->transform()->GetChild(2), nullptr);
+    EXPECT_EQ(root->transform()->Find("y/z"), z->transform());
+    EXPECT_EQ(root->transform()->Find("y/q"), nullptr);
+    y->transform()->SetAsFirstSibling();
+    EXPECT_EQ(root->transform()->GetChild(0), y->transform());
+    EXPECT_EQ(x->transform()->GetSiblingIndex(), 1);
+}
+
+TEST_F(Hierarchy, FindByNameAndTagSeesOnlyActiveLiveObjects) {
+    auto* a = GameObject::Create("EnemyDestination");
+    a->tag = "Tank";
+    auto* b = GameObject::Create("b");
+    b->tag = "tank";  // tags are case-sensitive
+    GameObject::CreateTemplate("Hidden")->tag = "Tank";
+    EXPECT_EQ(GameObject::Find("EnemyDestination"), a);
+    EXPECT_EQ(GameObject::Find("Hidden"), nullptr);
+    EXPECT_EQ(GameObject::FindGameObjectsWithTag("Tank").size(), 1u);
+    a->SetActive(false);
+    EXPECT_EQ(GameObject::Find("EnemyDestination"), nullptr);
+    EXPECT_EQ(GameObject::FindWithTag("Tank"), nullptr);
+    auto* child = GameObject::Create("turret", b->transform());
+    EXPECT_EQ(GameObject::Find("b/turret"), child);
+}
+
+TEST_F(Hierarchy, ChangeStampMovesWithAnyAncestor) {
+    auto* p = GameObject::Create("p");
+    auto* c = GameObject::Create("c", p->transform());
+    uint64_t s0 = c->transform()->WorldChangeStamp();
+    p->transform()->SetPosition({1, 0, 0});
+    uint64_t s1 = c->transform()->WorldChangeStamp();
+    EXPECT_GT(s1, s0);
+    auto* q = GameObject::Create("q");
+    c->transform()->SetParent(q->transform());
+    EXPECT_GT(c->transform()->WorldChangeStamp(), s1);
+}

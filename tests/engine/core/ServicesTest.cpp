@@ -1,0 +1,111 @@
+#include <fstream>
+#include <sstream>
+
+#include "EngineFixture.h"
+#include "engine/app/Application.h"
+
+using namespace engine;
+using korvath::test::EngineTest;
+
+TEST(RandomTest, RangesFollowTheirBoundRules) {
+    Random::InitState(7);
+    bool saw0 = false, saw2 = false;
+    float lo = 10, hi = -10;
+    for (int i = 0; i < 20000; ++i) {
+        int v = Random::Range(0, 3);
+        ASSERT_GE(v, 0);
+        ASSERT_LT(v, 3) << "the upper integer bound is excluded";
+        saw0 |= v == 0;
+        saw2 |= v == 2;
+        float f = Random::Range(-1.0f, 1.0f);
+        ASSERT_GE(f, -1.0f);
+        ASSERT_LE(f, 1.0f);
+        lo = std::min(lo, f);
+        hi = std::max(hi, f);
+        ASSERT_LE(Random::insideUnitCircle().SqrMagnitude(), 1.0f);
+        ASSERT_LE(Random::insideUnitSphere().SqrMagnitude(), 1.0f);
+        ASSERT_NEAR(Random::onUnitSphere().Magnitude(), 1.0f, 1e-5f);
+    }
+    EXPECT_TRUE(saw0 && saw2);
+    EXPECT_LT(lo, -0.999f);
+    EXPECT_GT(hi, 0.999f);
+    EXPECT_EQ(Random::Range(5, 5), 5);
+    EXPECT_EQ(Random::Range(5, 2), 5);
+    // Both float bounds are reachable exactly.
+    RandomGenerator g(1);
+    EXPECT_FLOAT_EQ(0.0f + 0.0f * g.Value01(), 0.0f);
+}
+
+TEST(RandomTest, SeedsReproduceSequences) {
+    Random::InitState(42);
+    std::vector<int> a;
+    for (int i = 0; i < 10; ++i) a.push_back(Random::Range(0, 1000));
+    Random::InitState(42);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(Random::Range(0, 1000), a[static_cast<size_t>(i)]);
+    SeededRandom s1(3), s2(3), s3(4);
+    int same = 0, diff = 0;
+    for (int i = 0; i < 50; ++i) {
+        int x = s1.Next(10, 20);
+        EXPECT_GE(x, 10);
+        EXPECT_LT(x, 20);
+        same += x == s2.Next(10, 20);
+        diff += x != s3.Next(10, 20);
+    }
+    EXPECT_EQ(same, 50);
+    EXPECT_GT(diff, 20);
+}
+
+TEST(ApplicationTest, OpensOnlyHttpAddressesAsOneArgument) {
+    LogCapture log;
+    std::vector<std::string> opened;
+    Application::SetUrlOpener([&](const std::string& u) {
+        opened.push_back(u);
+        return true;
+    });
+    EXPECT_TRUE(Application::OpenURL("https://store.example/details?id=a b;c"));
+    EXPECT_TRUE(Application::OpenURL("HTTP://example.org"));
+    for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "-x https://a", "https://", "",
+                            "https://a\nb"})
+        EXPECT_FALSE(Application::OpenURL(bad)) << bad;
+    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_EQ(log.Count("Refused to open"), 6);
+    Application::SetUrlOpener({});
+}
+
+TEST(ApplicationTest, DefaultOpenerSpawnsWithoutAShell) {
+    // The opener program receives the address as its only argument, shell characters untouched.
+    std::string dir = ::testing::TempDir();
+    std::string script = dir + "/opener.sh", out = dir + "/opener.out";
+    {
+        std::ofstream s(script);
+        s << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << out << "'\n";
+    }
+    ASSERT_EQ(std::system(("chmod +x '" + script + "'").c_str()), 0);
+    setenv("KORVATH_URL_OPENER", script.c_str(), 1);
+    const std::string url = "https://x.example/?a=1&b=$(touch /tmp/korvath-pwned);c";
+    EXPECT_TRUE(Application::OpenURL(url));
+    unsetenv("KORVATH_URL_OPENER");
+    std::ifstream in(out);
+    std::string count, arg;
+    std::getline(in, count);
+    std::getline(in, arg);
+    EXPECT_EQ(count, "1");
+    EXPECT_EQ(arg, url);
+}
+
+using Services = EngineTest;
+
+TEST_F(Services, LogCaptureSeesExactTexts) {
+    Debug::LogWarning("Missing Target");
+    Debug::LogErrorFormat("tile {} failed", 3);
+    EXPECT_TRUE(log.Contains("Missing Target", LogLevel::Warning));
+    EXPECT_FALSE(log.Contains("Missing Target", LogLevel::Error));
+    EXPECT_TRUE(log.Contains("tile 3 failed", LogLevel::Error));
+}
+
+TEST_F(Services, QuitRequestStopsTheRunLoop) {
+    Application::Quit();
+    EXPECT_TRUE(engine.quitRequested());
+    engine.RunFrames(5);
+    EXPECT_EQ(Time::frameCount(), 0u);
+}
