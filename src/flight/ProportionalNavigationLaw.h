@@ -1,0 +1,25 @@
+#pragma once
+// The proportional-navigation command on plain vectors, shared by the component law and the
+// benchmark. Inline: it is a few dozen floating-point operations run once per body per step.
+#include "flight/VectorCalculation.h"
+
+namespace Orvane::Steerwise {
+
+/// Lateral acceleration (units/s^2, world space) that turns the velocity `vm` of a missile at
+/// `pm` onto a collision course with a target at `pt` moving at `vt`; N is the navigation
+/// constant. Zero for coincident positions or a missile at rest.
+inline Vector3 ProportionalNavigationCommand(Vector3 pm, Vector3 vm, Vector3 pt, Vector3 vt, float N,
+                                             bool limitAcceleration, float maxAcceleration) {
+    Vector3 r = pt - pm;
+    float r2 = r.SqrMagnitude();
+    if (r2 <= kEpsilon) return Vector3::Zero();
+    if (vm.Magnitude() <= kEpsilon) return Vector3::Zero();
+    Vector3 vr = vt - vm;
+    Vector3 omega = Vector3::Cross(r, vr) / r2;
+    Vector3 u = vm.Normalized();
+    Vector3 a = Vector3::Cross(omega, u) * (N * vr.Magnitude());
+    if (limitAcceleration) a = VectorCalculation::LimitMagnitude(a, maxAcceleration);
+    return a;
+}
+
+}  // namespace Orvane::Steerwise
