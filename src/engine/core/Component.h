@@ -1,6 +1,7 @@
 #pragma once
 // Components: behaviour attached to a scene object, called by the engine.
 #include <memory>
+#include <type_traits>
 #include <string_view>
 #include <vector>
 
@@ -69,6 +70,9 @@ public:
     virtual const MethodTable* Methods() const { return nullptr; }
     /// Whether the engine calls Start/Update/FixedUpdate/LateUpdate (Transform and pure data opt out).
     virtual bool ReceivesUpdates() const { return true; }
+    /// Which of FixedUpdate/Update/LateUpdate the class overrides (bits 0, 1, 2); the engine
+    /// calls only those. KORVATH_COMPONENT computes it from the class at compile time.
+    virtual unsigned CallbackMask() const { return 7u; }
 
     // Lookups on the owning object.
     template <class T> T* GetComponent() const;
@@ -103,10 +107,22 @@ private:
     bool started_ = false;
     bool enableRaised_ = false;  // OnEnable raised and not yet matched by OnDisable
     bool destroyQueued_ = false;
-    int listIndex_ = -1;       // slot in the engine's update list
+    int listIndex_[3] = {-1, -1, -1};  // slots in the engine's fixed, update and late lists
     int startIndex_ = -1;      // slot in the engine's pending-start list
 };
 
+}  // namespace engine
+
+namespace engine {
+/// Bit set of the per-frame callbacks that T (or a base between T and Component) overrides:
+/// &T::Update names Component::Update exactly when nobody overrides it.
+template <class T>
+constexpr unsigned CallbackMaskOf() {
+    using Plain = void (Component::*)();
+    return (std::is_same_v<decltype(&T::FixedUpdate), Plain> ? 0u : 1u) |
+           (std::is_same_v<decltype(&T::Update), Plain> ? 0u : 2u) |
+           (std::is_same_v<decltype(&T::LateUpdate), Plain> ? 0u : 4u);
+}
 }  // namespace engine
 
 /// Boilerplate for every concrete component class.
@@ -114,5 +130,6 @@ private:
 public:                                                                                               \
     std::unique_ptr<::engine::Component> Clone() const override { return std::make_unique<Type>(*this); } \
     const char* TypeName() const override { return #Type; }                                            \
+    unsigned CallbackMask() const override { return ::engine::CallbackMaskOf<Type>(); }                \
                                                                                                       \
 private:

@@ -139,6 +139,7 @@ void Engine::RunStarts() {
         c->startIndex_ = -1;
         c->started_ = true;
         c->Start();
+        if (c->IsAlive()) SetRunnable(c, c->started_ && c->enableRaised_);
     }
     auto it = std::remove(pendingStart_.begin(), pendingStart_.end(), nullptr);
     pendingStart_.erase(it, pendingStart_.end());
@@ -147,15 +148,23 @@ void Engine::RunStarts() {
 
 void Engine::RunPhase(Phase p) {
     // New components are appended and are not started yet, so they are skipped this pass.
-    const size_t n = updateList_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = updateList_[i];
-        if (!c || !c->started_ || !c->enabled_ || !c->owner_->activeInHierarchy_) continue;
-        switch (p) {
-            case Phase::Fixed: c->FixedUpdate(); break;
-            case Phase::Update: c->Update(); break;
-            case Phase::Late: c->LateUpdate(); break;
-        }
+    auto& list = phaseLists_[static_cast<int>(p)];
+    const size_t n = list.size();
+    // The lists hold only runnable components (started, enabled, active), so the loop only
+    // skips slots emptied during this pass.
+    switch (p) {
+        case Phase::Fixed:
+            for (size_t i = 0; i < n; ++i)
+                if (Component* c = list[i]) c->FixedUpdate();
+            break;
+        case Phase::Update:
+            for (size_t i = 0; i < n; ++i)
+                if (Component* c = list[i]) c->Update();
+            break;
+        case Phase::Late:
+            for (size_t i = 0; i < n; ++i)
+                if (Component* c = list[i]) c->LateUpdate();
+            break;
     }
 }
 
@@ -355,10 +364,6 @@ GameObject* Engine::NewObject(std::string name, bool isTemplate, Transform* pare
 void Engine::OnComponentAttached(Component* c, bool deferAwake) {
     GameObject* o = c->owner_;
     if (o->template_) return;
-    if (c->ReceivesUpdates()) {
-        c->listIndex_ = static_cast<int>(updateList_.size());
-        updateList_.push_back(c);
-    }
     if (deferAwake || sceneBuildDepth_ > 0) {
         pendingAwake_.push_back(c);
         return;
@@ -375,6 +380,7 @@ void Engine::RaiseAwakeEnable(Component* c) {
     }
     if (c->enabled_ && !c->enableRaised_ && !c->destroyQueued_ && c->owner_->activeInHierarchy_) {
         c->enableRaised_ = true;
+        SetRunnable(c, c->started_);
         c->OnEnable();
         if (!keep) return;
     }
@@ -387,7 +393,25 @@ void Engine::RaiseAwakeEnable(Component* c) {
 void Engine::RaiseDisable(Component* c) {
     if (!c->enableRaised_) return;
     c->enableRaised_ = false;
+    SetRunnable(c, false);
     c->OnDisable();
+}
+
+void Engine::SetRunnable(Component* c, bool runnable) {
+    if (!c->ReceivesUpdates()) return;
+    unsigned mask = c->CallbackMask();
+    for (int k = 0; k < 3; ++k) {
+        if (!(mask & (1u << k))) continue;
+        bool in = c->listIndex_[k] >= 0;
+        if (runnable && !in) {
+            c->listIndex_[k] = static_cast<int>(phaseLists_[k].size());
+            phaseLists_[k].push_back(c);
+        } else if (!runnable && in) {
+            phaseLists_[k][static_cast<size_t>(c->listIndex_[k])] = nullptr;
+            c->listIndex_[k] = -1;
+            needsCompact_ = true;
+        }
+    }
 }
 
 void Engine::BeginSceneBuild() { ++sceneBuildDepth_; }
@@ -473,11 +497,12 @@ void Engine::ProcessDestroyQueue() {
 }
 
 void Engine::RemoveFromLists(Component* c) {
-    if (c->listIndex_ >= 0) {
-        updateList_[static_cast<size_t>(c->listIndex_)] = nullptr;
-        c->listIndex_ = -1;
-        needsCompact_ = true;
-    }
+    for (int k = 0; k < 3; ++k)
+        if (c->listIndex_[k] >= 0) {
+            phaseLists_[k][static_cast<size_t>(c->listIndex_[k])] = nullptr;
+            c->listIndex_[k] = -1;
+            needsCompact_ = true;
+        }
     if (c->startIndex_ >= 0) {
         pendingStart_[static_cast<size_t>(c->startIndex_)] = nullptr;
         c->startIndex_ = -1;
@@ -547,8 +572,11 @@ void Engine::Compact() {
     gGraveObjects.clear();
     if (needsCompact_) {
         needsCompact_ = false;
-        updateList_.erase(std::remove(updateList_.begin(), updateList_.end(), nullptr), updateList_.end());
-        for (size_t i = 0; i < updateList_.size(); ++i) updateList_[i]->listIndex_ = static_cast<int>(i);
+        for (int k = 0; k < 3; ++k) {
+            auto& list = phaseLists_[k];
+            list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+            for (size_t i = 0; i < list.size(); ++i) list[i]->listIndex_[k] = static_cast<int>(i);
+        }
         objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
         for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->storeIndex_ = static_cast<int>(i);
     }

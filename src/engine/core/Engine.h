@@ -148,6 +148,8 @@ private:
     void Activate(GameObject* obj, bool wasActive);
     void RaiseAwakeEnable(Component* c);
     void RaiseDisable(Component* c);
+    /// Puts a component into (or takes it out of) the per-phase lists the frame loop walks.
+    void SetRunnable(Component* c, bool runnable);
     void CollectSubtree(GameObject* obj, std::vector<GameObject*>& out);
     void RemoveFromLists(Component* c);
     void FinishDestroy(GameObject* obj);
@@ -161,7 +163,7 @@ private:
     double lastReal_ = 0;
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; null = destroyed
-    std::vector<Component*> updateList_;                // creation order; null = removed
+    std::vector<Component*> phaseLists_[3];             // fixed, update, late; creation order; null = removed
     std::vector<Component*> pendingStart_;
     std::vector<Component*> pendingAwake_;              // made during a scene build
     int sceneBuildDepth_ = 0;
