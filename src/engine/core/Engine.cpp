@@ -372,17 +372,18 @@ void Engine::OnComponentAttached(Component* c, bool deferAwake) {
 }
 
 void Engine::RaiseAwakeEnable(Component* c) {
-    Ref<Component> keep(c);
+    // A destroyed component's memory (and so its life token) lasts until the end of the frame.
+    const LifeToken* life = c->Life().get();
     if (!c->awoken_) {
         c->awoken_ = true;
         c->Awake();
-        if (!keep) return;
+        if (!life->alive) return;
     }
     if (c->enabled_ && !c->enableRaised_ && !c->destroyQueued_ && c->owner_->activeInHierarchy_) {
         c->enableRaised_ = true;
         SetRunnable(c, c->started_);
         c->OnEnable();
-        if (!keep) return;
+        if (!life->alive) return;
     }
     if (c->ReceivesUpdates() && !c->started_ && c->startIndex_ < 0 && c->enableRaised_) {
         c->startIndex_ = static_cast<int>(pendingStart_.size());
@@ -419,13 +420,12 @@ void Engine::BeginSceneBuild() { ++sceneBuildDepth_; }
 void Engine::EndSceneBuild() {
     assert(sceneBuildDepth_ > 0);
     if (--sceneBuildDepth_ > 0) return;
-    // Awake/OnEnable in creation order; components made inside these callbacks are handled at once.
-    std::vector<Ref<Component>> pending;
-    pending.reserve(pendingAwake_.size());
-    for (Component* c : pendingAwake_) pending.emplace_back(c);
+    // Awake/OnEnable in creation order. Destroyed entries are nulled by RemoveFromLists; a nested
+    // build finishing inside one of these callbacks flushes the rest, which is harmless because
+    // raising is idempotent.
+    for (size_t i = 0; i < pendingAwake_.size(); ++i)
+        if (Component* c = pendingAwake_[i]; c && c->owner_->activeInHierarchy_) RaiseAwakeEnable(c);
     pendingAwake_.clear();
-    for (auto& r : pending)
-        if (Component* c = r.Get(); c && c->owner_->activeInHierarchy_) RaiseAwakeEnable(c);
 }
 
 void Engine::CollectSubtree(GameObject* obj, std::vector<GameObject*>& out) {

@@ -1,6 +1,9 @@
 #include "EngineFixture.h"
 #include "Recorder.h"
 
+#include <chrono>
+#include <thread>
+
 using namespace engine;
 using korvath::test::EngineTest;
 using korvath::test::Journal;
@@ -180,4 +183,32 @@ TEST_F(Lifecycle, DestroyingTheTransformIsRefused) {
     DestroyImmediate(go->transform());
     EXPECT_NE(go->transform(), nullptr);
     EXPECT_EQ(log.Count("cannot be removed"), 1);
+}
+
+TEST(ClockTest, RealClockFollowsWallTimeAndCapsGameDelta) {
+    EngineOptions o;
+    o.virtualClock = false;
+    Engine eng(o);
+    eng.Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    eng.Step();
+    EXPECT_GE(Time::unscaledDeltaTime(), 0.025f);
+    EXPECT_GE(Time::realtimeSinceStartup(), 0.025f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    eng.Step();
+    EXPECT_LE(Time::deltaTime(), Time::maximumDeltaTime() + 1e-6f) << "a long stall does not jump game time";
+}
+
+TEST_F(Lifecycle, DeltaTimeIsTheFixedStepInsideFixedUpdate) {
+    struct Probe : Component {
+        KORVATH_COMPONENT(Probe)
+    public:
+        float inFixed = 0, inUpdate = 0;
+        void FixedUpdate() override { inFixed = Time::deltaTime(); }
+        void Update() override { inUpdate = Time::deltaTime(); }
+    };
+    auto* p = GameObject::Create("p")->AddComponent<Probe>();
+    engine.RunFrames(3);
+    EXPECT_FLOAT_EQ(p->inFixed, 0.02f);
+    EXPECT_FLOAT_EQ(p->inUpdate, 1.0f / 60);
 }
