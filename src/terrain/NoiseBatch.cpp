@@ -1,0 +1,429 @@
+// Batch noise: the scalar methods of NoiseGenerator.cpp evaluated lane-wise with Highway, with
+// run-time selection of the instruction set. Every expression mirrors the scalar one operation
+// for operation (same order, no fused multiply-add; built with -ffp-contract=off), so each lane
+// returns exactly the scalar bits. Keep the two files in step when changing either.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "terrain/NoiseBatch.cpp"
+#include <hwy/foreach_target.h>  // re-includes this file once per target
+#include <hwy/highway.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "terrain/NoiseGenerator.h"
+
+#ifndef TARNWELL_NOISE_BATCH_TABLES
+#define TARNWELL_NOISE_BATCH_TABLES
+namespace Tarnwell::batch_detail {
+// Gradient tables split by component, for lane gathers.
+struct Tables {
+    float g2x[8], g2z[8];
+    float g3x[16], g3y[16], g3z[16];
+    float s3x[32], s3y[32], s3z[32];
+    Tables() {
+        for (int i = 0; i < 8; i++) {
+            g2x[i] = NoiseGenerator::gradients2D[i].x;
+            g2z[i] = NoiseGenerator::gradients2D[i].y;
+        }
+        for (int i = 0; i < 16; i++) {
+            g3x[i] = NoiseGenerator::gradients3D[i].x;
+            g3y[i] = NoiseGenerator::gradients3D[i].y;
+            g3z[i] = NoiseGenerator::gradients3D[i].z;
+        }
+        for (int i = 0; i < 32; i++) {
+            s3x[i] = NoiseGenerator::simplexGradients3D[i].x;
+            s3y[i] = NoiseGenerator::simplexGradients3D[i].y;
+            s3z[i] = NoiseGenerator::simplexGradients3D[i].z;
+        }
+    }
+};
+inline const Tables& GetTables() {
+    static const Tables tables;
+    return tables;
+}
+}  // namespace Tarnwell::batch_detail
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace Tarnwell {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+using D = hn::ScalableTag<float>;
+using DI = hn::RebindToSigned<D>;
+using V = hn::Vec<D>;
+using VI = hn::Vec<DI>;
+
+struct SampleV {
+    V value, dx, dy, dz;
+};
+
+struct Ctx {
+    D d;
+    DI di;
+    const int32_t* hash;
+    const batch_detail::Tables* t;
+    VI mask255, one_i;
+    V zero, one, two, six, ten, fifteen, thirty, half, minusSix;
+    explicit Ctx(const batch_detail::Tables* tables)
+        : hash(reinterpret_cast<const int32_t*>(NoiseGenerator::hash)),
+          t(tables),
+          mask255(hn::Set(di, 255)),
+          one_i(hn::Set(di, 1)),
+          zero(hn::Zero(d)),
+          one(hn::Set(d, 1.0f)),
+          two(hn::Set(d, 2.0f)),
+          six(hn::Set(d, 6.0f)),
+          ten(hn::Set(d, 10.0f)),
+          fifteen(hn::Set(d, 15.0f)),
+          thirty(hn::Set(d, 30.0f)),
+          half(hn::Set(d, 0.5f)),
+          minusSix(hn::Set(d, -6.0f)) {}
+
+    VI H(VI idx) const { return hn::GatherIndex(di, hash, idx); }
+    V Hf(VI idx) const { return hn::ConvertTo(d, H(idx)); }
+    V G(const float* table, VI idx) const { return hn::GatherIndex(d, table, idx); }
+    V Smooth(V t) const { return t * t * t * (t * (t * six - fifteen) + ten); }
+    V SmoothDerivative(V t) const { return thirty * t * t * (t * (t - two) + one); }
+};
+
+SampleV Value2D(const Ctx& c, V x, V /*y*/, V z, V f) {
+    const V kValue = hn::Set(c.d, 2.0f / 255.0f);
+    const V X = x * f, Z = z * f;
+    const V fx = hn::Floor(X), fz = hn::Floor(Z);
+    const VI i0 = hn::And(hn::ConvertTo(c.di, fx), c.mask255), k0 = hn::And(hn::ConvertTo(c.di, fz), c.mask255);
+    const V tx = X - fx, tz = Z - fz;
+    const VI h0 = c.H(i0), h1 = c.H(i0 + c.one_i);
+    const V h00 = c.Hf(h0 + k0), h10 = c.Hf(h1 + k0);
+    const V h01 = c.Hf(h0 + k0 + c.one_i), h11 = c.Hf(h1 + k0 + c.one_i);
+    const V u = c.Smooth(tx), v = c.Smooth(tz), du = c.SmoothDerivative(tx), dv = c.SmoothDerivative(tz);
+    const V a = h00, b = h10 - h00, cc = h01 - h00, d = h11 - h01 - h10 + h00;
+    SampleV s;
+    s.value = (a + b * u + (cc + d * u) * v) * kValue - c.one;
+    s.dx = (b + d * v) * du * f * kValue;
+    s.dy = c.zero;
+    s.dz = (cc + d * u) * dv * f * kValue;
+    return s;
+}
+
+SampleV Value3D(const Ctx& c, V x, V y, V z, V fr) {
+    const V kValue = hn::Set(c.d, 2.0f / 255.0f);
+    const V X = x * fr, Y = y * fr, Z = z * fr;
+    const V fx = hn::Floor(X), fy = hn::Floor(Y), fz = hn::Floor(Z);
+    const VI i0 = hn::And(hn::ConvertTo(c.di, fx), c.mask255), j0 = hn::And(hn::ConvertTo(c.di, fy), c.mask255);
+    const VI k0 = hn::And(hn::ConvertTo(c.di, fz), c.mask255);
+    const V tx = X - fx, ty = Y - fy, tz = Z - fz;
+    const VI h0 = c.H(i0), h1 = c.H(i0 + c.one_i);
+    const VI h00 = c.H(h0 + k0), h10 = c.H(h1 + k0), h01 = c.H(h0 + k0 + c.one_i), h11 = c.H(h1 + k0 + c.one_i);
+    const VI j1 = j0 + c.one_i;
+    const V h000 = c.Hf(h00 + j0), h100 = c.Hf(h10 + j0), h010 = c.Hf(h01 + j0), h110 = c.Hf(h11 + j0);
+    const V h001 = c.Hf(h00 + j1), h101 = c.Hf(h10 + j1), h011 = c.Hf(h01 + j1), h111 = c.Hf(h11 + j1);
+    const V u = c.Smooth(tx), v = c.Smooth(tz), w = c.Smooth(ty);
+    const V du = c.SmoothDerivative(tx), dv = c.SmoothDerivative(tz), dw = c.SmoothDerivative(ty);
+    const V a = h000, b = h100 - h000, cc = h010 - h000, d = h001 - h000;
+    const V e = h110 - h010 - h100 + h000, f = h101 - h001 - h100 + h000, g = h011 - h001 - h010 + h000;
+    const V h = h111 - h011 - h101 + h001 - h110 + h010 + h100 - h000;
+    SampleV s;
+    s.value = (a + b * u + (cc + e * u) * v + (d + f * u + (g + h * u) * v) * w) * kValue - c.one;
+    s.dx = du * (b + e * v + (f + h * v) * w) * fr * kValue;
+    s.dy = dw * (d + f * u + (g + h * u) * v) * fr * kValue;
+    s.dz = dv * (cc + e * u + (g + h * u) * w) * fr * kValue;
+    return s;
+}
+
+SampleV Perlin2D(const Ctx& c, V x, V /*y*/, V z, V f) {
+    const V sqr2 = hn::Set(c.d, NoiseGenerator::sqr2);
+    const VI m7 = hn::Set(c.di, 7);
+    const V X = x * f, Z = z * f;
+    const V fx = hn::Floor(X), fz = hn::Floor(Z);
+    const VI i0 = hn::And(hn::ConvertTo(c.di, fx), c.mask255), k0 = hn::And(hn::ConvertTo(c.di, fz), c.mask255);
+    const V tx0 = X - fx, tz0 = Z - fz;
+    const V tx1 = tx0 - c.one, tz1 = tz0 - c.one;
+    const VI h0 = c.H(i0), h1 = c.H(i0 + c.one_i);
+    const VI q00 = hn::And(c.H(h0 + k0), m7), q10 = hn::And(c.H(h1 + k0), m7);
+    const VI q01 = hn::And(c.H(h0 + k0 + c.one_i), m7), q11 = hn::And(c.H(h1 + k0 + c.one_i), m7);
+    const V g00x = c.G(c.t->g2x, q00), g00z = c.G(c.t->g2z, q00), g10x = c.G(c.t->g2x, q10), g10z = c.G(c.t->g2z, q10);
+    const V g01x = c.G(c.t->g2x, q01), g01z = c.G(c.t->g2z, q01), g11x = c.G(c.t->g2x, q11), g11z = c.G(c.t->g2z, q11);
+    const V v00 = g00x * tx0 + g00z * tz0, v10 = g10x * tx1 + g10z * tz0;
+    const V v01 = g01x * tx0 + g01z * tz1, v11 = g11x * tx1 + g11z * tz1;
+    const V u = c.Smooth(tx0), v = c.Smooth(tz0), du = c.SmoothDerivative(tx0), dv = c.SmoothDerivative(tz0);
+    const V a = v00, b = v10 - v00, cc = v01 - v00, d = v11 - v01 - v10 + v00;
+    const V gx = g00x + (g10x - g00x) * u + ((g01x - g00x) + (g11x - g01x - g10x + g00x) * u) * v;
+    const V gz = g00z + (g10z - g00z) * u + ((g01z - g00z) + (g11z - g01z - g10z + g00z) * u) * v;
+    SampleV s;
+    s.value = (a + b * u + (cc + d * u) * v) * sqr2;
+    s.dx = (gx + (b + d * v) * du) * f * sqr2;
+    s.dy = c.zero;
+    s.dz = (gz + (cc + d * u) * dv) * f * sqr2;
+    return s;
+}
+
+SampleV Perlin3D(const Ctx& c, V x, V y, V z, V fr) {
+    const VI m15 = hn::Set(c.di, 15);
+    const V X = x * fr, Y = y * fr, Z = z * fr;
+    const V fx = hn::Floor(X), fy = hn::Floor(Y), fz = hn::Floor(Z);
+    const VI i0 = hn::And(hn::ConvertTo(c.di, fx), c.mask255), j0 = hn::And(hn::ConvertTo(c.di, fy), c.mask255);
+    const VI k0 = hn::And(hn::ConvertTo(c.di, fz), c.mask255);
+    const V tx0 = X - fx, ty0 = Y - fy, tz0 = Z - fz;
+    const V tx1 = tx0 - c.one, ty1 = ty0 - c.one, tz1 = tz0 - c.one;
+    const VI h0 = c.H(i0), h1 = c.H(i0 + c.one_i);
+    const VI h00 = c.H(h0 + k0), h10 = c.H(h1 + k0), h01 = c.H(h0 + k0 + c.one_i), h11 = c.H(h1 + k0 + c.one_i);
+    const VI j1 = j0 + c.one_i;
+    const VI q000 = hn::And(c.H(h00 + j0), m15), q100 = hn::And(c.H(h10 + j0), m15);
+    const VI q010 = hn::And(c.H(h01 + j0), m15), q110 = hn::And(c.H(h11 + j0), m15);
+    const VI q001 = hn::And(c.H(h00 + j1), m15), q101 = hn::And(c.H(h10 + j1), m15);
+    const VI q011 = hn::And(c.H(h01 + j1), m15), q111 = hn::And(c.H(h11 + j1), m15);
+    const float* gx = c.t->g3x;
+    const float* gy = c.t->g3y;
+    const float* gz = c.t->g3z;
+    const V g000x = c.G(gx, q000), g000y = c.G(gy, q000), g000z = c.G(gz, q000);
+    const V g100x = c.G(gx, q100), g100y = c.G(gy, q100), g100z = c.G(gz, q100);
+    const V g010x = c.G(gx, q010), g010y = c.G(gy, q010), g010z = c.G(gz, q010);
+    const V g110x = c.G(gx, q110), g110y = c.G(gy, q110), g110z = c.G(gz, q110);
+    const V g001x = c.G(gx, q001), g001y = c.G(gy, q001), g001z = c.G(gz, q001);
+    const V g101x = c.G(gx, q101), g101y = c.G(gy, q101), g101z = c.G(gz, q101);
+    const V g011x = c.G(gx, q011), g011y = c.G(gy, q011), g011z = c.G(gz, q011);
+    const V g111x = c.G(gx, q111), g111y = c.G(gy, q111), g111z = c.G(gz, q111);
+    const V v000 = g000x * tx0 + g000y * ty0 + g000z * tz0, v100 = g100x * tx1 + g100y * ty0 + g100z * tz0;
+    const V v010 = g010x * tx0 + g010y * ty0 + g010z * tz1, v110 = g110x * tx1 + g110y * ty0 + g110z * tz1;
+    const V v001 = g001x * tx0 + g001y * ty1 + g001z * tz0, v101 = g101x * tx1 + g101y * ty1 + g101z * tz0;
+    const V v011 = g011x * tx0 + g011y * ty1 + g011z * tz1, v111 = g111x * tx1 + g111y * ty1 + g111z * tz1;
+    const V u = c.Smooth(tx0), v = c.Smooth(tz0), w = c.Smooth(ty0);
+    const V du = c.SmoothDerivative(tx0), dv = c.SmoothDerivative(tz0), dw = c.SmoothDerivative(ty0);
+    const V a = v000, b = v100 - v000, cc = v010 - v000, d = v001 - v000;
+    const V e = v110 - v010 - v100 + v000, f = v101 - v001 - v100 + v000, g = v011 - v001 - v010 + v000;
+    const V h = v111 - v011 - v101 + v001 - v110 + v010 + v100 - v000;
+    auto interp = [&](V c000, V c100, V c010, V c110, V c001, V c101, V c011, V c111) {
+        const V ga = c000, gb = c100 - c000, gc = c010 - c000, gd = c001 - c000;
+        const V ge = c110 - c010 - c100 + c000, gf = c101 - c001 - c100 + c000, gg = c011 - c001 - c010 + c000;
+        const V gh = c111 - c011 - c101 + c001 - c110 + c010 + c100 - c000;
+        return ga + gb * u + (gc + ge * u) * v + (gd + gf * u + (gg + gh * u) * v) * w;
+    };
+    const V Gx = interp(g000x, g100x, g010x, g110x, g001x, g101x, g011x, g111x);
+    const V Gy = interp(g000y, g100y, g010y, g110y, g001y, g101y, g011y, g111y);
+    const V Gz = interp(g000z, g100z, g010z, g110z, g001z, g101z, g011z, g111z);
+    SampleV s;
+    s.value = a + b * u + (cc + e * u) * v + (d + f * u + (g + h * u) * v) * w;
+    s.dx = (Gx + du * (b + e * v + (f + h * v) * w)) * fr;
+    s.dy = (Gy + dw * (d + f * u + (g + h * u) * v)) * fr;
+    s.dz = (Gz + dv * (cc + e * u + (g + h * u) * w)) * fr;
+    return s;
+}
+
+// ---- simplex ----
+
+template <bool kGradient>
+SampleV Simplex2DPart(const Ctx& c, V X, V Z, VI k1, VI k2) {
+    const V t = hn::ConvertTo(c.d, k1 + k2) * hn::Set(c.d, NoiseGenerator::squaresToTriangles);
+    const V dx = X - hn::ConvertTo(c.d, k1) + t, dz = Z - hn::ConvertTo(c.d, k2) + t;
+    const V r = c.half - dx * dx - dz * dz;
+    const auto live = r > c.zero;
+    const VI hv = c.H(hn::And(k2 + c.H(hn::And(k1, c.mask255)), c.mask255));
+    SampleV s;
+    const V r2 = r * r;
+    if constexpr (kGradient) {
+        const VI q = hn::And(hv, hn::Set(c.di, 7));
+        const V gx = c.G(c.t->g2x, q), gz = c.G(c.t->g2z, q);
+        const V qq = gx * dx + gz * dz;
+        const V r3 = r2 * r;
+        const V m = c.minusSix * r2 * qq;
+        s.value = hn::IfThenElseZero(live, r3 * qq);
+        s.dx = hn::IfThenElseZero(live, dx * m + r3 * gx);
+        s.dz = hn::IfThenElseZero(live, dz * m + r3 * gz);
+    } else {
+        const V h = hn::ConvertTo(c.d, hv);
+        const V m = c.minusSix * r2 * h;
+        s.value = hn::IfThenElseZero(live, r2 * r * h);
+        s.dx = hn::IfThenElseZero(live, dx * m);
+        s.dz = hn::IfThenElseZero(live, dz * m);
+    }
+    s.dy = c.zero;
+    return s;
+}
+
+template <bool kGradient>
+SampleV Simplex3DPart(const Ctx& c, V X, V Y, V Z, VI k1, VI k2, VI k3) {
+    const V t = hn::ConvertTo(c.d, k1 + k2 + k3) * hn::Set(c.d, 0.16666667f);
+    const V dx = X - hn::ConvertTo(c.d, k1) + t, dz = Z - hn::ConvertTo(c.d, k2) + t;
+    const V dy = Y - hn::ConvertTo(c.d, k3) + t;
+    const V r = c.half - dx * dx - dy * dy - dz * dz;
+    const auto live = r > c.zero;
+    const VI hv = c.H(hn::And(k3 + c.H(hn::And(k2 + c.H(hn::And(k1, c.mask255)), c.mask255)), c.mask255));
+    SampleV s;
+    const V r2 = r * r;
+    if constexpr (kGradient) {
+        const VI q = hn::And(hv, hn::Set(c.di, 31));
+        const V gx = c.G(c.t->s3x, q), gy = c.G(c.t->s3y, q), gz = c.G(c.t->s3z, q);
+        const V qq = gx * dx + gy * dy + gz * dz;
+        const V r3 = r2 * r;
+        const V m = c.minusSix * r2 * qq;
+        s.value = hn::IfThenElseZero(live, r3 * qq);
+        s.dx = hn::IfThenElseZero(live, dx * m + r3 * gx);
+        s.dy = hn::IfThenElseZero(live, dy * m + r3 * gy);
+        s.dz = hn::IfThenElseZero(live, dz * m + r3 * gz);
+    } else {
+        const V h = hn::ConvertTo(c.d, hv);
+        const V m = c.minusSix * r2 * h;
+        s.value = hn::IfThenElseZero(live, r2 * r * h);
+        s.dx = hn::IfThenElseZero(live, dx * m);
+        s.dy = hn::IfThenElseZero(live, dy * m);
+        s.dz = hn::IfThenElseZero(live, dz * m);
+    }
+    return s;
+}
+
+inline SampleV AddS(const SampleV& a, const SampleV& b) {
+    return {a.value + b.value, a.dx + b.dx, a.dy + b.dy, a.dz + b.dz};
+}
+
+inline SampleV Finish(const SampleV& sum, V f, V scale, V bias) {
+    return {sum.value * scale - bias, sum.dx * f * scale, sum.dy * f * scale, sum.dz * f * scale};
+}
+
+template <bool kGradient>
+SampleV Simplex2DSum(const Ctx& c, V x, V z, V f) {
+    const V X = x * f, Z = z * f;
+    const V s = (X + Z) * hn::Set(c.d, NoiseGenerator::trianglesToSquares);
+    const V xs = X + s, zs = Z + s;
+    const V fx = hn::Floor(xs), fz = hn::Floor(zs);
+    const VI c1 = hn::ConvertTo(c.di, fx), c2 = hn::ConvertTo(c.di, fz);
+    SampleV sum = AddS(Simplex2DPart<kGradient>(c, X, Z, c1, c2),
+                       Simplex2DPart<kGradient>(c, X, Z, c1 + c.one_i, c2 + c.one_i));
+    const auto takeX = hn::RebindMask(c.di, (xs - fx) >= (zs - fz));
+    const VI k1 = hn::IfThenElse(takeX, c1 + c.one_i, c1), k2 = hn::IfThenElse(takeX, c2, c2 + c.one_i);
+    return AddS(sum, Simplex2DPart<kGradient>(c, X, Z, k1, k2));
+}
+
+template <bool kGradient>
+SampleV Simplex3DSum(const Ctx& c, V x, V y, V z, V f) {
+    const V X = x * f, Y = y * f, Z = z * f;
+    const V s = (X + Y + Z) * hn::Set(c.d, 0.33333334f);
+    const V xs = X + s, zs = Z + s, ys = Y + s;
+    const V fx = hn::Floor(xs), fz = hn::Floor(zs), fy = hn::Floor(ys);
+    const VI c1 = hn::ConvertTo(c.di, fx), c2 = hn::ConvertTo(c.di, fz), c3 = hn::ConvertTo(c.di, fy);
+    const V A = xs - fx, B = zs - fz, C = ys - fy;
+    SampleV sum = AddS(Simplex3DPart<kGradient>(c, X, Y, Z, c1, c2, c3),
+                       Simplex3DPart<kGradient>(c, X, Y, Z, c1 + c.one_i, c2 + c.one_i, c3 + c.one_i));
+    const auto mAB = hn::RebindMask(c.di, A >= B), mAC = hn::RebindMask(c.di, A >= C);
+    const auto mBC = hn::RebindMask(c.di, B >= C);
+    const VI z0 = hn::Zero(c.di), o = c.one_i;
+    // Third and fourth corners as offsets along (x, z, y), following the scalar branches.
+    auto pick = [&](VI case1, VI case2, VI case3, VI case4) {
+        return hn::IfThenElse(mAB, hn::IfThenElse(mAC, case1, case2), hn::IfThenElse(mBC, case3, case4));
+    };
+    const VI p2x = pick(o, z0, z0, z0), p2z = pick(z0, z0, o, z0), p2y = pick(z0, o, z0, o);
+    const VI p3x = pick(o, o, hn::IfThenElse(mAC, o, z0), z0);
+    const VI p3z = pick(hn::IfThenElse(mBC, o, z0), z0, o, o);
+    const VI p3y = pick(hn::IfThenElse(mBC, z0, o), o, hn::IfThenElse(mAC, z0, o), o);
+    sum = AddS(sum, Simplex3DPart<kGradient>(c, X, Y, Z, c1 + p2x, c2 + p2z, c3 + p2y));
+    return AddS(sum, Simplex3DPart<kGradient>(c, X, Y, Z, c1 + p3x, c2 + p3z, c3 + p3y));
+}
+
+SampleV SimplexValue2D(const Ctx& c, V x, V, V z, V f) {
+    return Finish(Simplex2DSum<false>(c, x, z, f), f, hn::Set(c.d, 16.0f / 255.0f), c.one);
+}
+SampleV Simplex2D(const Ctx& c, V x, V, V z, V f) {
+    return Finish(Simplex2DSum<true>(c, x, z, f), f, hn::Set(c.d, NoiseGenerator::simplexScale2D), c.zero);
+}
+SampleV SimplexValue3D(const Ctx& c, V x, V y, V z, V f) {
+    return Finish(Simplex3DSum<false>(c, x, y, z, f), f, hn::Set(c.d, 16.0f / 255.0f), c.one);
+}
+SampleV Simplex3D(const Ctx& c, V x, V y, V z, V f) {
+    return Finish(Simplex3DSum<true>(c, x, y, z, f), f, hn::Set(c.d, NoiseGenerator::simplexScale3D), c.zero);
+}
+
+using MethodV = SampleV (*)(const Ctx&, V, V, V, V);
+
+template <MethodV M>
+void RunChunks(const float* x, const float* y, const float* z, size_t count, float frequency, int octaves,
+               float lacunarity, float persistence, float* value, float* dx, float* dy, float* dz) {
+    const Ctx c(&batch_detail::GetTables());
+    const size_t N = hn::Lanes(c.d);
+    constexpr size_t kMaxLanes = HWY_MAX_BYTES / sizeof(float);
+    const V minus1 = hn::Set(c.d, -1.0f);
+    auto chunk = [&](V px, V py, V pz, float* ov, float* ox, float* oy, float* oz) {
+        float f = frequency;
+        SampleV sum = M(c, px, py, pz, hn::Set(c.d, f));
+        float amplitude = 1.0f, range = 1.0f;
+        for (int o = 1; o < octaves; o++) {
+            f *= lacunarity;
+            amplitude *= persistence;
+            range += amplitude;
+            const SampleV s = M(c, px, py, pz, hn::Set(c.d, f));
+            const V amp = hn::Set(c.d, amplitude);
+            sum = AddS(sum, SampleV{s.value * amp, s.dx * amp, s.dy * amp, s.dz * amp});
+        }
+        if (octaves >= 0) {  // Sum: normalise and clamp; a plain evaluation passes octaves < 0
+            const V inv = hn::Set(c.d, 1.0f / range);
+            sum = SampleV{sum.value * inv, sum.dx * inv, sum.dy * inv, sum.dz * inv};
+            sum.value = hn::Min(hn::Max(sum.value, minus1), c.one);
+        }
+        hn::StoreU(sum.value, c.d, ov);
+        hn::StoreU(sum.dx, c.d, ox);
+        hn::StoreU(sum.dy, c.d, oy);
+        hn::StoreU(sum.dz, c.d, oz);
+    };
+    size_t i = 0;
+    for (; i + N <= count; i += N)
+        chunk(hn::LoadU(c.d, x + i), hn::LoadU(c.d, y + i), hn::LoadU(c.d, z + i), value + i, dx + i, dy + i, dz + i);
+    if (i < count) {
+        HWY_ALIGN float bx[kMaxLanes] = {}, by[kMaxLanes] = {}, bz[kMaxLanes] = {};
+        HWY_ALIGN float ov[kMaxLanes], ox[kMaxLanes], oy[kMaxLanes],
+            oz[kMaxLanes];
+        const size_t rest = count - i;
+        std::memcpy(bx, x + i, rest * sizeof(float));
+        std::memcpy(by, y + i, rest * sizeof(float));
+        std::memcpy(bz, z + i, rest * sizeof(float));
+        chunk(hn::Load(c.d, bx), hn::Load(c.d, by), hn::Load(c.d, bz), ov, ox, oy, oz);
+        std::memcpy(value + i, ov, rest * sizeof(float));
+        std::memcpy(dx + i, ox, rest * sizeof(float));
+        std::memcpy(dy + i, oy, rest * sizeof(float));
+        std::memcpy(dz + i, oz, rest * sizeof(float));
+    }
+}
+
+// octaves < 0 means "one plain evaluation" (no normalisation, no clamp).
+void SumBatchImpl(int method, const float* x, const float* y, const float* z, size_t count, float frequency,
+                  int octaves, float lacunarity, float persistence, float* value, float* dx, float* dy, float* dz) {
+    switch (method) {
+        case 0: return RunChunks<&Value2D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 1: return RunChunks<&Value3D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 2: return RunChunks<&Perlin2D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 3: return RunChunks<&Perlin3D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 4: return RunChunks<&SimplexValue2D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 5: return RunChunks<&SimplexValue3D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 6: return RunChunks<&Simplex2D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        default: return RunChunks<&Simplex3D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+    }
+}
+
+const char* TargetNameImpl() { return hwy::TargetName(HWY_TARGET); }
+
+}  // namespace HWY_NAMESPACE
+}  // namespace Tarnwell
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace Tarnwell {
+HWY_EXPORT(SumBatchImpl);
+HWY_EXPORT(TargetNameImpl);
+
+void NoiseGenerator::EvaluateBatch(int methodIndex, const float* x, const float* y, const float* z, size_t count,
+                                   float frequency, float* value, float* dx, float* dy, float* dz) {
+    const int m = std::clamp(methodIndex, 0, 7);
+    HWY_DYNAMIC_DISPATCH(SumBatchImpl)(m, x, y, z, count, frequency, -1, 1.0f, 1.0f, value, dx, dy, dz);
+}
+
+void NoiseGenerator::SumBatch(int methodIndex, const float* x, const float* y, const float* z, size_t count,
+                              float frequency, int octaves, float lacunarity, float persistence, float* value,
+                              float* dx, float* dy, float* dz) {
+    const int m = std::clamp(methodIndex, 0, 7);
+    // Sum evaluates once for any count below 2, negative ones included; keep -1 for EvaluateBatch.
+    HWY_DYNAMIC_DISPATCH(SumBatchImpl)(m, x, y, z, count, frequency, std::max(octaves, 0), lacunarity, persistence,
+                                       value, dx, dy, dz);
+}
+
+const char* NoiseGenerator::BatchTargetName() { return HWY_DYNAMIC_DISPATCH(TargetNameImpl)(); }
+
+}  // namespace Tarnwell
+#endif

@@ -1,0 +1,320 @@
+// Scalar noise. Built with -ffp-contract=off: the batch form (NoiseBatch.cpp) repeats every
+// operation below in the same order, and a fused multiply-add on either side would break the
+// bit-for-bit agreement between them.
+#include "terrain/NoiseGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Tarnwell {
+
+using engine::Vector2;
+using engine::Vector3;
+
+namespace {
+constexpr float kS = 0.70710677f;
+constexpr float kT = 0.57735026f;
+constexpr float kValue = 2.0f / 255.0f;
+constexpr float kSimplexValue = 16.0f / 255.0f;
+
+inline int FloorToInt(float v) { return static_cast<int>(std::floor(v)); }
+}  // namespace
+
+const int NoiseGenerator::hash[512] = {
+    151, 160, 137, 91,  90,  15,  131, 13,  201, 95,  96,  53,  194, 233, 7,   225, 140, 36,  103, 30,  69,  142,
+    8,   99,  37,  240, 21,  10,  23,  190, 6,   148, 247, 120, 234, 75,  0,   26,  197, 62,  94,  252, 219, 203,
+    117, 35,  11,  32,  57,  177, 33,  88,  237, 149, 56,  87,  174, 20,  125, 136, 171, 168, 68,  175, 74,  165,
+    71,  134, 139, 48,  27,  166, 77,  146, 158, 231, 83,  111, 229, 122, 60,  211, 133, 230, 220, 105, 92,  41,
+    55,  46,  245, 40,  244, 102, 143, 54,  65,  25,  63,  161, 1,   216, 80,  73,  209, 76,  132, 187, 208, 89,
+    18,  169, 200, 196, 135, 130, 116, 188, 159, 86,  164, 100, 109, 198, 173, 186, 3,   64,  52,  217, 226, 250,
+    124, 123, 5,   202, 38,  147, 118, 126, 255, 82,  85,  212, 207, 206, 59,  227, 47,  16,  58,  17,  182, 189,
+    28,  42,  223, 183, 170, 213, 119, 248, 152, 2,   44,  154, 163, 70,  221, 153, 101, 155, 167, 43,  172, 9,
+    129, 22,  39,  253, 19,  98,  108, 110, 79,  113, 224, 232, 178, 185, 112, 104, 218, 246, 97,  228, 251, 34,
+    242, 193, 238, 210, 144, 12,  191, 179, 162, 241, 81,  51,  145, 235, 249, 14,  239, 107, 49,  192, 214, 31,
+    181, 199, 106, 157, 184, 84,  204, 176, 115, 121, 50,  45,  127, 4,   150, 254, 138, 236, 205, 93,  222, 114,
+    67,  29,  24,  72,  243, 141, 128, 195, 78,  66,  215, 61,  156, 180,
+    // second half: the first 256 again, so that hash[a + b] never needs masking
+    151, 160, 137, 91,  90,  15,  131, 13,  201, 95,  96,  53,  194, 233, 7,   225, 140, 36,  103, 30,  69,  142,
+    8,   99,  37,  240, 21,  10,  23,  190, 6,   148, 247, 120, 234, 75,  0,   26,  197, 62,  94,  252, 219, 203,
+    117, 35,  11,  32,  57,  177, 33,  88,  237, 149, 56,  87,  174, 20,  125, 136, 171, 168, 68,  175, 74,  165,
+    71,  134, 139, 48,  27,  166, 77,  146, 158, 231, 83,  111, 229, 122, 60,  211, 133, 230, 220, 105, 92,  41,
+    55,  46,  245, 40,  244, 102, 143, 54,  65,  25,  63,  161, 1,   216, 80,  73,  209, 76,  132, 187, 208, 89,
+    18,  169, 200, 196, 135, 130, 116, 188, 159, 86,  164, 100, 109, 198, 173, 186, 3,   64,  52,  217, 226, 250,
+    124, 123, 5,   202, 38,  147, 118, 126, 255, 82,  85,  212, 207, 206, 59,  227, 47,  16,  58,  17,  182, 189,
+    28,  42,  223, 183, 170, 213, 119, 248, 152, 2,   44,  154, 163, 70,  221, 153, 101, 155, 167, 43,  172, 9,
+    129, 22,  39,  253, 19,  98,  108, 110, 79,  113, 224, 232, 178, 185, 112, 104, 218, 246, 97,  228, 251, 34,
+    242, 193, 238, 210, 144, 12,  191, 179, 162, 241, 81,  51,  145, 235, 249, 14,  239, 107, 49,  192, 214, 31,
+    181, 199, 106, 157, 184, 84,  204, 176, 115, 121, 50,  45,  127, 4,   150, 254, 138, 236, 205, 93,  222, 114,
+    67,  29,  24,  72,  243, 141, 128, 195, 78,  66,  215, 61,  156, 180};
+
+const Vector2 NoiseGenerator::gradients2D[8] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {kS, kS}, {-kS, kS}, {kS, -kS}, {-kS, -kS}};
+
+const Vector3 NoiseGenerator::gradients3D[16] = {
+    {1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {1, 0, 1},  {-1, 0, 1}, {1, 0, -1}, {-1, 0, -1},
+    {0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1}, {1, 1, 0},  {-1, 1, 0}, {0, -1, 1}, {0, -1, -1}};
+
+const Vector3 NoiseGenerator::simplexGradients3D[32] = {
+    {kS, kS, 0},  {-kS, kS, 0},  {kS, -kS, 0},  {-kS, -kS, 0},  {kS, 0, kS},   {-kS, 0, kS},  {kS, 0, -kS},   {-kS, 0, -kS},
+    {0, kS, kS},  {0, -kS, kS},  {0, kS, -kS},  {0, -kS, -kS},  {kS, kS, 0},   {-kS, kS, 0},  {kS, -kS, 0},   {-kS, -kS, 0},
+    {kS, 0, kS},  {-kS, 0, kS},  {kS, 0, -kS},  {-kS, 0, -kS},  {0, kS, kS},   {0, -kS, kS},  {0, kS, -kS},   {0, -kS, -kS},
+    {kT, kT, kT}, {-kT, kT, kT}, {kT, -kT, kT}, {-kT, -kT, kT}, {kT, kT, -kT}, {-kT, kT, -kT}, {kT, -kT, -kT}, {-kT, -kT, -kT}};
+
+const NoiseMethod NoiseGenerator::methods[8] = {&NoiseGenerator::Value2D,        &NoiseGenerator::Value3D,
+                                                &NoiseGenerator::Perlin2D,       &NoiseGenerator::Perlin3D,
+                                                &NoiseGenerator::SimplexValue2D, &NoiseGenerator::SimplexValue3D,
+                                                &NoiseGenerator::Simplex2D,      &NoiseGenerator::Simplex3D};
+
+NoiseSample NoiseGenerator::Value2D(Vector3 point, float frequency) {
+    const float X = point.x * frequency, Z = point.z * frequency;
+    const float fx = std::floor(X), fz = std::floor(Z);
+    const int i0 = static_cast<int>(fx) & 255, k0 = static_cast<int>(fz) & 255;
+    const float tx = X - fx, tz = Z - fz;
+    const int h0 = hash[i0], h1 = hash[i0 + 1];
+    const float h00 = static_cast<float>(hash[h0 + k0]), h10 = static_cast<float>(hash[h1 + k0]);
+    const float h01 = static_cast<float>(hash[h0 + k0 + 1]), h11 = static_cast<float>(hash[h1 + k0 + 1]);
+    const float u = Smooth(tx), v = Smooth(tz), du = SmoothDerivative(tx), dv = SmoothDerivative(tz);
+    const float a = h00, b = h10 - h00, c = h01 - h00, d = h11 - h01 - h10 + h00;
+    NoiseSample s;
+    s.value = (a + b * u + (c + d * u) * v) * kValue - 1.0f;
+    s.derivative = {(b + d * v) * du * frequency * kValue, 0.0f, (c + d * u) * dv * frequency * kValue};
+    return s;
+}
+
+NoiseSample NoiseGenerator::Value3D(Vector3 point, float frequency) {
+    const float X = point.x * frequency, Y = point.y * frequency, Z = point.z * frequency;
+    const float fx = std::floor(X), fy = std::floor(Y), fz = std::floor(Z);
+    const int i0 = static_cast<int>(fx) & 255, j0 = static_cast<int>(fy) & 255, k0 = static_cast<int>(fz) & 255;
+    const float tx = X - fx, ty = Y - fy, tz = Z - fz;
+    const int h0 = hash[i0], h1 = hash[i0 + 1];
+    const int h00 = hash[h0 + k0], h10 = hash[h1 + k0], h01 = hash[h0 + k0 + 1], h11 = hash[h1 + k0 + 1];
+    const float h000 = static_cast<float>(hash[h00 + j0]), h100 = static_cast<float>(hash[h10 + j0]);
+    const float h010 = static_cast<float>(hash[h01 + j0]), h110 = static_cast<float>(hash[h11 + j0]);
+    const float h001 = static_cast<float>(hash[h00 + j0 + 1]), h101 = static_cast<float>(hash[h10 + j0 + 1]);
+    const float h011 = static_cast<float>(hash[h01 + j0 + 1]), h111 = static_cast<float>(hash[h11 + j0 + 1]);
+    const float u = Smooth(tx), v = Smooth(tz), w = Smooth(ty);
+    const float du = SmoothDerivative(tx), dv = SmoothDerivative(tz), dw = SmoothDerivative(ty);
+    const float a = h000, b = h100 - h000, c = h010 - h000, d = h001 - h000;
+    const float e = h110 - h010 - h100 + h000, f = h101 - h001 - h100 + h000, g = h011 - h001 - h010 + h000;
+    const float h = h111 - h011 - h101 + h001 - h110 + h010 + h100 - h000;
+    NoiseSample s;
+    s.value = (a + b * u + (c + e * u) * v + (d + f * u + (g + h * u) * v) * w) * kValue - 1.0f;
+    s.derivative = {du * (b + e * v + (f + h * v) * w) * frequency * kValue,
+                    dw * (d + f * u + (g + h * u) * v) * frequency * kValue,
+                    dv * (c + e * u + (g + h * u) * w) * frequency * kValue};
+    return s;
+}
+
+NoiseSample NoiseGenerator::Perlin2D(Vector3 point, float frequency) {
+    const float X = point.x * frequency, Z = point.z * frequency;
+    const float fx = std::floor(X), fz = std::floor(Z);
+    const int i0 = static_cast<int>(fx) & 255, k0 = static_cast<int>(fz) & 255;
+    const float tx0 = X - fx, tz0 = Z - fz;
+    const float tx1 = tx0 - 1.0f, tz1 = tz0 - 1.0f;
+    const int h0 = hash[i0], h1 = hash[i0 + 1];
+    const Vector2 g00 = gradients2D[hash[h0 + k0] & 7], g10 = gradients2D[hash[h1 + k0] & 7];
+    const Vector2 g01 = gradients2D[hash[h0 + k0 + 1] & 7], g11 = gradients2D[hash[h1 + k0 + 1] & 7];
+    const float v00 = Dot(g00, tx0, tz0), v10 = Dot(g10, tx1, tz0), v01 = Dot(g01, tx0, tz1), v11 = Dot(g11, tx1, tz1);
+    const float u = Smooth(tx0), v = Smooth(tz0), du = SmoothDerivative(tx0), dv = SmoothDerivative(tz0);
+    const float a = v00, b = v10 - v00, c = v01 - v00, d = v11 - v01 - v10 + v00;
+    const float gx = g00.x + (g10.x - g00.x) * u + ((g01.x - g00.x) + (g11.x - g01.x - g10.x + g00.x) * u) * v;
+    const float gz = g00.y + (g10.y - g00.y) * u + ((g01.y - g00.y) + (g11.y - g01.y - g10.y + g00.y) * u) * v;
+    NoiseSample s;
+    s.value = (a + b * u + (c + d * u) * v) * sqr2;
+    s.derivative = {(gx + (b + d * v) * du) * frequency * sqr2, 0.0f, (gz + (c + d * u) * dv) * frequency * sqr2};
+    return s;
+}
+
+NoiseSample NoiseGenerator::Perlin3D(Vector3 point, float frequency) {
+    const float X = point.x * frequency, Y = point.y * frequency, Z = point.z * frequency;
+    const float fx = std::floor(X), fy = std::floor(Y), fz = std::floor(Z);
+    const int i0 = static_cast<int>(fx) & 255, j0 = static_cast<int>(fy) & 255, k0 = static_cast<int>(fz) & 255;
+    const float tx0 = X - fx, ty0 = Y - fy, tz0 = Z - fz;
+    const float tx1 = tx0 - 1.0f, ty1 = ty0 - 1.0f, tz1 = tz0 - 1.0f;
+    const int h0 = hash[i0], h1 = hash[i0 + 1];
+    const int h00 = hash[h0 + k0], h10 = hash[h1 + k0], h01 = hash[h0 + k0 + 1], h11 = hash[h1 + k0 + 1];
+    // gXZY: corner offsets along x, z, y
+    const Vector3 g000 = gradients3D[hash[h00 + j0] & 15], g100 = gradients3D[hash[h10 + j0] & 15];
+    const Vector3 g010 = gradients3D[hash[h01 + j0] & 15], g110 = gradients3D[hash[h11 + j0] & 15];
+    const Vector3 g001 = gradients3D[hash[h00 + j0 + 1] & 15], g101 = gradients3D[hash[h10 + j0 + 1] & 15];
+    const Vector3 g011 = gradients3D[hash[h01 + j0 + 1] & 15], g111 = gradients3D[hash[h11 + j0 + 1] & 15];
+    const float v000 = Dot(g000, tx0, ty0, tz0), v100 = Dot(g100, tx1, ty0, tz0);
+    const float v010 = Dot(g010, tx0, ty0, tz1), v110 = Dot(g110, tx1, ty0, tz1);
+    const float v001 = Dot(g001, tx0, ty1, tz0), v101 = Dot(g101, tx1, ty1, tz0);
+    const float v011 = Dot(g011, tx0, ty1, tz1), v111 = Dot(g111, tx1, ty1, tz1);
+    const float u = Smooth(tx0), v = Smooth(tz0), w = Smooth(ty0);
+    const float du = SmoothDerivative(tx0), dv = SmoothDerivative(tz0), dw = SmoothDerivative(ty0);
+    const float a = v000, b = v100 - v000, c = v010 - v000, d = v001 - v000;
+    const float e = v110 - v010 - v100 + v000, f = v101 - v001 - v100 + v000, g = v011 - v001 - v010 + v000;
+    const float h = v111 - v011 - v101 + v001 - v110 + v010 + v100 - v000;
+    // The same combination over the corner gradients, one world axis at a time.
+    auto interp = [&](float c000, float c100, float c010, float c110, float c001, float c101, float c011, float c111) {
+        const float ga = c000, gb = c100 - c000, gc = c010 - c000, gd = c001 - c000;
+        const float ge = c110 - c010 - c100 + c000, gf = c101 - c001 - c100 + c000, gg = c011 - c001 - c010 + c000;
+        const float gh = c111 - c011 - c101 + c001 - c110 + c010 + c100 - c000;
+        return ga + gb * u + (gc + ge * u) * v + (gd + gf * u + (gg + gh * u) * v) * w;
+    };
+    const float Gx = interp(g000.x, g100.x, g010.x, g110.x, g001.x, g101.x, g011.x, g111.x);
+    const float Gy = interp(g000.y, g100.y, g010.y, g110.y, g001.y, g101.y, g011.y, g111.y);
+    const float Gz = interp(g000.z, g100.z, g010.z, g110.z, g001.z, g101.z, g011.z, g111.z);
+    NoiseSample s;
+    s.value = a + b * u + (c + e * u) * v + (d + f * u + (g + h * u) * v) * w;
+    s.derivative = {(Gx + du * (b + e * v + (f + h * v) * w)) * frequency,
+                    (Gy + dw * (d + f * u + (g + h * u) * v)) * frequency,
+                    (Gz + dv * (c + e * u + (g + h * u) * w)) * frequency};
+    return s;
+}
+
+NoiseSample NoiseGenerator::SimplexValue2DPart(Vector3 point, int c1, int c2) {
+    const float t = static_cast<float>(c1 + c2) * squaresToTriangles;
+    const float dx = point.x - static_cast<float>(c1) + t, dz = point.z - static_cast<float>(c2) + t;
+    const float r = 0.5f - dx * dx - dz * dz;
+    NoiseSample s;
+    if (r > 0.0f) {
+        const float h = static_cast<float>(hash[(c2 + hash[c1 & 255]) & 255]);
+        const float r2 = r * r;
+        const float m = -6.0f * r2 * h;
+        s.value = r2 * r * h;
+        s.derivative = {dx * m, 0.0f, dz * m};
+    }
+    return s;
+}
+
+NoiseSample NoiseGenerator::Simplex2DPart(Vector3 point, int c1, int c2) {
+    const float t = static_cast<float>(c1 + c2) * squaresToTriangles;
+    const float dx = point.x - static_cast<float>(c1) + t, dz = point.z - static_cast<float>(c2) + t;
+    const float r = 0.5f - dx * dx - dz * dz;
+    NoiseSample s;
+    if (r > 0.0f) {
+        const Vector2 g = gradients2D[hash[(c2 + hash[c1 & 255]) & 255] & 7];
+        const float q = g.x * dx + g.y * dz;
+        const float r2 = r * r, r3 = r2 * r;
+        const float m = -6.0f * r2 * q;
+        s.value = r3 * q;
+        s.derivative = {dx * m + r3 * g.x, 0.0f, dz * m + r3 * g.y};
+    }
+    return s;
+}
+
+NoiseSample NoiseGenerator::SimplexValue3DPart(Vector3 point, int c1, int c2, int c3) {
+    const float t = static_cast<float>(c1 + c2 + c3) * 0.16666667f;
+    const float dx = point.x - static_cast<float>(c1) + t, dz = point.z - static_cast<float>(c2) + t;
+    const float dy = point.y - static_cast<float>(c3) + t;
+    const float r = 0.5f - dx * dx - dy * dy - dz * dz;
+    NoiseSample s;
+    if (r > 0.0f) {
+        const float h = static_cast<float>(hash[(c3 + hash[(c2 + hash[c1 & 255]) & 255]) & 255]);
+        const float r2 = r * r;
+        const float m = -6.0f * r2 * h;
+        s.value = r2 * r * h;
+        s.derivative = {dx * m, dy * m, dz * m};
+    }
+    return s;
+}
+
+NoiseSample NoiseGenerator::Simplex3DPart(Vector3 point, int c1, int c2, int c3) {
+    const float t = static_cast<float>(c1 + c2 + c3) * 0.16666667f;
+    const float dx = point.x - static_cast<float>(c1) + t, dz = point.z - static_cast<float>(c2) + t;
+    const float dy = point.y - static_cast<float>(c3) + t;
+    const float r = 0.5f - dx * dx - dy * dy - dz * dz;
+    NoiseSample s;
+    if (r > 0.0f) {
+        const Vector3 g = simplexGradients3D[hash[(c3 + hash[(c2 + hash[c1 & 255]) & 255]) & 255] & 31];
+        const float q = g.x * dx + g.y * dy + g.z * dz;
+        const float r2 = r * r, r3 = r2 * r;
+        const float m = -6.0f * r2 * q;
+        s.value = r3 * q;
+        s.derivative = {dx * m + r3 * g.x, dy * m + r3 * g.y, dz * m + r3 * g.z};
+    }
+    return s;
+}
+
+namespace {
+// Corner choice of the 2D simplex methods; `Part` is one of the two part functions.
+template <NoiseSample (*Part)(Vector3, int, int)>
+NoiseSample Simplex2DSum(Vector3 scaled) {
+    const float s = (scaled.x + scaled.z) * NoiseGenerator::trianglesToSquares;
+    const float xs = scaled.x + s, zs = scaled.z + s;
+    const float fx = std::floor(xs), fz = std::floor(zs);
+    const int c1 = static_cast<int>(fx), c2 = static_cast<int>(fz);
+    NoiseSample sum = Part(scaled, c1, c2) + Part(scaled, c1 + 1, c2 + 1);
+    if (xs - fx >= zs - fz)
+        sum = sum + Part(scaled, c1 + 1, c2);
+    else
+        sum = sum + Part(scaled, c1, c2 + 1);
+    return sum;
+}
+
+template <NoiseSample (*Part)(Vector3, int, int, int)>
+NoiseSample Simplex3DSum(Vector3 scaled) {
+    const float s = (scaled.x + scaled.y + scaled.z) * 0.33333334f;
+    const float xs = scaled.x + s, zs = scaled.z + s, ys = scaled.y + s;
+    const float fx = std::floor(xs), fz = std::floor(zs), fy = std::floor(ys);
+    const int c1 = static_cast<int>(fx), c2 = static_cast<int>(fz), c3 = static_cast<int>(fy);
+    const float A = xs - fx, B = zs - fz, C = ys - fy;
+    NoiseSample sum = Part(scaled, c1, c2, c3) + Part(scaled, c1 + 1, c2 + 1, c3 + 1);
+    if (A >= B) {
+        if (A >= C) {
+            sum = sum + Part(scaled, c1 + 1, c2, c3);
+            sum = sum + (B >= C ? Part(scaled, c1 + 1, c2 + 1, c3) : Part(scaled, c1 + 1, c2, c3 + 1));
+        } else {
+            sum = sum + Part(scaled, c1, c2, c3 + 1);
+            sum = sum + Part(scaled, c1 + 1, c2, c3 + 1);
+        }
+    } else {
+        if (B >= C) {
+            sum = sum + Part(scaled, c1, c2 + 1, c3);
+            sum = sum + (A >= C ? Part(scaled, c1 + 1, c2 + 1, c3) : Part(scaled, c1, c2 + 1, c3 + 1));
+        } else {
+            sum = sum + Part(scaled, c1, c2, c3 + 1);
+            sum = sum + Part(scaled, c1, c2 + 1, c3 + 1);
+        }
+    }
+    return sum;
+}
+
+// Scales the derivative by the frequency first, then the whole sample by `scale`.
+NoiseSample Finish(NoiseSample sum, float frequency, float scale, float bias) {
+    NoiseSample s;
+    s.value = sum.value * scale - bias;
+    s.derivative = {sum.derivative.x * frequency * scale, sum.derivative.y * frequency * scale,
+                    sum.derivative.z * frequency * scale};
+    return s;
+}
+}  // namespace
+
+NoiseSample NoiseGenerator::SimplexValue2D(Vector3 point, float frequency) {
+    const Vector3 p{point.x * frequency, point.y * frequency, point.z * frequency};
+    return Finish(Simplex2DSum<&SimplexValue2DPart>(p), frequency, kSimplexValue, 1.0f);
+}
+
+NoiseSample NoiseGenerator::Simplex2D(Vector3 point, float frequency) {
+    const Vector3 p{point.x * frequency, point.y * frequency, point.z * frequency};
+    return Finish(Simplex2DSum<&Simplex2DPart>(p), frequency, simplexScale2D, 0.0f);
+}
+
+NoiseSample NoiseGenerator::SimplexValue3D(Vector3 point, float frequency) {
+    const Vector3 p{point.x * frequency, point.y * frequency, point.z * frequency};
+    return Finish(Simplex3DSum<&SimplexValue3DPart>(p), frequency, kSimplexValue, 1.0f);
+}
+
+NoiseSample NoiseGenerator::Simplex3D(Vector3 point, float frequency) {
+    const Vector3 p{point.x * frequency, point.y * frequency, point.z * frequency};
+    return Finish(Simplex3DSum<&Simplex3DPart>(p), frequency, simplexScale3D, 0.0f);
+}
+
+NoiseSample NoiseGenerator::Sum(NoiseMethod method, Vector3 point, float frequency, int octaves, float lacunarity,
+                                float persistence) {
+    NoiseSample sum = method(point, frequency);
+    float amplitude = 1.0f, range = 1.0f;
+    for (int o = 1; o < octaves; o++) {
+        frequency *= lacunarity;
+        amplitude *= persistence;
+        range += amplitude;
+        sum = sum + method(point, frequency) * amplitude;
+    }
+    NoiseSample result = sum * (1.0f / range);
+    result.value = std::clamp(result.value, -1.0f, 1.0f);
+    return result;
+}
+
+}  // namespace Tarnwell

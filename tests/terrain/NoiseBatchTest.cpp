@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "terrain/NoiseGenerator.h"
+
+using Tarnwell::NoiseGenerator;
+using engine::Vector3;
+
+namespace {
+uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+// Random points, negative ones, points on and next to lattice boundaries, and -0.
+struct Points {
+    std::vector<float> x, y, z;
+};
+Points MakePoints(size_t randomCount) {
+    Points p;
+    std::mt19937 rng(1234);
+    std::uniform_real_distribution<float> wide(-3000.0f, 3000.0f), narrow(-2.0f, 2.0f);
+    for (size_t i = 0; i < randomCount; i++) {
+        const bool w = i % 2 == 0;
+        p.x.push_back(w ? wide(rng) : narrow(rng));
+        p.y.push_back(w ? wide(rng) : narrow(rng));
+        p.z.push_back(w ? wide(rng) : narrow(rng));
+    }
+    for (int i = -5; i <= 5; i++)
+        for (float eps : {0.0f, 1e-6f, -1e-6f}) {
+            p.x.push_back(static_cast<float>(i) + eps);
+            p.y.push_back(static_cast<float>(-i) - eps);
+            p.z.push_back(static_cast<float>(i * 3));
+        }
+    p.x.push_back(-0.0f);
+    p.y.push_back(-0.0f);
+    p.z.push_back(-0.0f);
+    p.x.push_back(0.3f);  // equal skewed fractions in 2D
+    p.y.push_back(0.3f);
+    p.z.push_back(0.3f);
+    return p;
+}
+}  // namespace
+
+TEST(NoiseBatch, EveryMethodMatchesTheScalarFormBitForBit) {
+    const Points p = MakePoints(2003);  // not a multiple of any lane count: the tail path runs too
+    const size_t n = p.x.size();
+    std::vector<float> v(n), dx(n), dy(n), dz(n);
+    for (int m = 0; m < 8; m++) {
+        for (float f : {1.0f, 0.013f, 0.5f}) {
+            NoiseGenerator::EvaluateBatch(m, p.x.data(), p.y.data(), p.z.data(), n, f, v.data(), dx.data(), dy.data(),
+                                          dz.data());
+            int mismatches = 0;
+            for (size_t i = 0; i < n; i++) {
+                const auto s = NoiseGenerator::methods[m]({p.x[i], p.y[i], p.z[i]}, f);
+                if (Bits(s.value) != Bits(v[i]) || Bits(s.derivative.x) != Bits(dx[i]) ||
+                    Bits(s.derivative.y) != Bits(dy[i]) || Bits(s.derivative.z) != Bits(dz[i])) {
+                    if (mismatches++ < 3)
+                        ADD_FAILURE() << "method " << m << " f " << f << " at (" << p.x[i] << ", " << p.y[i] << ", "
+                                      << p.z[i] << "): scalar " << s.value << " batch " << v[i];
+                }
+            }
+            EXPECT_EQ(mismatches, 0) << "method " << m << " on " << NoiseGenerator::BatchTargetName();
+        }
+    }
+}
+
+TEST(NoiseBatch, SumMatchesTheScalarSumBitForBit) {
+    const Points p = MakePoints(517);
+    const size_t n = p.x.size();
+    std::vector<float> v(n), dx(n), dy(n), dz(n);
+    for (int m = 0; m < 8; m++) {
+        for (int octaves : {-2, 1, 3, 6}) {
+            NoiseGenerator::SumBatch(m, p.x.data(), p.y.data(), p.z.data(), n, 0.07f, octaves, 2.1f, 0.45f, v.data(),
+                                     dx.data(), dy.data(), dz.data());
+            int mismatches = 0;
+            for (size_t i = 0; i < n; i++) {
+                const auto s =
+                    NoiseGenerator::Sum(NoiseGenerator::methods[m], {p.x[i], p.y[i], p.z[i]}, 0.07f, octaves, 2.1f, 0.45f);
+                mismatches += Bits(s.value) != Bits(v[i]) || Bits(s.derivative.x) != Bits(dx[i]) ||
+                              Bits(s.derivative.y) != Bits(dy[i]) || Bits(s.derivative.z) != Bits(dz[i]);
+            }
+            EXPECT_EQ(mismatches, 0) << "method " << m << " octaves " << octaves;
+        }
+    }
+}
+
+TEST(NoiseBatch, EmptyAndSingleCounts) {
+    float x = 1.25f, y = -2.5f, z = 7.75f, v = 99, dx = 99, dy = 99, dz = 99;
+    NoiseGenerator::EvaluateBatch(3, &x, &y, &z, 0, 1.0f, &v, &dx, &dy, &dz);
+    EXPECT_EQ(v, 99.0f);  // nothing written
+    NoiseGenerator::EvaluateBatch(3, &x, &y, &z, 1, 1.0f, &v, &dx, &dy, &dz);
+    EXPECT_EQ(Bits(v), Bits(NoiseGenerator::Perlin3D({x, y, z}, 1.0f).value));
+}

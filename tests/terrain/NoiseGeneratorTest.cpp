@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "terrain/NoiseGenerator.h"
+
+using Tarnwell::NoiseGenerator;
+using Tarnwell::NoiseMethod;
+using Tarnwell::NoiseMethodType;
+using Tarnwell::NoiseSample;
+using engine::Vector3;
+
+namespace {
+struct MethodCase {
+    const char* name;
+    NoiseMethod method;
+    bool is2D;
+};
+const MethodCase kMethods[] = {
+    {"Value2D", &NoiseGenerator::Value2D, true},         {"Value3D", &NoiseGenerator::Value3D, false},
+    {"Perlin2D", &NoiseGenerator::Perlin2D, true},       {"Perlin3D", &NoiseGenerator::Perlin3D, false},
+    {"SimplexValue2D", &NoiseGenerator::SimplexValue2D, true}, {"SimplexValue3D", &NoiseGenerator::SimplexValue3D, false},
+    {"Simplex2D", &NoiseGenerator::Simplex2D, true},     {"Simplex3D", &NoiseGenerator::Simplex3D, false},
+};
+}  // namespace
+
+TEST(NoiseTables, HashIsThePermutationRepeated) {
+    const int start[] = {151, 160, 137, 91, 90, 15};
+    for (int i = 0; i < 6; i++) EXPECT_EQ(NoiseGenerator::hash[i], start[i]);
+    std::vector<int> firstHalf(NoiseGenerator::hash, NoiseGenerator::hash + 256);
+    std::sort(firstHalf.begin(), firstHalf.end());
+    for (int i = 0; i < 256; i++) EXPECT_EQ(firstHalf[i], i);
+    for (int i = 0; i < 256; i++) EXPECT_EQ(NoiseGenerator::hash[i + 256], NoiseGenerator::hash[i]);
+}
+
+TEST(NoiseTables, MethodTableOrderAndEnumeration) {
+    for (int i = 0; i < 8; i++) EXPECT_EQ(NoiseGenerator::methods[i], kMethods[i].method) << kMethods[i].name;
+    EXPECT_EQ(NoiseGenerator::methods[static_cast<int>(NoiseMethodType::SimplexGradient2D)], &NoiseGenerator::Simplex2D);
+    // Simplex gradients: 12 edge rows with ±s, twice, then the eight cube corners.
+    EXPECT_FLOAT_EQ(NoiseGenerator::simplexGradients3D[0].x, 0.70710677f);
+    EXPECT_EQ(NoiseGenerator::simplexGradients3D[13].x, NoiseGenerator::simplexGradients3D[1].x);
+    EXPECT_FLOAT_EQ(NoiseGenerator::simplexGradients3D[31].y, -0.57735026f);
+}
+
+TEST(NoiseValue, LatticeCornersReturnTheirHashAndNoSlope) {
+    // 2D: corner (i, k) hashes hash[hash[i] + k]; 3D: (i, k, j) along x, z, y.
+    const NoiseSample s2 = NoiseGenerator::Value2D({3, 77, 5}, 1.0f);
+    EXPECT_EQ(s2.value, NoiseGenerator::hash[NoiseGenerator::hash[3] + 5] * (2.0f / 255.0f) - 1.0f);
+    EXPECT_EQ(s2.derivative.x, 0.0f);
+    EXPECT_EQ(s2.derivative.z, 0.0f);
+    const NoiseSample s3 = NoiseGenerator::Value3D({3, 9, 5}, 1.0f);
+    const int h = NoiseGenerator::hash[NoiseGenerator::hash[NoiseGenerator::hash[3] + 5] + 9];
+    EXPECT_EQ(s3.value, h * (2.0f / 255.0f) - 1.0f);
+    EXPECT_EQ(s3.derivative.y, 0.0f);
+    // The frequency scales the lattice: (30, 50) at 0.1 is corner (3, 5).
+    EXPECT_FLOAT_EQ(NoiseGenerator::Value2D({30, 0, 50}, 0.1f).value, s2.value);
+}
+
+TEST(NoiseValue, NegativeCoordinatesFloorAndWrapEvery256Cells) {
+    for (const auto& m : kMethods) {
+        if (m.method == &NoiseGenerator::SimplexValue2D || m.method == &NoiseGenerator::Simplex2D ||
+            m.method == &NoiseGenerator::SimplexValue3D || m.method == &NoiseGenerator::Simplex3D)
+            continue;  // the skewed lattice does not repeat along the plain axes
+        // x = -0.25 lies in cell -1 with fraction 0.75, the same cell as 255.75 after wrapping.
+        const NoiseSample a = m.method({-0.25f, 0.5f, 0.375f}, 1.0f);
+        const NoiseSample b = m.method({255.75f, 0.5f, 0.375f}, 1.0f);
+        EXPECT_EQ(a.value, b.value) << m.name;
+        EXPECT_EQ(a.derivative.x, b.derivative.x) << m.name;
+        EXPECT_EQ(a.derivative.z, b.derivative.z) << m.name;
+    }
+}
+
+TEST(NoiseMethods, TwoDimensionalMethodsIgnoreY) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-300.0f, 300.0f);
+    for (const auto& m : kMethods) {
+        if (!m.is2D) continue;
+        for (int i = 0; i < 50; i++) {
+            const float x = u(rng), z = u(rng);
+            const NoiseSample a = m.method({x, u(rng), z}, 0.05f), b = m.method({x, u(rng), z}, 0.05f);
+            EXPECT_EQ(a.value, b.value) << m.name;
+            EXPECT_EQ(a.derivative.y, 0.0f) << m.name;
+            EXPECT_EQ(a.derivative.x, b.derivative.x) << m.name;
+        }
+    }
+}
+
+TEST(NoiseMethods, AnalyticDerivativesMatchFiniteDifferences) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-40.0f, 40.0f);
+    const float f = 0.37f, h = 1e-3f;
+    for (const auto& m : kMethods) {
+        int checked = 0;
+        for (int i = 0; i < 200; i++) {
+            const Vector3 p{u(rng), u(rng), u(rng)};
+            const NoiseSample s = m.method(p, f);
+            const float ddx = (m.method({p.x + h, p.y, p.z}, f).value - m.method({p.x - h, p.y, p.z}, f).value) / (2 * h);
+            const float ddy = (m.method({p.x, p.y + h, p.z}, f).value - m.method({p.x, p.y - h, p.z}, f).value) / (2 * h);
+            const float ddz = (m.method({p.x, p.y, p.z + h}, f).value - m.method({p.x, p.y, p.z - h}, f).value) / (2 * h);
+            // The value methods span 0..255 in hash units, so allow a scale-relative tolerance.
+            const float tol = 0.02f + 0.02f * std::max({std::fabs(ddx), std::fabs(ddy), std::fabs(ddz)});
+            EXPECT_NEAR(s.derivative.x, ddx, tol) << m.name << " at " << p.x << "," << p.y << "," << p.z;
+            EXPECT_NEAR(s.derivative.y, ddy, tol) << m.name;
+            EXPECT_NEAR(s.derivative.z, ddz, tol) << m.name;
+            checked++;
+        }
+        EXPECT_EQ(checked, 200);
+    }
+}
+
+TEST(NoiseSum, FewOctavesEvaluateOnceAndClamp) {
+    const Vector3 p{12.5f, -3.25f, 40.75f};
+    for (const auto& m : kMethods) {
+        const NoiseSample once = m.method(p, 0.21f);
+        for (int octaves : {-4, 0, 1}) {
+            const NoiseSample s = NoiseGenerator::Sum(m.method, p, 0.21f, octaves, 2.0f, 0.5f);
+            EXPECT_EQ(s.value, std::clamp(once.value, -1.0f, 1.0f)) << m.name << " octaves " << octaves;
+            EXPECT_EQ(s.derivative.x, once.derivative.x) << m.name;
+        }
+        // Persistence 0: later octaves add nothing and the range stays 1.
+        const NoiseSample flat = NoiseGenerator::Sum(m.method, p, 0.21f, 5, 2.0f, 0.0f);
+        EXPECT_EQ(flat.value, std::clamp(once.value, -1.0f, 1.0f)) << m.name;
+        EXPECT_EQ(flat.derivative.z, once.derivative.z) << m.name;
+    }
+}
+
+TEST(NoiseSum, WeightsOctavesAndNormalisesByTheRange) {
+    const Vector3 p{-7.1f, 2.2f, 3.3f};
+    const NoiseMethod m = &NoiseGenerator::Perlin3D;
+    const NoiseSample s = NoiseGenerator::Sum(m, p, 0.1f, 3, 2.0f, 0.5f);
+    const NoiseSample expected = (m(p, 0.1f) + m(p, 0.2f) * 0.5f + m(p, 0.4f) * 0.25f) * (1.0f / 1.75f);
+    EXPECT_EQ(s.value, std::clamp(expected.value, -1.0f, 1.0f));
+    EXPECT_EQ(s.derivative.x, expected.derivative.x);
+    EXPECT_EQ(s.derivative.y, expected.derivative.y);
+}
+
+TEST(NoiseSum, NeverLeavesMinusOneToOne) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(-500.0f, 500.0f);
+    float rawMax = 0;
+    for (const auto& m : kMethods) {
+        for (int i = 0; i < 4000; i++) {
+            const Vector3 p{u(rng), u(rng), u(rng)};
+            rawMax = std::max(rawMax, std::fabs(m.method(p, 0.9f).value));
+            const float v = NoiseGenerator::Sum(m.method, p, 0.9f, 1 + i % 4, 2.0f, 0.5f).value;
+            ASSERT_GE(v, -1.0f) << m.name;
+            ASSERT_LE(v, 1.0f) << m.name;
+        }
+    }
+    EXPECT_GT(rawMax, 0.9f);  // the sampled range reaches the bounds, so the clamp was exercised near them
+}
