@@ -5,6 +5,7 @@
 #include "engine/app/SceneManager.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
+#include "engine/store/SettingsStore.h"
 
 namespace korvath {
 
@@ -48,7 +49,11 @@ int Run(const RunOptions& opt) {
         return 2;
     }
     if (!opt.headless) engine::Debug::Log("This build has no window yet; running headless");
-    return RunHeadless(opt, scene);
+    // The profile is open before the first scene reads it and closed after the last frame.
+    engine::Prefs::OpenProfile(opt.profile);
+    int rc = RunHeadless(opt, scene);
+    engine::Prefs::Close();
+    return rc;
 }
 
 }  // namespace korvath

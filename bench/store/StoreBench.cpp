@@ -1,0 +1,134 @@
+// One profile write through the settings store against the bare SQLite statement it wraps, on
+// the same file with the same pragmas, in the same run. Also: what syncing every write costs.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "engine/store/SettingsStore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::SettingsStore;
+using engine::StoreDurability;
+
+// The file must live on a real disk for sync costs to mean anything: the working folder by
+// default (scripts/bench runs from the repository), or $KORVATH_BENCH_DIR.
+const std::string& BenchFolder() {
+    static const std::string dir = [] {
+        const char* env = std::getenv("KORVATH_BENCH_DIR");
+        fs::path d = fs::path(env && *env ? env : ".") / ("bench-store-" + std::to_string(getpid()));
+        fs::create_directories(d);
+        return d.string();
+    }();
+    return dir;
+}
+
+std::string BenchFile(const char* name) { return BenchFolder() + "/" + name; }
+
+// The raw connection, configured as SettingsStore::Open configures its own.
+struct RawDb {
+    explicit RawDb(const std::string& path, bool full = true) {
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_busy_timeout(db, 2000);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID",
+                     nullptr, nullptr, nullptr);
+        sqlite3_prepare_v3(db, "INSERT OR REPLACE INTO prefs(key, value) VALUES(?1, ?2)", -1, SQLITE_PREPARE_PERSISTENT,
+                           &upsert, nullptr);
+        sqlite3_prepare_v3(db, "SELECT value FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &select, nullptr);
+    }
+    ~RawDb() {
+        sqlite3_finalize(upsert);
+        sqlite3_finalize(select);
+        sqlite3_close(db);
+    }
+    sqlite3* db = nullptr;
+    sqlite3_stmt* upsert = nullptr;
+    sqlite3_stmt* select = nullptr;
+};
+
+const std::string kKey = "com.korvath.gameAccount";
+
+void WriteOurs(benchmark::State& state) {
+    auto store = SettingsStore::Open(BenchFile("profile.db"));
+    if (store->backing() != SettingsStore::Backing::File) state.SkipWithError("no file store");
+    int i = 0;
+    for (auto _ : state) store->SetInt(kKey, ++i);
+    if (store->GetInt(kKey) != i) state.SkipWithError("last write missing");
+}
+
+void WriteBaseline(benchmark::State& state) {
+    RawDb raw(BenchFile("profile.db"));
+    int i = 0;
+    for (auto _ : state) {
+        sqlite3_bind_text(raw.upsert, 1, kKey.data(), static_cast<int>(kKey.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(raw.upsert, 2, ++i);
+        if (sqlite3_step(raw.upsert) != SQLITE_DONE) state.SkipWithError("write failed");
+        sqlite3_reset(raw.upsert);
+    }
+}
+
+void ReadOurs(benchmark::State& state) {
+    auto store = SettingsStore::Open(BenchFile("profile.db"));
+    store->SetInt(kKey, 7);
+    for (auto _ : state) benchmark::DoNotOptimize(store->GetInt(kKey));
+}
+
+void ReadBaseline(benchmark::State& state) {
+    RawDb raw(BenchFile("profile.db"));
+    for (auto _ : state) {
+        sqlite3_bind_text(raw.select, 1, kKey.data(), static_cast<int>(kKey.size()), SQLITE_STATIC);
+        int v = 0;
+        if (sqlite3_step(raw.select) == SQLITE_ROW && sqlite3_column_type(raw.select, 0) == SQLITE_INTEGER)
+            v = sqlite3_column_int(raw.select, 0);
+        sqlite3_reset(raw.select);
+        benchmark::DoNotOptimize(v);
+    }
+}
+
+// ours_ns: one write with the log synced on every commit (the store's setting);
+// baseline_ns: one write synced only at checkpoints (survives a killed process, not a power cut).
+void SyncEveryWrite(benchmark::State& state) {
+    auto full = SettingsStore::Open(BenchFile("full.db"), StoreDurability::Full);
+    auto normal = SettingsStore::Open(BenchFile("normal.db"), StoreDurability::Process);
+    constexpr int kWrites = 200;
+    double fullNs = 0, normalNs = 0;
+    int64_t rounds = 0;
+    int v = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kWrites; ++i) full->SetInt(kKey, ++v);
+        auto t1 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kWrites; ++i) normal->SetInt(kKey, v + i);
+        auto t2 = std::chrono::steady_clock::now();
+        fullNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        normalNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        ++rounds;
+    }
+    state.counters["ours_ns"] = fullNs / static_cast<double>(rounds * kWrites);
+    state.counters["baseline_ns"] = normalNs / static_cast<double>(rounds * kWrites);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::RegisterBenchmark("StoreWriteInt/ours", WriteOurs)->MinTime(1.0);
+    benchmark::RegisterBenchmark("StoreWriteInt/baseline", WriteBaseline)->MinTime(1.0);
+    benchmark::RegisterBenchmark("StoreReadInt/ours", ReadOurs);
+    benchmark::RegisterBenchmark("StoreReadInt/baseline", ReadBaseline);
+    benchmark::RegisterBenchmark("StoreSyncEveryWrite", SyncEveryWrite)->Iterations(5);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(BenchFolder(), ec);
+    return 0;
+}
