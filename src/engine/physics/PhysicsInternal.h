@@ -1,0 +1,70 @@
+#pragma once
+// Bookkeeping shared by the physics sources; not part of the public interface.
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/physics/PhysicsWorld.h"
+
+namespace engine {
+
+inline btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
+inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
+inline Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+inline btTransform ToBt(Vector3 p, Quaternion q) { return btTransform(ToBt(q), ToBt(p)); }
+
+struct ColliderRecord {
+    Collider* collider = nullptr;
+    uint64_t id = 0;  // the collider's instance id: the deterministic order of everything
+    ObjectTag tag;
+    BodyRecord* body = nullptr;  // attached body, null for static scenery
+    // The shape and whatever it points into (Bullet shapes do not own their data).
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btStridingMeshInterface> meshData;
+    std::vector<float> heights;
+    btTransform shapeOffset = btTransform::getIdentity();  // shape pose in the collider's frame
+    bool builtForDynamic = false;
+    Vector3 builtScale{1, 1, 1};
+    // Its own collision object: static colliders and every trigger.
+    std::unique_ptr<btCollisionObject> object;
+    btTransform relToBody = btTransform::getIdentity();  // collider frame in the body's frame
+    bool onBodyObject = false;
+    int childIndex = -1;  // in the body's compound
+    uint64_t seenStamp = 0;
+    bool pending = false;
+    bool shapeDirty = true;
+    bool attachDirty = true;
+};
+
+struct BodyRecord {
+    Rigidbody* rb = nullptr;
+    uint64_t id = 0;
+    ObjectTag tag;
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btCollisionShape> placeholder;  // for a body without solid colliders
+    std::vector<ColliderRecord*> solids;
+    std::vector<ColliderRecord*> triggers;
+    btTransform comOffset = btTransform::getIdentity();  // Bullet body frame in the transform's frame
+    btTransform prevPose = btTransform::getIdentity();   // transform-frame poses for interpolation
+    btTransform curPose = btTransform::getIdentity();
+    Vector3 scale{1, 1, 1};
+    uint64_t seenStamp = 0;
+    bool dirty = true;
+    bool queued = false;
+    bool movedThisSync = false;
+};
+
+struct BulletState {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    std::unique_ptr<btOverlapFilterCallback> filter;
+};
+
+}  // namespace engine

@@ -1,0 +1,118 @@
+#pragma once
+// The simulation behind Rigidbody and Collider: one Bullet world per engine, stepped in the
+// fixed step. Game code talks to the components and to Physics; this header is for the
+// engine's own use (tests and benchmarks may inspect it).
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+
+class btCollisionObject;
+class btCollisionShape;
+class btCompoundShape;
+class btRigidBody;
+class btDiscreteDynamicsWorld;
+class btTransform;
+
+namespace engine {
+
+struct BodyRecord;
+struct ColliderRecord;
+struct BulletState;
+
+/// What a Bullet collision object stands for; reachable from its user pointer.
+struct ObjectTag {
+    ColliderRecord* collider = nullptr;  ///< set for a collider's own object (static or trigger)
+    BodyRecord* body = nullptr;          ///< the body it moves with (null: static)
+    int layer = 0;
+    bool trigger = false;
+    bool solid = true;  ///< false for a body without solid colliders (it collides with nothing)
+};
+
+class PhysicsWorld final : public Subsystem {
+public:
+    PhysicsWorld();
+    ~PhysicsWorld() override;
+    int Order() const override { return -100; }
+
+    void PhysicsStep(float dt) override;
+    void AfterPhysicsStep() override;
+    void PostUpdate(float dt) override;
+    void SceneUnloaded() override;
+
+    // ---- used by the components ----
+    void AddCollider(Collider* c);
+    void RemoveCollider(Collider* c);
+    void ColliderShapeChanged(Collider* c);
+    void AddBody(Rigidbody* rb);
+    void RemoveBody(Rigidbody* rb);
+    void BodySettingsChanged(Rigidbody* rb);
+    /// Applies the body's velocity now (when simulated).
+    void PushVelocity(Rigidbody* rb);
+    void Teleport(Rigidbody* rb, Vector3 p, Quaternion q);
+
+    // ---- settings and queries (Physics forwards here) ----
+    Vector3 gravity() const { return gravity_; }
+    void SetGravity(Vector3 g);
+    bool queriesHitTriggers = true;
+    void IgnoreLayerCollision(int a, int b, bool ignore);
+    bool GetIgnoreLayerCollision(int a, int b) const;
+    bool LayersCollide(int a, int b) const { return (layerMask_[a & 31] >> (b & 31)) & 1u; }
+    void SyncTransforms();
+    bool Raycast(Vector3 origin, Vector3 direction, RaycastHit* hit, float maxDistance, int layerMask,
+                 QueryTriggerInteraction q);
+    std::vector<RaycastHit> RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, int layerMask,
+                                       QueryTriggerInteraction q);
+    std::vector<Collider*> OverlapSphere(Vector3 center, float radius, int layerMask, QueryTriggerInteraction q);
+
+    // ---- inspection ----
+    int BodyCount() const { return static_cast<int>(bodies_.size()); }
+    int ColliderCount() const { return static_cast<int>(colliders_.size()); }
+    /// Trigger overlaps currently known (pairs of colliders).
+    int OverlapCount() const { return static_cast<int>(overlaps_.size()); }
+    /// The Bullet shape count of a body's compound (0 when it has none): for tests of compounds.
+    int BodyShapeCount(const Rigidbody* rb) const;
+    /// Time spent in the last AfterPhysicsStep's trigger bookkeeping, nanoseconds.
+    int64_t lastTriggerNanoseconds() const { return lastTriggerNs_; }
+
+private:
+    struct Overlap {
+        uint64_t a, b;  // collider instance ids, a < b
+        Ref<Collider> ca, cb;
+        bool operator<(const Overlap& o) const { return a != o.a ? a < o.a : b < o.b; }
+    };
+    void ResolveAttachment(ColliderRecord* r);
+    void BuildShape(ColliderRecord* r, bool forDynamic);
+    void EnsureOwnObject(ColliderRecord* r);
+    void DropOwnObject(ColliderRecord* r);
+    void RebuildBody(BodyRecord* b);
+    void DestroyBullet(BodyRecord* b);
+    void PlaceOwnObject(ColliderRecord* r);
+    void ApplyPending(BodyRecord* b, float dt);
+    void WriteBack(BodyRecord* b);
+    void MarkBodyDirty(BodyRecord* b);
+    Collider* ColliderOf(const btCollisionObject* obj, int childIndex) const;
+    void Deliver(const Overlap& o, bool enter);
+    void ResetWorld();
+
+    std::unique_ptr<BulletState> bt_;
+    Vector3 gravity_{0, -9.81f, 0};
+    std::array<uint32_t, 32> layerMask_;
+    std::vector<std::unique_ptr<ColliderRecord>> colliders_;  // registration order
+    std::vector<std::unique_ptr<BodyRecord>> bodies_;          // registration order
+    std::vector<ColliderRecord*> pendingColliders_;            // attachment or shape to resolve
+    std::vector<BodyRecord*> dirtyBodies_;
+    std::vector<Overlap> overlaps_;  // sorted
+    bool structureDirty_ = false;
+    float lastDt_ = 0.02f;
+    int64_t lastTriggerNs_ = 0;
+    bool delivering_ = false;
+};
+
+}  // namespace engine

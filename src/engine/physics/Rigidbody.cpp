@@ -1,0 +1,215 @@
+#include "engine/physics/Rigidbody.h"
+
+#include <algorithm>
+
+#include "engine/core/Debug.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsInternal.h"
+
+namespace engine {
+
+namespace {
+PhysicsWorld* FindWorld() {
+    Engine* e = Engine::TryGet();
+    return e ? e->FindSubsystem<PhysicsWorld>() : nullptr;
+}
+int ModeIndex(ForceMode m) { return static_cast<int>(m); }
+}  // namespace
+
+Rigidbody::Rigidbody(const Rigidbody& o)
+    : Component(o),
+      mass_(o.mass_),
+      drag_(o.drag_),
+      angularDrag_(o.angularDrag_),
+      useGravity_(o.useGravity_),
+      isKinematic_(o.isKinematic_),
+      detectCollisions_(o.detectCollisions_),
+      constraints_(o.constraints_),
+      interpolation_(o.interpolation_),
+      collisionMode_(o.collisionMode_),
+      centerOfMass_(o.centerOfMass_),
+      customCenterOfMass_(o.customCenterOfMass_),
+      maxAngularVelocity_(o.maxAngularVelocity_),
+      initialVelocity_(o.velocity()),
+      initialAngularVelocity_(o.angularVelocity()) {}
+
+Rigidbody::~Rigidbody() {
+    if (record_)
+        if (PhysicsWorld* w = FindWorld()) w->RemoveBody(this);
+}
+
+void Rigidbody::OnEnable() { Engine::Get().GetSubsystem<PhysicsWorld>().AddBody(this); }
+
+void Rigidbody::OnDisable() {
+    if (PhysicsWorld* w = FindWorld()) w->RemoveBody(this);
+}
+
+void Rigidbody::MarkDirty() {
+    if (record_)
+        if (PhysicsWorld* w = FindWorld()) w->BodySettingsChanged(this);
+}
+
+void Rigidbody::SetMass(float kg) {
+    if (!(kg > 0.0f)) {
+        Debug::LogWarningFormat("Rigidbody on '{}': mass must be positive (got {}); using 1e-7", gameObject()->name, kg);
+        kg = 1e-7f;
+    }
+    mass_ = std::max(kg, 1e-7f);
+    MarkDirty();
+}
+
+void Rigidbody::SetDensity(float density) {
+    if (!(density > 0.0f)) {
+        Debug::LogWarningFormat("Rigidbody on '{}': density must be positive (got {}); mass unchanged",
+                                gameObject()->name, density);
+        return;
+    }
+    float volume = 0;
+    for (Collider* c : gameObject()->GetComponentsInChildren<Collider>(true))
+        if (c->enabled() && !c->isTrigger() && c->attachedRigidbody() == this) volume += c->Volume();
+    if (volume <= 0) {
+        Debug::LogWarningFormat("Rigidbody on '{}' has no collider volume; SetDensity leaves the mass at {}",
+                                gameObject()->name, mass_);
+        return;
+    }
+    SetMass(density * volume);
+}
+
+void Rigidbody::SetDrag(float d) { drag_ = std::max(0.0f, d); }
+void Rigidbody::SetAngularDrag(float d) { angularDrag_ = std::max(0.0f, d); }
+void Rigidbody::SetMaxAngularVelocity(float w) { maxAngularVelocity_ = std::max(0.0f, w); }
+
+void Rigidbody::SetUseGravity(bool value) {
+    if (useGravity_ == value) return;
+    useGravity_ = value;
+    if (record_ && record_->body && !isKinematic_) {
+        PhysicsWorld* w = FindWorld();
+        record_->body->setGravity(value && w ? ToBt(w->gravity()) : btVector3(0, 0, 0));
+    }
+}
+
+void Rigidbody::SetIsKinematic(bool value) {
+    if (isKinematic_ == value) return;
+    if (record_ && record_->body) {
+        initialVelocity_ = FromBt(record_->body->getLinearVelocity());
+        initialAngularVelocity_ = FromBt(record_->body->getAngularVelocity());
+    }
+    isKinematic_ = value;
+    if (value) initialVelocity_ = initialAngularVelocity_ = Vector3::Zero();
+    MarkDirty();
+}
+
+void Rigidbody::SetConstraints(RigidbodyConstraints c) {
+    constraints_ = c;
+    MarkDirty();
+}
+
+void Rigidbody::SetFreezeRotation(bool value) {
+    auto bits = static_cast<uint32_t>(constraints_) & ~static_cast<uint32_t>(RigidbodyConstraints::FreezeRotation);
+    if (value) bits |= static_cast<uint32_t>(RigidbodyConstraints::FreezeRotation);
+    SetConstraints(static_cast<RigidbodyConstraints>(bits));
+}
+
+void Rigidbody::SetCollisionDetectionMode(CollisionDetectionMode m) {
+    collisionMode_ = m;
+    MarkDirty();
+}
+
+void Rigidbody::SetCenterOfMass(Vector3 local) {
+    centerOfMass_ = local;
+    customCenterOfMass_ = true;
+    MarkDirty();
+}
+
+void Rigidbody::ResetCenterOfMass() {
+    customCenterOfMass_ = false;
+    centerOfMass_ = Vector3::Zero();
+    MarkDirty();
+}
+
+Vector3 Rigidbody::worldCenterOfMass() const { return position() + rotation() * centerOfMass_; }
+
+void Rigidbody::SetDetectCollisions(bool value) {
+    detectCollisions_ = value;
+    MarkDirty();
+}
+
+Vector3 Rigidbody::velocity() const {
+    if (record_ && record_->body) return FromBt(record_->body->getLinearVelocity());
+    return initialVelocity_;
+}
+
+void Rigidbody::SetVelocity(Vector3 v) {
+    initialVelocity_ = v;
+    if (PhysicsWorld* w = record_ ? FindWorld() : nullptr) w->PushVelocity(this);
+}
+
+Vector3 Rigidbody::angularVelocity() const {
+    if (record_ && record_->body) return FromBt(record_->body->getAngularVelocity());
+    return initialAngularVelocity_;
+}
+
+void Rigidbody::SetAngularVelocity(Vector3 w) {
+    initialAngularVelocity_ = w;
+    if (PhysicsWorld* world = record_ ? FindWorld() : nullptr) world->PushVelocity(this);
+}
+
+Vector3 Rigidbody::position() const {
+    if (record_ && record_->body)
+        return FromBt((record_->body->getWorldTransform() * record_->comOffset.inverse()).getOrigin());
+    return transform()->position();
+}
+
+Quaternion Rigidbody::rotation() const {
+    if (record_ && record_->body) return FromBt(record_->body->getWorldTransform().getRotation());
+    return transform()->rotation();
+}
+
+void Rigidbody::SetPosition(Vector3 p) {
+    if (record_ && record_->body) {
+        if (PhysicsWorld* w = FindWorld()) w->Teleport(this, p, rotation());
+    } else {
+        transform()->SetPosition(p);
+    }
+}
+
+void Rigidbody::SetRotation(Quaternion q) {
+    if (record_ && record_->body) {
+        if (PhysicsWorld* w = FindWorld()) w->Teleport(this, position(), q);
+    } else {
+        transform()->SetRotation(q);
+    }
+}
+
+void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
+    pendingLinear_[ModeIndex(mode)] += force;
+    hasPending_ = true;
+}
+
+void Rigidbody::AddRelativeForce(Vector3 force, ForceMode mode) { AddForce(rotation() * force, mode); }
+
+void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
+    pendingAngular_[ModeIndex(mode)] += torque;
+    hasPending_ = true;
+}
+
+void Rigidbody::AddRelativeTorque(Vector3 torque, ForceMode mode) { AddTorque(rotation() * torque, mode); }
+
+void Rigidbody::AddForceAtPosition(Vector3 force, Vector3 point, ForceMode mode) {
+    AddForce(force, mode);
+    AddTorque(Vector3::Cross(point - worldCenterOfMass(), force), mode);
+}
+
+void Rigidbody::MovePosition(Vector3 p) {
+    movePosition_ = p;
+    hasMovePosition_ = true;
+}
+
+void Rigidbody::MoveRotation(Quaternion q) {
+    moveRotation_ = q.Normalized();
+    hasMoveRotation_ = true;
+}
+
+}  // namespace engine
