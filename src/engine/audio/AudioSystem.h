@@ -1,0 +1,43 @@
+#pragma once
+// The audio subsystem: owns the mixer; an output device (SDL) pulls from it when one is open,
+// otherwise the mixer's voices advance with the frame clock so playback state still holds.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/audio/AudioMixer.h"
+#include "engine/core/Engine.h"
+
+namespace engine {
+
+class AudioDevice {
+public:
+    virtual ~AudioDevice() = default;
+};
+
+class AudioSystem final : public Subsystem {
+public:
+    AudioSystem();
+    ~AudioSystem() override;
+    int Order() const override { return 300; }
+    void EndFrame() override;
+    void SceneUnloaded() override;
+
+    AudioMixer& mixer() { return *mixer_; }
+    /// Installs the output device; null returns to the silent clock-driven mode.
+    void SetDevice(std::unique_ptr<AudioDevice> device);
+    bool hasDevice() const { return device_ != nullptr; }
+
+    static AudioSystem* Current();
+    static AudioSystem* Get();
+    void Add(class AudioSource* s);
+    void Remove(class AudioSource* s);
+
+private:
+    std::shared_ptr<AudioMixer> mixer_;
+    std::unique_ptr<AudioDevice> device_;
+    double carry_ = 0;
+    std::vector<class AudioSource*> sources_;
+};
+
+}  // namespace engine

@@ -1,0 +1,22 @@
+#pragma once
+// The root of a widget layout: covers the screen and scales reference pixels to the window.
+#include "engine/core/Component.h"
+#include "engine/math/Vector.h"
+
+namespace engine {
+
+class Canvas final : public Component {
+    KORVATH_COMPONENT(Canvas)
+public:
+    /// The layout is authored for this screen size; widgets scale with the window height
+    /// (or width, by matchWidthOrHeight 0 = width .. 1 = height).
+    Vector2 referenceResolution{1280, 720};
+    float matchWidthOrHeight = 1.0f;
+    /// Canvases with a higher order draw on top and receive pointer presses first.
+    int sortingOrder = 0;
+    /// Screen pixels per reference pixel now.
+    float scaleFactor() const;
+    bool ReceivesUpdates() const override { return false; }
+};
+
+}  // namespace engine
