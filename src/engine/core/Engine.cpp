@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <unordered_map>
 
 #include "engine/core/Debug.h"
 #include "engine/core/Random.h"
@@ -353,6 +352,7 @@ GameObject* Engine::NewObject(std::string name, bool isTemplate, Transform* pare
     o->storeIndex_ = static_cast<int>(objects_.size());
     objects_.push_back(std::move(obj));
     auto t = std::make_unique<Transform>();
+    o->components_.reserve(4);
     o->transform_ = t.get();
     t->owner_ = o;
     o->components_.push_back(std::move(t));
@@ -588,42 +588,48 @@ void Engine::Compact() {
                    invokes_.end());
 }
 
+GameObject* Engine::CloneTree(const GameObject* src, Transform* into, CloneMap& map) {
+    GameObject* dst = NewObject(src->name, false, nullptr);
+    dst->tag = src->tag;
+    dst->layer = src->layer;
+    dst->isStatic = src->isStatic;
+    dst->activeSelf_ = src->activeSelf_;
+    const Transform* st = src->transform_;
+    Transform* dt = dst->transform_;
+    dt->localPosition_ = st->localPosition_;
+    dt->localRotation_ = st->localRotation_;
+    dt->localScale_ = st->localScale_;
+    if (into) {
+        dt->parent_ = into;
+        into->children_.push_back(dt);
+    }
+    dst->activeInHierarchy_ = dst->activeSelf_ && (!into || into->gameObject()->activeInHierarchy_);
+    map.emplace_back(src, dst);
+    map.emplace_back(st, dt);
+    dst->components_.reserve(src->components_.size());
+    for (size_t i = 1; i < src->components_.size(); ++i) {
+        const Component* sc = src->components_[i].get();
+        if (sc->destroyQueued_) continue;
+        auto cc = sc->Clone();
+        map.emplace_back(sc, cc.get());
+        dst->Attach(std::move(cc), {});
+    }
+    dt->children_.reserve(st->children_.size());
+    for (Transform* ch : st->children_) CloneTree(ch->gameObject(), dt, map);
+    return dst;
+}
+
 GameObject* Engine::Clone(const GameObject* original, Transform* parent, const std::function<void(GameObject*)>& place) {
     assert(original && original->IsAlive());
     BeginSceneBuild();
-    std::unordered_map<const Object*, Object*> map;
+    CloneMap map;
+    map.reserve(64);
     CloneRecorder recorder;
-    std::function<GameObject*(const GameObject*, Transform*)> copy = [&](const GameObject* src, Transform* into) {
-        GameObject* dst = NewObject(src->name, false, nullptr);
-        dst->tag = src->tag;
-        dst->layer = src->layer;
-        dst->isStatic = src->isStatic;
-        dst->activeSelf_ = src->activeSelf_;
-        Transform* st = src->transform_;
-        dst->transform_->localPosition_ = st->localPosition_;
-        dst->transform_->localRotation_ = st->localRotation_;
-        dst->transform_->localScale_ = st->localScale_;
-        if (into) {
-            dst->transform_->parent_ = into;
-            into->children_.push_back(dst->transform_);
-        }
-        dst->activeInHierarchy_ = dst->activeSelf_ && (!into || into->gameObject()->activeInHierarchy_);
-        map[src] = dst;
-        map[st] = dst->transform_;
-        for (size_t i = 1; i < src->components_.size(); ++i) {
-            const Component* sc = src->components_[i].get();
-            if (sc->destroyQueued_) continue;
-            auto cc = sc->Clone();
-            map[sc] = cc.get();
-            dst->Attach(std::move(cc), {});
-        }
-        for (Transform* ch : st->children_) copy(ch->gameObject(), dst->transform_);
-        return dst;
-    };
-    GameObject* root = copy(original, nullptr);
+    GameObject* root = CloneTree(original, nullptr, map);
+    std::sort(map.begin(), map.end());
     for (RefBase* r : recorder.Recorded()) {
-        auto it = map.find(r->Target());
-        if (it != map.end()) r->Rebind(it->second);
+        auto it = std::lower_bound(map.begin(), map.end(), std::make_pair(r->Target(), static_cast<Object*>(nullptr)));
+        if (it != map.end() && it->first == r->Target()) r->Rebind(it->second);
     }
     if (parent) {
         root->transform_->parent_ = parent;

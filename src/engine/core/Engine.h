@@ -153,6 +153,8 @@ private:
     void CollectSubtree(GameObject* obj, std::vector<GameObject*>& out);
     void RemoveFromLists(Component* c);
     void FinishDestroy(GameObject* obj);
+    using CloneMap = std::vector<std::pair<const Object*, Object*>>;
+    GameObject* CloneTree(const GameObject* src, Transform* into, CloneMap& map);
     double RealNow() const;
     std::vector<Subsystem*> SortedSubsystems();
 

@@ -13,7 +13,10 @@ Object::Object() : life_(std::make_shared<LifeToken>()), id_(gNextId++) {}
 Object::Object(const Object&) : Object() {}
 Object::~Object() { life_->alive = false; }
 
-CloneRecorder::CloneRecorder() : previous_(gRecorder) { gRecorder = this; }
+CloneRecorder::CloneRecorder() : previous_(gRecorder) {
+    recorded_.reserve(64);
+    gRecorder = this;
+}
 CloneRecorder::~CloneRecorder() { gRecorder = previous_; }
 
 void CloneRecorder::Record(RefBase* r) {
