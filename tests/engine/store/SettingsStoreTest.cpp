@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
-#include <regex>
 #include <vector>
 
 #include "engine/core/Debug.h"
@@ -24,6 +24,23 @@ using korvath::test::ReadFile;
 using korvath::test::TempDir;
 using korvath::test::WriteFile;
 namespace fs = std::filesystem;
+
+// "profile.db.corrupt-YYYYMMDDTHHMMSSZ", optionally followed by "-N".
+bool IsQuarantineName(const std::string& name) {
+    const std::string head = "profile.db.corrupt-";
+    if (name.rfind(head, 0) != 0) return false;
+    std::string rest = name.substr(head.size());
+    if (rest.size() < 16) return false;
+    for (int i = 0; i < 16; ++i) {
+        char c = rest[i];
+        bool ok = i == 8 ? c == 'T' : i == 15 ? c == 'Z' : std::isdigit(static_cast<unsigned char>(c)) != 0;
+        if (!ok) return false;
+    }
+    rest = rest.substr(16);
+    if (rest.empty()) return true;
+    return rest.size() > 1 && rest[0] == '-' &&
+           std::all_of(rest.begin() + 1, rest.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
 
 std::vector<fs::path> Quarantined(const TempDir& dir) {
     std::vector<fs::path> out;
@@ -211,9 +228,7 @@ TEST_P(DamagedProfile, IsMovedAsideLoggedAndAFreshProfileStarts) {
     ASSERT_EQ(s->backing(), SettingsStore::Backing::File);
     auto moved = Quarantined(dir);
     ASSERT_EQ(moved.size(), 1u);
-    EXPECT_TRUE(std::regex_match(moved[0].filename().string(),
-                                 std::regex(R"(profile\.db\.corrupt-\d{8}T\d{6}Z(-\d+)?)")))
-        << moved[0];
+    EXPECT_TRUE(IsQuarantineName(moved[0].filename().string())) << moved[0];
     EXPECT_EQ(s->quarantinedPath(), moved[0].string());
     EXPECT_TRUE(ReadFile(moved[0].string()) == damaged) << "the moved file differs from the damaged one";
     EXPECT_EQ(log.Count("is damaged"), 1);
@@ -239,6 +254,7 @@ TEST(SettingsStoreFile, AnEarlierDamagedCopyIsNeverOverwritten) {
 
     auto moved = Quarantined(dir);
     ASSERT_EQ(moved.size(), 2u);
+    for (auto& m : moved) EXPECT_TRUE(IsQuarantineName(m.filename().string())) << m;
     std::vector<std::string> contents{ReadFile(moved[0].string()), ReadFile(moved[1].string())};
     std::sort(contents.begin(), contents.end());
     EXPECT_EQ(contents, (std::vector<std::string>{"first damaged file", "second damaged file"}));
@@ -302,6 +318,17 @@ TEST(SettingsStoreFile, AFolderThatCannotBeCreatedGivesAnInMemoryProfile) {
     EXPECT_EQ(log.Count("kept in memory only"), 1);
     s->SetInt("Level", 3);
     EXPECT_EQ(s->GetInt("Level"), 3);
+}
+
+TEST(SettingsStoreFile, APathThatIsAFolderGivesAnInMemoryProfile) {
+    TempDir dir;
+    fs::create_directory(dir / "profile.db");
+    LogCapture log;
+    auto s = SettingsStore::Open(dir / "profile.db");
+    EXPECT_EQ(s->backing(), SettingsStore::Backing::Memory);
+    EXPECT_EQ(log.Count("cannot be written"), 1);
+    EXPECT_TRUE(fs::is_directory(dir / "profile.db"));
+    EXPECT_TRUE(Quarantined(dir).empty());
 }
 
 TEST(SettingsStoreFile, AReadOnlyFolderGivesAnInMemoryProfileWithTheSavedValues) {
