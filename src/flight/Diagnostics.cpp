@@ -1,0 +1,79 @@
+#include "flight/Diagnostics.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/app/Application.h"
+#include "engine/core/Debug.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "flight/FlightClock.h"
+#include "flight/VectorCalculation.h"
+
+namespace Orvane {
+
+void DebugLogText::Print(std::string_view text) {
+    if (!m_disable) engine::Debug::Log(text);
+}
+
+void DebugLogText::Print(int value) {
+    if (!m_disable) engine::Debug::Log(std::to_string(value));
+}
+
+void DebugLogText::PrintWithTime(std::string_view text) {
+    if (!m_disable) engine::Debug::Log(fmt::format("{} ({:.3f})", text, FlightNow()));
+}
+
+void DebugLogText::PrintWithTime(int value) {
+    if (!m_disable) engine::Debug::Log(fmt::format("{} ({:.3f})", value, FlightNow()));
+}
+
+namespace {
+engine::Ref<GameSettings>& Registered() {
+    static engine::Ref<GameSettings> instance;
+    return instance;
+}
+
+// Whole numbers round half away from zero, as the display has always shown them.
+long long Whole(float v) { return std::isfinite(v) ? static_cast<long long>(std::round(v)) : 0; }
+}  // namespace
+
+GameSettings* GameSettings::GetInstance() { return Registered().Get(); }
+
+void GameSettings::Awake() { Registered() = this; }
+
+void GameSettings::Start() { engine::Application::SetTargetFrameRate(m_targetFramerate); }
+
+void FPSDisplay::Update() { deltaTime_ += (engine::Time::unscaledDeltaTime() - deltaTime_) * 0.1f; }
+
+std::string FPSDisplay::FormatText(float clock, float dt, float fps, float filtered) {
+    std::string t = fmt::format("Time: {:.2f}\n", clock);
+    t += fmt::format("{:.1f} ms ({} fps", dt * 1000.0f, Whole(fps));
+    t += fmt::format(", {})", Whole(filtered));
+    return t;
+}
+
+void FPSDisplay::OnGUI() {
+    GameSettings* gs = GameSettings::GetInstance();
+    if (!m_debug && !(gs && gs->m_allDebug)) return;
+    float fps = 1.0f / deltaTime_;
+    if (FlightNow() < 0.5f) fpsFiltered_ = fps;
+    fpsFiltered_ += (fps - fpsFiltered_) * std::clamp(deltaTime_ * 0.5f, 0.0f, 1.0f);
+    int w = engine::Screen::width(), h = engine::Screen::height();
+    int fontSize = h * 2 / 100;
+    engine::GUIStyle style;
+    style.alignment = engine::TextAnchor::UpperLeft;
+    style.fontSize = fontSize;
+    style.textColor = engine::Color::White();
+    engine::GUI::Label(engine::Rect{0, 0, static_cast<float>(w), static_cast<float>(fontSize)},
+                       FormatText(FlightNow(), deltaTime_, fps, fpsFiltered_), style);
+}
+
+std::optional<ShowObject::Sphere> ShowObject::Gizmo() const {
+    if (!(size > kEpsilon)) return std::nullopt;
+    return Sphere{transform()->position(), size, color};
+}
+
+}  // namespace Orvane

@@ -1,0 +1,51 @@
+#pragma once
+// Position and velocity of one scene object, sampled at most once per clock value, so any number
+// of queries within a frame or physics step see the same state.
+#include <memory>
+#include <optional>
+
+#include "engine/core/Object.h"
+#include "engine/math/Vector.h"
+
+namespace engine {
+class GameObject;
+class Rigidbody;
+}  // namespace engine
+
+namespace Orvane {
+
+using engine::Vector3;
+
+class KinematicEstimator {
+public:
+    /// A new estimator on `obj` with its first sample taken; null (and the error logged) when
+    /// `obj` is not a live scene object.
+    static std::unique_ptr<KinematicEstimator> Create(engine::GameObject* obj);
+
+    /// Current position estimate (world); nullopt once the tracked object is gone, in which
+    /// case the caller abandons whatever needed it for this step.
+    std::optional<Vector3> GetPos();
+    /// Current velocity estimate (world, units/s); nullopt once the tracked object is gone.
+    std::optional<Vector3> GetVel();
+    /// Takes a new sample when the clock has advanced; false when the object is gone.
+    bool UpdateState();
+    /// The same at an explicit clock value (s).
+    bool UpdateStateAt(float now);
+    bool IsTracking() const { return static_cast<bool>(m_obj); }
+
+    engine::Ref<engine::GameObject> m_obj;
+
+    Vector3 lastAcceleration() const { return m_lastAcc; }
+    float lastTime() const { return m_lastTime; }
+
+private:
+    KinematicEstimator() = default;
+    engine::Ref<engine::Rigidbody> m_rb;
+    float m_lastTime = 0;
+    Vector3 m_lastPos;
+    Vector3 m_lastVel;
+    Vector3 m_lastAcc;
+    bool m_firstSample = true;
+};
+
+}  // namespace Orvane

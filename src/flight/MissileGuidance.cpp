@@ -1,0 +1,120 @@
+#include "flight/MissileGuidance.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/Debug.h"
+#include "engine/core/GameObject.h"
+#include "engine/physics/Rigidbody.h"
+#include "flight/FlightClock.h"
+#include "flight/PathFollow.h"
+#include "flight/ProportionalNavigation.h"
+#include "flight/VectorCalculation.h"
+
+namespace Orvane::Steerwise {
+
+std::string_view GuidanceTypeName(MissileGuidance::GuidanceType t) {
+    switch (t) {
+        case MissileGuidance::GuidanceType::PROPORTIONALNAVIGATION: return "PROPORTIONALNAVIGATION";
+    }
+    return "UNKNOWN";
+}
+
+std::optional<Vector3> MissileGuidance::GuidanceSettings::GetPathPos(int idx) const {
+    if (idx < 0 || idx >= PathCount()) return std::nullopt;
+    engine::GameObject* o = m_pathObjs[static_cast<size_t>(idx)].Get();
+    if (!o) return std::nullopt;
+    return o->transform()->position();
+}
+
+std::optional<Vector3> MissileGuidance::GuidanceSettings::GetPathPosLoop(int idx) const {
+    if (PathCount() == 0 || idx < 0) return std::nullopt;
+    return GetPathPos(idx % PathCount());
+}
+
+const std::vector<Vector3>& MissileGuidance::GuidanceSettings::GetPathPositions() {
+    m_lastObjPos.clear();
+    for (auto& r : m_pathObjs)
+        if (engine::GameObject* o = r.Get()) m_lastObjPos.push_back(o->transform()->position());
+    return m_lastObjPos;
+}
+
+std::unique_ptr<MissileGuidance> MissileGuidance::GetNewInstance(engine::GameObject* missile, GuidanceSettings* settings) {
+    std::unique_ptr<MissileGuidance> g;
+    if (settings && settings->m_targetType == TargetType::PATH) {
+        g.reset(new PathFollow(missile, settings));
+    } else if (settings && settings->m_targetType == TargetType::TARGET &&
+               settings->m_guidanceType == GuidanceType::PROPORTIONALNAVIGATION) {
+        g.reset(new ProportionalNavigation(missile, settings));
+    } else {
+        if (settings)
+            engine::Debug::LogError(std::string("Missing handling of guidance type ") +
+                                    std::string(GuidanceTypeName(settings->m_guidanceType)));
+        g.reset(new ProportionalNavigation(missile, settings));
+    }
+    if (!g->constructed()) return nullptr;
+    return g;
+}
+
+MissileGuidance::MissileGuidance(engine::GameObject* missile, GuidanceSettings* settings) {
+    m_currentCommand_ = Vector3::Zero();
+    m_firstCommand = true;
+    if (!missile || !missile->IsAlive()) {
+        engine::Debug::LogError("A valid missile object must be provided when instantiating missile guidance");
+        return;
+    }
+    if (!settings) {
+        engine::Debug::LogError("Valid settings must be provided whn instantiating missile guidance");
+        return;
+    }
+    m_missile = missile;
+    m_settings = settings;
+    m_missileRb = missile->GetComponent<engine::Rigidbody>();
+    if (settings->m_target) m_targetState = KinematicEstimator::Create(settings->m_target.Get());
+    m_constructed = true;
+}
+
+bool MissileGuidance::GetTargetState(Vector3& pos, Vector3& vel) {
+    if (!m_targetState) {
+        pos = Vector3::Zero();
+        vel = Vector3::Zero();
+        return true;
+    }
+    auto p = m_targetState->GetPos();
+    auto v = m_targetState->GetVel();
+    if (!p || !v) return false;
+    pos = *p;
+    vel = *v;
+    return true;
+}
+
+bool MissileGuidance::CommandMissile(bool doControl) {
+    std::optional<Vector3> cmd = GetCommand();
+    AttitudeAdjustment();
+    if (!doControl || !cmd) return cmd.has_value();
+    engine::Rigidbody* rb = m_missileRb.Get();
+    if (!rb) return false;
+    Vector3 c = VectorCalculation::LimitMagnitude(*cmd, 1000.0f);
+    rb->AddForce(c, engine::ForceMode::Acceleration);
+    m_firstCommand = false;
+    m_currentCommand_ = c;
+    m_lastTime = FlightNow();
+    return true;
+}
+
+void MissileGuidance::AttitudeAdjustment() {
+    engine::Rigidbody* rb = m_missileRb.Get();
+    if (!rb) return;
+    float dt = m_firstCommand ? 0.0f : FlightNow() - m_lastTime;
+    Vector3 v = rb->velocity();
+    if (v.SqrMagnitude() < kEpsilon) return;
+    engine::Quaternion current = rb->rotation();
+    if (m_firstCommand) {
+        rb->MoveRotation(current);
+        return;
+    }
+    float t = std::clamp(dt / 0.1f, 0.0f, 1.0f);
+    rb->MoveRotation(engine::Quaternion::Lerp(current, engine::Quaternion::LookRotation(v, Vector3::Up()), t));
+}
+
+}  // namespace Orvane::Steerwise

@@ -1,0 +1,104 @@
+#pragma once
+// The component that flies a guided body from start to end: it points the body at its target,
+// launches it, creates the guidance law and the motor stages, drives both once per fixed step,
+// reports the closest approach to the target and ends the flight after a time limit.
+#include <memory>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Routine.h"
+#include "engine/physics/Rigidbody.h"
+#include "flight/FlightEvents.h"
+#include "flight/InterceptCheck.h"
+#include "flight/KinematicEstimator.h"
+#include "flight/MissileGuidance.h"
+#include "flight/ThrustControl.h"
+
+namespace engine {
+class Rigidbody;
+}
+
+namespace Orvane::Steerwise {
+
+class MissileSupervisor final : public engine::Component {
+    KORVATH_COMPONENT(MissileSupervisor)
+public:
+    enum class PhaseEnum { PRETRACK = 0, TRACKING = 1, FLIGHT = 2, DONE = 3 };
+    enum class InterceptEnum { NONE = 0, INRANGE = 1, OUTSIDERANGE = 2 };
+    enum class LaunchType { TARGETDIRECTION = 0, CUSTOMDIRECTION = 2, NONE = 4 };
+
+    MissileSupervisor() = default;
+    /// Copies the authored fields and listeners; the flight state (guidance, motor, estimator,
+    /// phase) starts afresh in the copy.
+    MissileSupervisor(const MissileSupervisor& o);
+
+    bool m_debug = false;
+    bool m_autoLaunch = true;
+    float m_trackingDelay = 0.0f;  ///< s
+    bool m_stopAtIntercept = false;
+    bool m_destroyAtHit = false;
+    float m_interceptRange = 1.0f;  ///< units
+    bool m_limitFlightTime = false;
+    float m_flightTime = 100.0f;  ///< s, from launch
+    MissileGuidance::GuidanceSettings m_guidanceSettings;
+    std::vector<ThrustControl::MotorSettings> m_motorStages;
+    LaunchType m_launchType = LaunchType::TARGETDIRECTION;
+    Vector3 m_launchCustomDir;
+    engine::Ref<engine::GameObject> m_launchObject;
+    float m_launchSpeed = 0.0f;  ///< units/s along the nose at launch
+    std::unique_ptr<ThrustControl> m_motor;
+    GameObjectEvent m_interceptEvent;
+    NormalEvent m_launchEvent;
+
+    /// Starts the launch sequence routine when the phase is PRETRACK.
+    void StartLaunchSequence();
+    /// Creates the target estimator if needed; PRETRACK becomes TRACKING.
+    void TrackTarget();
+    /// Launches when the phase is TRACKING.
+    void Launch();
+    /// With forceLaunch, PRETRACK first becomes TRACKING.
+    void Launch(bool forceLaunch);
+    /// Switches to motor stage `stage`, clamped to the stage list.
+    void SetStageNo(int stage);
+    /// Turns `rb` toward a direction (CUSTOMDIRECTION) or a point (TARGETDIRECTION).
+    static void Track(engine::Rigidbody* rb, LaunchType launchType, Vector3 vector, engine::GameObject* obj);
+    static void Track(engine::Rigidbody* rb, LaunchType launchType, Vector3 vector, engine::GameObject* _, bool __,
+                      float ____);
+
+    PhaseEnum m_phase() const { return m_phase_; }
+    int m_currentMotorStage() const { return m_currentMotorStage_; }
+    engine::Rigidbody* m_rb() const { return m_rb_.Get(); }
+    InterceptEnum interceptStatus() const { return m_interceptStatus; }
+    MissileGuidance* guidance() const { return m_guidance.get(); }
+    float launchTime() const { return m_launchTime; }
+    bool hasMoved() const { return m_hasMoved; }
+    const InterceptTracker& interceptTracker() const { return m_intercept; }
+
+    void Awake() override;
+    void Start() override;
+    void FixedUpdate() override;
+
+private:
+    engine::Routine LaunchSequence();
+    void Track();
+    InterceptEnum CheckIntercept();
+    void SetGuidance();
+    void ResetMotor() { SetStageNo(0); }
+    void NextStage();
+    void SetupBody();
+
+    int m_currentMotorStage_ = 0;
+    std::unique_ptr<MissileGuidance> m_guidance;
+    std::unique_ptr<KinematicEstimator> m_targetState;
+    // A motor replaced from inside its own end event stays alive until its step returns.
+    std::unique_ptr<ThrustControl> m_retiredMotor;
+    engine::Event<>::Id m_stageListener = 0;
+    InterceptEnum m_interceptStatus = InterceptEnum::NONE;
+    PhaseEnum m_phase_ = PhaseEnum::PRETRACK;
+    engine::Ref<engine::Rigidbody> m_rb_;
+    float m_launchTime = 0;
+    bool m_hasMoved = false;
+    InterceptTracker m_intercept;
+};
+
+}  // namespace Orvane::Steerwise

@@ -1,0 +1,16 @@
+#pragma once
+// Proportional navigation: homes on a moving target by commanding a lateral acceleration
+// proportional to the turn rate of the line of sight.
+#include "flight/MissileGuidance.h"
+
+namespace Orvane::Steerwise {
+
+class ProportionalNavigation : public MissileGuidance {
+public:
+    /// Logs an error (and is created all the same) when the settings have no live target.
+    ProportionalNavigation(engine::GameObject* missile, GuidanceSettings* settings);
+    /// Lateral acceleration (units/s^2, world); nullopt when the target cannot be sampled.
+    std::optional<Vector3> GetCommand() override;
+};
+
+}  // namespace Orvane::Steerwise

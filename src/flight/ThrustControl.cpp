@@ -1,0 +1,107 @@
+#include "flight/ThrustControl.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/Debug.h"
+#include "engine/core/GameObject.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/store/SettingsStore.h"
+#include "flight/FlightClock.h"
+#include "flight/VectorCalculation.h"
+#include "profile/ProfileKeys.h"
+
+namespace Orvane::Steerwise {
+
+std::string_view MotorTypeName(ThrustControl::MotorType t) {
+    switch (t) {
+        case ThrustControl::MotorType::CONSTANTSPEED: return "CONSTANTSPEED";
+    }
+    return "UNKNOWN";
+}
+
+int ThrustControl::PlayerLevel() { return engine::Prefs::GetInt(korvath::ProfileKeys::Level(), 0); }
+
+std::unique_ptr<ThrustControl> ThrustControl::GetNewInstance(engine::GameObject* missile, MotorSettings* settings) {
+    if (settings && settings->m_motorType != MotorType::CONSTANTSPEED)
+        engine::Debug::Log("Missing handling of motor type " + std::string(MotorTypeName(settings->m_motorType)));
+    return std::make_unique<ConstantSpeed>(missile, settings);
+}
+
+ThrustControl::ThrustControl(engine::GameObject* missile) {
+    m_firstSample = true;
+    m_tStart = std::numeric_limits<float>::max();
+    m_stageEnded = false;
+    m_missile = missile;
+    if (missile && missile->IsAlive()) m_missileRb = missile->GetComponent<engine::Rigidbody>();
+}
+
+ThrustControl::ThrustControl(engine::GameObject* missile, MotorSettings* settings) : ThrustControl(missile) {
+    m_settings = settings;
+    if (settings) settings->m_speed = static_cast<float>(PlayerLevel() + 50);
+}
+
+Vector3 ThrustControl::GetThrustDir() {
+    engine::Rigidbody* rb = m_missileRb.Get();
+    if (!rb) return Vector3::Forward();
+    Vector3 v = rb->velocity();
+    if (v.SqrMagnitude() > kEpsilon) return v.Normalized();
+    return rb->rotation() * Vector3::Forward();
+}
+
+void ThrustControl::CommandMissile() {
+    float c = GetCommand();
+    Vector3 d = GetThrustDir();
+    if (engine::Rigidbody* rb = m_missileRb.Get()) rb->AddForce(d * c, engine::ForceMode::Acceleration);
+    CheckFlightTime();
+}
+
+void ThrustControl::CheckFlightTime() { CheckFlightTimeAt(FlightNow()); }
+
+void ThrustControl::CheckFlightTimeAt(float now) {
+    if (m_firstSample) {
+        m_firstSample = false;
+        m_tStart = now;
+    }
+    if (!m_settings || !m_settings->m_limitFlightTime || m_stageEnded) return;
+    if (now > m_tStart + m_settings->m_flightTime) {
+        // Set before raising: a listener typically replaces this motor.
+        m_stageEnded = true;
+        m_endFlightTimeEvent.Invoke();
+    }
+}
+
+float ConstantSpeed::TargetSpeedAt(float s, float now) {
+    float target = m_settings ? m_settings->m_speed : s;
+    if (m_settings && m_settings->m_limitMotorAcceleration) {
+        if (m_sampleNo < 2) {
+            ++m_sampleNo;
+            target = s;
+        } else {
+            float step = m_settings->m_maxAcceleration * (now - m_lastTime);
+            // Checked in this order so a negative ramp rate cannot make an empty interval undefined.
+            float lo = m_lastSpeed - step, hi = m_lastSpeed + step;
+            target = m_settings->m_speed;
+            if (target < lo) target = lo;
+            else if (target > hi) target = hi;
+        }
+    }
+    m_lastSpeed = target;
+    m_lastTime = now;
+    return target;
+}
+
+float ConstantSpeed::GetCommand() {
+    engine::Rigidbody* rb = m_missileRb.Get();
+    float s = rb ? rb->velocity().Magnitude() : 0.0f;
+    return TargetSpeedAt(s, FlightNow()) - s;
+}
+
+void ConstantSpeed::CommandMissile() {
+    float c = GetCommand();
+    Vector3 d = GetThrustDir();
+    if (engine::Rigidbody* rb = m_missileRb.Get()) rb->AddForce(d * c, engine::ForceMode::VelocityChange);
+    CheckFlightTime();
+}
+
+}  // namespace Orvane::Steerwise

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include "FlightTestSupport.h"
+#include "flight/KinematicEstimator.h"
+#include "flight/MissileGuidance.h"
+#include "flight/PathFollow.h"
+#include "flight/ProportionalNavigation.h"
+#include "flight/ThrustControl.h"
+
+using namespace flighttest;
+using engine::LogLevel;
+using Orvane::KinematicEstimator;
+using namespace Orvane::Steerwise;
+using Settings = MissileGuidance::GuidanceSettings;
+
+namespace {
+
+class Estimator : public FlightTest {};
+
+TEST_F(Estimator, InvalidObjectLogsAndGivesNothing) {
+    EXPECT_EQ(KinematicEstimator::Create(nullptr), nullptr);
+    GameObject* gone = GameObject::Create("gone");
+    engine::DestroyImmediate(gone);
+    EXPECT_EQ(KinematicEstimator::Create(gone), nullptr);
+    EXPECT_EQ(log.Count("A valid object must be provided when instantiating kinematic estimator."), 2);
+}
+
+TEST_F(Estimator, FiniteDifferenceWithoutBodySampledOncePerClockValue) {
+    GameObject* go = GameObject::Create("plain");
+    auto e = KinematicEstimator::Create(go);
+    ASSERT_TRUE(e);
+    const float t0 = e->lastTime();
+    go->transform()->SetPosition({5, 0, 0});
+    ASSERT_TRUE(e->UpdateStateAt(t0 + 0.02f));
+    EXPECT_NEAR(e->GetVel()->x, 250.0f, 0.01f);  // the clock has not moved since: same sample
+    // A second query at the same clock value does not sample again.
+    go->transform()->SetPosition({100, 0, 0});
+    EXPECT_TRUE(e->UpdateStateAt(t0 + 0.02f));
+    EXPECT_EQ(*e->GetPos(), Vector3(5, 0, 0));
+    EXPECT_EQ(e->lastAcceleration(), Vector3());  // first sample: no acceleration
+    // Gone object: no sample, the caller abandons its step.
+    engine::DestroyImmediate(go);
+    EXPECT_FALSE(e->UpdateStateAt(t0 + 0.04f));
+    EXPECT_FALSE(e->GetPos().has_value());
+    EXPECT_FALSE(e->GetVel().has_value());
+}
+
+TEST_F(Estimator, UsesTheBodyVelocityAndFallsBackWhenItIsRemoved) {
+    GameObject* go = MakeBody("body", {0, 0, 0}, {0, 0, 7});
+    auto e = KinematicEstimator::Create(go);
+    ASSERT_TRUE(e);
+    EXPECT_NEAR(e->GetVel()->z, 7.0f, 1e-5f);
+    float t = e->lastTime();
+    engine::DestroyImmediate(go->GetComponent<Rigidbody>());
+    go->transform()->SetPosition({1, 0, 0});
+    ASSERT_TRUE(e->UpdateStateAt(t + 0.5f));
+    EXPECT_NEAR(e->GetVel()->x, 2.0f, 1e-4f);
+    EXPECT_NEAR(e->GetVel()->z, 0.0f, 1e-4f);
+}
+
+class Guidance : public FlightTest {};
+
+TEST_F(Guidance, SettingsWaypointAccess) {
+    Settings s;
+    EXPECT_EQ(s.m_maxAcceleration, 100.0f);
+    EXPECT_EQ(s.m_N, 4.0f);
+    EXPECT_EQ(s.m_tTurnIn, 0.5f);
+    EXPECT_FALSE(s.GetPathPos(0).has_value());
+    EXPECT_FALSE(s.GetPathPosLoop(3).has_value());
+    GameObject* w[3];
+    for (int i = 0; i < 3; ++i) {
+        w[i] = GameObject::Create("wp");
+        w[i]->transform()->SetPosition({static_cast<float>(i), 0, 0});
+        s.m_pathObjs.emplace_back(w[i]);
+    }
+    EXPECT_EQ(*s.GetPathPosLoop(5), Vector3(2, 0, 0));
+    const auto* first = &s.GetPathPositions();
+    EXPECT_EQ(first->size(), 3u);
+    engine::DestroyImmediate(w[1]);
+    const auto& again = s.GetPathPositions();
+    EXPECT_EQ(&again, first);
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[1], Vector3(2, 0, 0));
+    EXPECT_FALSE(s.GetPathPos(1).has_value());
+    EXPECT_FALSE(s.GetPathPos(3).has_value());
+}
+
+TEST_F(Guidance, FactoryPicksTheLawAndReportsBadInput) {
+    GameObject* m = MakeBody("M1", {});
+    Settings s;
+    auto pn = MissileGuidance::GetNewInstance(m, &s);
+    ASSERT_TRUE(pn);
+    EXPECT_NE(dynamic_cast<ProportionalNavigation*>(pn.get()), nullptr);
+    EXPECT_TRUE(log.Contains("A valid target object must be provided when instantiating PN. (missile obj: M1)", LogLevel::Error));
+    // With no target the first command is abandoned, not a crash.
+    EXPECT_FALSE(pn->GetCommand().has_value());
+
+    s.m_targetType = MissileGuidance::TargetType::PATH;
+    auto pf = MissileGuidance::GetNewInstance(m, &s);
+    ASSERT_TRUE(pf);
+    EXPECT_FALSE(pf->AimingForTarget());
+
+    log.Clear();
+    EXPECT_EQ(MissileGuidance::GetNewInstance(nullptr, &s), nullptr);
+    EXPECT_TRUE(log.Contains("A valid missile object must be provided when instantiating missile guidance", LogLevel::Error));
+    EXPECT_EQ(MissileGuidance::GetNewInstance(m, nullptr), nullptr);
+    EXPECT_TRUE(log.Contains("Valid settings must be provided whn instantiating missile guidance", LogLevel::Error));
+
+    log.Clear();
+    s.m_targetType = MissileGuidance::TargetType::TARGET;
+    s.m_guidanceType = static_cast<MissileGuidance::GuidanceType>(3);
+    EXPECT_NE(dynamic_cast<ProportionalNavigation*>(MissileGuidance::GetNewInstance(m, &s).get()), nullptr);
+    EXPECT_EQ(log.Count("Missing handling of guidance type "), 1);
+}
+
+// A law with a fixed command, to see what the shared cycle does with it.
+class FixedLaw final : public MissileGuidance {
+public:
+    FixedLaw(GameObject* m, GuidanceSettings* s) : MissileGuidance(m, s) {}
+    std::optional<Vector3> GetCommand() override { return cmd; }
+    std::optional<Vector3> cmd;
+};
+
+TEST_F(Guidance, CycleCapsAt1000AndDoControlFalseAppliesNothing) {
+    GameObject* m = MakeBody("M", {}, {0, 0, 10});
+    Settings s;
+    s.m_limitAcceleration = false;
+    FixedLaw law(m, &s);
+    law.cmd = Vector3(1500, 0, 0);
+    bool control = false;
+    m->AddComponent<FixedHook>()->fn = [&] { law.CommandMissile(control); };
+    engine.RunFrames(3);  // at least one fixed step without control
+    EXPECT_TRUE(law.firstCommand());
+    EXPECT_EQ(law.lastTime(), 0.0f);
+    auto* rb = m->GetComponent<Rigidbody>();
+    EXPECT_NEAR(rb->velocity().x, 0.0f, 1e-4f);
+    EXPECT_EQ(rb->rotation(), Quaternion::Identity());  // no command yet: the nose keeps still
+
+    control = true;
+    uint64_t steps = engine.clock().fixedStepCount;
+    while (engine.clock().fixedStepCount == steps) engine.Step();
+    EXPECT_FALSE(law.firstCommand());
+    EXPECT_NEAR(law.m_currentCommand().Magnitude(), 1000.0f, 1e-2f);
+    EXPECT_NEAR(law.m_currentCommand().x, 1000.0f, 1e-2f);
+    EXPECT_GT(rb->velocity().x, 19.0f);  // 1000 units/s^2 over one 0.02 s step
+    EXPECT_LT(rb->velocity().x, 21.0f * (engine.clock().fixedStepCount - steps));
+
+    // An abandoned command applies nothing and reports it.
+    law.cmd.reset();
+    EXPECT_FALSE(law.CommandMissile(true));
+}
+
+TEST_F(Guidance, NoseBlendsTowardTheVelocity) {
+    GameObject* m = MakeBody("M", {}, {10, 0, 0});
+    Settings s;
+    FixedLaw law(m, &s);
+    law.cmd = Vector3();
+    m->AddComponent<FixedHook>()->fn = [&] { law.CommandMissile(true); };
+    auto* rb = m->GetComponent<Rigidbody>();
+    float prev = 90.0f;
+    for (int i = 0; i < 30; ++i) {
+        uint64_t steps = engine.clock().fixedStepCount;
+        while (engine.clock().fixedStepCount == steps) engine.Step();
+        float off = Vector3::Angle(rb->rotation() * Vector3::Forward(), {1, 0, 0});
+        EXPECT_LE(off, prev + 1e-3f);
+        prev = off;
+    }
+    EXPECT_LT(prev, 1.0f);
+    // A body at rest keeps its rotation.
+    GameObject* rest = MakeBody("R", {}, {}, Quaternion::Euler(0, 30, 0));
+    FixedLaw still(rest, &s);
+    still.cmd = Vector3();
+    rest->AddComponent<FixedHook>()->fn = [&] { still.CommandMissile(true); };
+    engine.RunFrames(10);
+    EXPECT_LT(Quaternion::Angle(rest->GetComponent<Rigidbody>()->rotation(), Quaternion::Euler(0, 30, 0)), 0.01f);
+}
+
+TEST_F(Guidance, SingleWaypointIsDoubledAndSteeredAt) {
+    GameObject* m = MakeBody("M", {}, {0, 0, 20});
+    GameObject* w = GameObject::Create("W");
+    w->transform()->SetPosition({50, 0, 50});
+    Settings s;
+    s.m_targetType = MissileGuidance::TargetType::PATH;
+    s.m_pathObjs.emplace_back(w);
+    auto g = MissileGuidance::GetNewInstance(m, &s);
+    std::vector<int> events;
+    g->m_eventNextWayPoint.AddListener([&](int i) { events.push_back(i); });
+    auto cmd = g->GetCommand();
+    ASSERT_TRUE(cmd);
+    EXPECT_EQ(s.PathCount(), 2);
+    EXPECT_GT(cmd->x, 0.0f);  // toward the waypoint
+    EXPECT_EQ(events, std::vector<int>{0});
+    Vector3 pos, vel;
+    ASSERT_TRUE(g->GetTargetState(pos, vel));
+    EXPECT_EQ(pos, Vector3(50, 0, 50));
+    // A waypoint that disappears abandons the step.
+    engine::DestroyImmediate(w);
+    EXPECT_FALSE(g->GetCommand().has_value());
+}
+
+class Motor : public FlightTest {};
+
+TEST_F(Motor, SpeedComesFromThePlayerLevel) {
+    ThrustControl::MotorSettings ms;
+    EXPECT_EQ(ms.m_speed, 1.0f);
+    auto m0 = ThrustControl::GetNewInstance(nullptr, &ms);
+    EXPECT_EQ(ms.m_speed, 50.0f);
+    SetLevel(7);
+    ms.m_speed = 3;
+    auto m7 = ThrustControl::GetNewInstance(nullptr, &ms);
+    EXPECT_EQ(ms.m_speed, 57.0f);
+    ms.m_motorType = static_cast<ThrustControl::MotorType>(2);
+    EXPECT_NE(dynamic_cast<ConstantSpeed*>(ThrustControl::GetNewInstance(nullptr, &ms).get()), nullptr);
+    EXPECT_EQ(log.Count("Missing handling of motor type "), 1);
+}
+
+TEST_F(Motor, OneStepSetsTheSpeedAlongTheFlightDirection) {
+    SetLevel(7);
+    GameObject* m = MakeBody("M", {}, {0, 0, 20});
+    ThrustControl::MotorSettings ms;
+    auto motor = ThrustControl::GetNewInstance(m, &ms);
+    int steps = 0;
+    m->AddComponent<FixedHook>()->fn = [&] {
+        if (steps++ == 0) motor->CommandMissile();
+    };
+    while (steps < 2) engine.Step();
+    Vector3 v = m->GetComponent<Rigidbody>()->velocity();
+    EXPECT_NEAR(v.z, 57.0f, 1e-3f);
+    EXPECT_NEAR(v.x, 0.0f, 1e-5f);
+    // At rest the motor pushes along the nose.
+    GameObject* rest = MakeBody("R", {}, {}, Quaternion::Euler(0, 90, 0));
+    auto pusher = ThrustControl::GetNewInstance(rest, &ms);
+    int n = 0;
+    rest->AddComponent<FixedHook>()->fn = [&] {
+        if (n++ == 0) pusher->CommandMissile();
+    };
+    while (n < 2) engine.Step();
+    EXPECT_NEAR(rest->GetComponent<Rigidbody>()->velocity().x, 57.0f, 1e-3f);
+}
+
+TEST_F(Motor, RampHoldsTwoStepsThenClimbsByRateTimesStep) {
+    ThrustControl::MotorSettings ms;
+    ms.m_limitMotorAcceleration = true;
+    ms.m_maxAcceleration = 10;
+    ConstantSpeed motor(nullptr, &ms);
+    EXPECT_EQ(ms.m_speed, 50.0f);
+    float s = 20.0f;
+    EXPECT_EQ(motor.TargetSpeedAt(s, 0.00f), 20.0f);  // no change
+    s = 21.0f;
+    EXPECT_EQ(motor.TargetSpeedAt(s, 0.02f), 21.0f);  // the ramp starts from the speed seen here
+    float target = 21.0f;
+    for (int i = 3; i < 200; ++i) {
+        float next = motor.TargetSpeedAt(5.0f, 0.02f * static_cast<float>(i - 1));  // measured speed does not matter
+        EXPECT_NEAR(next - target, std::min(0.2f, 50.0f - target), 1e-4f);
+        target = next;
+    }
+    EXPECT_NEAR(target, 50.0f, 1e-4f);
+}
+
+TEST_F(Motor, StageTimerFiresOnceAfterTheFlightTime) {
+    ThrustControl::MotorSettings ms;
+    ms.m_limitFlightTime = true;
+    ms.m_flightTime = 2;
+    ConstantSpeed motor(nullptr, &ms);
+    int fired = 0;
+    motor.m_endFlightTimeEvent.AddListener([&] { ++fired; });
+    motor.CheckFlightTimeAt(10.0f);  // first step starts the clock
+    EXPECT_EQ(motor.tStart(), 10.0f);
+    motor.CheckFlightTimeAt(12.0f);
+    EXPECT_EQ(fired, 0);
+    motor.CheckFlightTimeAt(12.02f);
+    EXPECT_EQ(fired, 1);
+    motor.CheckFlightTimeAt(20.0f);
+    EXPECT_EQ(fired, 1);
+    EXPECT_TRUE(motor.stageEnded());
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "FlightTestSupport.h"
+#include "flight/MissileSupervisor.h"
+#include "flight/PathFollow.h"
+
+using namespace flighttest;
+using namespace Orvane::Steerwise;
+using Phase = MissileSupervisor::PhaseEnum;
+using Intercept = MissileSupervisor::InterceptEnum;
+
+namespace {
+
+class Supervisor : public FlightTest {
+protected:
+    MissileSupervisor* MakeMissile(Vector3 pos, GameObject* target, const std::function<void(MissileSupervisor&)>& cfg = {}) {
+        engine.BeginSceneBuild();
+        GameObject* m = MakeBody("Missile", pos);
+        auto* sup = m->AddComponent<MissileSupervisor>([&](MissileSupervisor& s) {
+            s.m_guidanceSettings.m_target = target;
+            if (cfg) cfg(s);
+        });
+        engine.EndSceneBuild();
+        sup->m_interceptEvent.AddListener([this](GameObject* who) { hits.push_back(who); });
+        return sup;
+    }
+    float Distance(MissileSupervisor* s, GameObject* t) {
+        return Vector3::Distance(s->transform()->position(), t->transform()->position());
+    }
+    std::vector<GameObject*> hits;
+};
+
+TEST_F(Supervisor, DefaultsLaunchAndHitAStationaryTargetAhead) {
+    SetLevel(10);
+    GameObject* target = GameObject::Create("Target");
+    target->transform()->SetPosition({20, 0, 200});
+    auto* sup = MakeMissile({}, target);
+    EXPECT_EQ(sup->m_phase(), Phase::PRETRACK);
+    auto* rb = sup->m_rb();
+    ASSERT_NE(rb, nullptr);
+    EXPECT_FALSE(rb->useGravity());
+    EXPECT_EQ(rb->angularDrag(), 0.0f);
+    int launches = 0;
+    sup->m_launchEvent.AddListener([&] { ++launches; });
+
+    engine.Step();  // Start: the routine tracks
+    EXPECT_EQ(sup->m_phase(), Phase::TRACKING);
+    ASSERT_TRUE(RunUntil([&] { return sup->m_phase() == Phase::FLIGHT; }, 0.2f));
+    EXPECT_EQ(launches, 1);
+    // Turned toward the target while tracking.
+    Vector3 nose = rb->rotation() * Vector3::Forward();
+    EXPECT_GT(Vector3::Dot(nose, (Vector3{20, 0, 200}).Normalized()), 0.99f);
+    ASSERT_TRUE(RunUntil([&] { return rb->velocity().Magnitude() > 1.0f; }, 0.2f));
+    EXPECT_NEAR(rb->velocity().Magnitude(), 60.0f, 0.05f);  // 50 + level
+
+    ASSERT_TRUE(RunUntil([&] { return !hits.empty(); }, 6.0f));
+    EXPECT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0], sup->gameObject());
+    EXPECT_EQ(sup->interceptStatus(), Intercept::INRANGE);
+    EXPECT_LT(Distance(sup, target), 3.0f);
+}
+
+TEST_F(Supervisor, HitsACrossingTarget) {
+    engine.BeginSceneBuild();
+    GameObject* target = MakeBody("Jet", {-150, 30, 300}, {40, 0, 0});
+    engine.EndSceneBuild();
+    auto* sup = MakeMissile({}, target, [](MissileSupervisor& s) {
+        s.m_launchSpeed = 20;
+        s.m_guidanceSettings.m_maxAcceleration = 150;
+    });
+    SetLevel(40);  // 90 units/s
+    ASSERT_TRUE(RunUntil([&] { return !hits.empty(); }, 10.0f));
+    EXPECT_EQ(hits.size(), 1u);
+    EXPECT_EQ(sup->interceptStatus(), Intercept::INRANGE);
+    float miss = Distance(sup, target);
+    EXPECT_LT(miss, 3.5f);  // within a step of flight of the closest approach
+}
+
+TEST_F(Supervisor, StageSelectionClampsAndEmptyListGetsADefault) {
+    GameObject* target = GameObject::Create("T");
+    auto* sup = MakeMissile({}, target, [](MissileSupervisor& s) { s.m_autoLaunch = false; });
+    EXPECT_TRUE(sup->m_motorStages.empty());
+    sup->SetStageNo(0);
+    EXPECT_EQ(sup->m_motorStages.size(), 1u);
+    EXPECT_EQ(sup->m_currentMotorStage(), 0);
+    EXPECT_EQ(sup->m_motorStages[0].m_speed, 50.0f);
+    sup->m_motorStages.emplace_back();
+    sup->SetStageNo(5);
+    EXPECT_EQ(sup->m_currentMotorStage(), 1);
+    sup->SetStageNo(-3);
+    EXPECT_EQ(sup->m_currentMotorStage(), 0);
+    ASSERT_TRUE(sup->m_motor);
+    EXPECT_EQ(sup->m_motor->m_settings, &sup->m_motorStages[0]);
+}
+
+TEST_F(Supervisor, MotorStagesHandOverWhenTheirTimeIsUp) {
+    GameObject* target = GameObject::Create("T");
+    target->transform()->SetPosition({0, 0, 10000});
+    auto* sup = MakeMissile({}, target, [](MissileSupervisor& s) {
+        s.m_motorStages.resize(2);
+        s.m_motorStages[0].m_limitFlightTime = true;
+        s.m_motorStages[0].m_flightTime = 0.5f;
+        s.m_motorStages[1].m_limitFlightTime = true;
+        s.m_motorStages[1].m_flightTime = 0.5f;
+    });
+    ASSERT_TRUE(RunUntil([&] { return sup->m_phase() == Phase::FLIGHT; }, 0.2f));
+    EXPECT_EQ(sup->m_currentMotorStage(), 0);
+    ASSERT_TRUE(RunUntil([&] { return sup->m_currentMotorStage() == 1; }, 1.0f));
+    ThrustControl* second = sup->m_motor.get();
+    // The last stage's time up: a fresh motor for the last stage.
+    ASSERT_TRUE(RunUntil([&] { return sup->m_motor.get() != second; }, 1.0f));
+    EXPECT_EQ(sup->m_currentMotorStage(), 1);
+    engine.RunSeconds(0.2f);
+    EXPECT_NEAR(sup->m_rb()->velocity().Magnitude(), 50.0f, 0.05f);
+}
+
+TEST_F(Supervisor, FlightTimeLimitEndsSteeringButNotTheMotor) {
+    GameObject* target = GameObject::Create("T");
+    target->transform()->SetPosition({300, 0, 300});
+    auto* sup = MakeMissile({}, target, [](MissileSupervisor& s) {
+        s.m_limitFlightTime = true;
+        s.m_flightTime = 3;
+        s.m_launchType = MissileSupervisor::LaunchType::CUSTOMDIRECTION;
+        s.m_launchCustomDir = {0, 0, 1};
+    });
+    ASSERT_TRUE(RunUntil([&] { return sup->m_phase() == Phase::FLIGHT; }, 0.2f));
+    const float launch = sup->launchTime();
+    ASSERT_TRUE(RunUntil([&] { return sup->m_phase() == Phase::DONE; }, 4.0f));
+    float now = engine::Time::time();
+    EXPECT_GT(now, launch + 3.0f);
+    EXPECT_LE(now, launch + 3.0f + 1.0f / 60.0f + 0.02f);
+    Vector3 v0 = sup->m_rb()->velocity();
+    engine.RunSeconds(1.0f);
+    Vector3 v1 = sup->m_rb()->velocity();
+    EXPECT_NEAR(v1.Magnitude(), 50.0f, 0.05f);
+    EXPECT_GT(Vector3::Dot(v0.Normalized(), v1.Normalized()), 0.9999f);  // straight on
+}
+
+TEST_F(Supervisor, DestroyAtHitAndStopAtIntercept) {
+    GameObject* target = GameObject::Create("T");
+    target->transform()->SetPosition({0, 0, 100});
+    auto* sup = MakeMissile({}, target, [](MissileSupervisor& s) { s.m_destroyAtHit = true; });
+    engine::Ref<GameObject> missile = sup->gameObject();
+    ASSERT_TRUE(RunUntil([&] { return !hits.empty(); }, 4.0f));
+    EXPECT_FALSE(missile) << "destroyed in the step of the verdict";
+
+    // A body that can hardly turn passes wide: the verdict ends the flight, no event.
+    hits.clear();
+    auto* wide = MakeMissile({}, target, [](MissileSupervisor& s) {
+        s.m_stopAtIntercept = true;
+        s.m_guidanceSettings.m_maxAcceleration = 0.5f;
+        s.m_launchType = MissileSupervisor::LaunchType::CUSTOMDIRECTION;
+        s.m_launchCustomDir = Vector3(1, 0, 1).Normalized();
+    });
+    ASSERT_TRUE(RunUntil([&] { return wide->m_phase() == Phase::DONE; }, 8.0f));
+    EXPECT_EQ(wide->interceptStatus(), Intercept::OUTSIDERANGE);
+    EXPECT_TRUE(hits.empty());
+    EXPECT_GT(Distance(wide, target), 50.0f);
+}
+
+TEST_F(Supervisor, TargetDestroyedInFlightKeepsTheMotorGoing) {
+    GameObject* target = MakeBody("T", {100, 0, 200}, {-10, 0, 0});
+    auto* sup = MakeMissile({}, target);
+    ASSERT_TRUE(RunUntil([&] { return sup->hasMoved(); }, 0.3f));
+    engine.RunSeconds(0.5f);
+    engine::Destroy(target);
+    engine.Step();
+    Vector3 v0 = sup->m_rb()->velocity();
+    engine.RunSeconds(1.0f);
+    Vector3 v1 = sup->m_rb()->velocity();
+    EXPECT_EQ(sup->m_phase(), Phase::FLIGHT);
+    EXPECT_NEAR(v1.Magnitude(), 50.0f, 0.05f);
+    EXPECT_GT(Vector3::Dot(v0.Normalized(), v1.Normalized()), 0.999f);
+    EXPECT_TRUE(hits.empty());
+}
+
+TEST_F(Supervisor, NoTargetStaysTracking) {
+    auto* sup = MakeMissile({}, nullptr);
+    engine.RunSeconds(0.5f);
+    EXPECT_EQ(sup->m_phase(), Phase::FLIGHT);  // PN is created (with its error) and flies on
+    EXPECT_GE(log.Count("A valid target object must be provided when instantiating PN."), 1);
+    // Without a rigid body no guidance can fly it, but nothing crashes either.
+    engine.BeginSceneBuild();
+    GameObject* bare = GameObject::Create("Bare");
+    auto* s2 = bare->AddComponent<MissileSupervisor>();
+    engine.EndSceneBuild();
+    engine.RunSeconds(0.5f);
+    EXPECT_NE(s2->m_phase(), Phase::PRETRACK);
+}
+
+TEST_F(Supervisor, PathFollowingFliesALoopedSquareWithoutInterceptVerdicts) {
+    std::vector<GameObject*> wps;
+    const Vector3 corners[] = {{0, 0, 0}, {200, 0, 0}, {200, 0, 200}, {0, 0, 200}};
+    for (auto c : corners) {
+        wps.push_back(GameObject::Create("wp"));
+        wps.back()->transform()->SetPosition(c);
+    }
+    auto* sup = MakeMissile({-30, 0, 0}, nullptr, [&](MissileSupervisor& s) {
+        s.m_guidanceSettings.m_targetType = MissileGuidance::TargetType::PATH;
+        s.m_guidanceSettings.m_loopPath = true;
+        for (auto* w : wps) s.m_guidanceSettings.m_pathObjs.emplace_back(w);
+        s.m_launchSpeed = 10;
+    });
+    std::vector<int> events;
+    ASSERT_TRUE(RunUntil([&] { return sup->m_phase() == Phase::FLIGHT; }, 0.2f));
+    sup->guidance()->m_eventNextWayPoint.AddListener([&](int i) { events.push_back(i); });
+    float maxOff = 0;
+    engine::Ref<GameObject> self = sup->gameObject();
+    for (int i = 0; i < 60 * 24; ++i) {
+        engine.Step();
+        Vector3 p = sup->transform()->position();
+        maxOff = std::max({maxOff, std::fabs(p.y), -p.x, p.x - 200, -p.z, p.z - 200});
+    }
+    ASSERT_GE(events.size(), 6u);
+    std::vector<int> head(events.begin(), events.begin() + 6);
+    EXPECT_EQ(head, (std::vector<int>{0, 1, 2, 3, 0, 1}));
+    EXPECT_LT(maxOff, 60.0f);  // stays round the square
+    EXPECT_EQ(sup->interceptStatus(), Intercept::NONE);
+    EXPECT_TRUE(hits.empty());
+}
+
+TEST_F(Supervisor, CopiesStartFresh) {
+    GameObject* target = GameObject::Create("T");
+    engine.BeginSceneBuild();
+    GameObject* tmpl = GameObject::CreateTemplate("MissileTemplate");
+    tmpl->AddComponent<Rigidbody>();
+    auto* s = tmpl->AddComponent<MissileSupervisor>();
+    s->m_trackingDelay = 0.3f;
+    s->m_motorStages.resize(2);
+    engine.EndSceneBuild();
+    GameObject* copy = engine::Instantiate(tmpl, Vector3{0, 0, 0}, Quaternion::Identity());
+    auto* cs = copy->GetComponent<MissileSupervisor>();
+    cs->m_guidanceSettings.m_target = target;
+    EXPECT_EQ(cs->m_trackingDelay, 0.3f);
+    EXPECT_EQ(cs->m_motorStages.size(), 2u);
+    EXPECT_EQ(cs->m_phase(), Phase::PRETRACK);
+    ASSERT_TRUE(RunUntil([&] { return cs->m_phase() == Phase::FLIGHT; }, 0.5f));
+    EXPECT_GE(engine::Time::time(), 0.3f);
+    EXPECT_EQ(s->m_phase(), Phase::PRETRACK);  // the template never runs
+}
+
+}  // namespace
