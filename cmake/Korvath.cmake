@@ -1,6 +1,10 @@
 # Shared settings for the project's own targets.
 add_library(korvath_warnings INTERFACE)
 target_compile_options(korvath_warnings INTERFACE -Wall -Wextra -Wpedantic -Werror)
+# GCC 12 reports -Wrestrict inside libstdc++'s string code at -O3 (a known false positive).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(korvath_warnings INTERFACE -Wno-restrict)
+endif()
 
 if(KORVATH_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
