@@ -1,0 +1,94 @@
+#include "engine/nav/NavMeshAgent.h"
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/nav/NavSystem.h"
+
+namespace engine {
+
+namespace {
+NavSystem* FindNav() {
+    Engine* e = Engine::TryGet();
+    return e ? e->FindSubsystem<NavSystem>() : nullptr;
+}
+}  // namespace
+
+NavMeshAgent::NavMeshAgent(const NavMeshAgent& o)
+    : Component(o),
+      updatePosition(o.updatePosition),
+      updateRotation(o.updateRotation),
+      speed_(o.speed_),
+      acceleration_(o.acceleration_),
+      angularSpeed_(o.angularSpeed_),
+      stoppingDistance_(o.stoppingDistance_),
+      radius_(o.radius_),
+      height_(o.height_),
+      baseOffset_(o.baseOffset_),
+      isStopped_(o.isStopped_) {}
+
+NavMeshAgent::~NavMeshAgent() {
+    if (registered_)
+        if (NavSystem* n = FindNav()) n->RemoveAgent(this);
+}
+
+void NavMeshAgent::OnEnable() { Engine::Get().GetSubsystem<NavSystem>().AddAgent(this); }
+
+void NavMeshAgent::OnDisable() {
+    if (NavSystem* n = FindNav()) n->RemoveAgent(this);
+}
+
+void NavMeshAgent::PushParams() {
+    if (registered_)
+        if (NavSystem* n = FindNav()) n->AgentParamsChanged(this);
+}
+
+void NavMeshAgent::SetSpeed(float v) {
+    speed_ = std::max(0.0f, v);
+    PushParams();
+}
+void NavMeshAgent::SetAcceleration(float a) {
+    acceleration_ = std::max(0.0f, a);
+    PushParams();
+}
+void NavMeshAgent::SetRadius(float r) {
+    radius_ = std::max(0.01f, r);
+    PushParams();
+}
+void NavMeshAgent::SetHeight(float h) {
+    height_ = std::max(0.01f, h);
+    PushParams();
+}
+
+bool NavMeshAgent::SetDestination(Vector3 target) {
+    if (!registered_) {
+        destination_ = target;
+        return false;
+    }
+    return Engine::Get().GetSubsystem<NavSystem>().SetDestination(this, target);
+}
+
+void NavMeshAgent::SetIsStopped(bool value) {
+    if (isStopped_ == value) return;
+    isStopped_ = value;
+    if (registered_)
+        if (NavSystem* n = FindNav()) n->Stop(this, value);
+}
+
+void NavMeshAgent::ResetPath() {
+    if (NavSystem* n = registered_ ? FindNav() : nullptr) n->ResetPath(this);
+    hasPath_ = false;
+    wantsDestination_ = false;
+    remainingDistance_ = 0;
+}
+
+bool NavMeshAgent::Warp(Vector3 position) {
+    if (!registered_) {
+        transform()->SetPosition(position);
+        return false;
+    }
+    return Engine::Get().GetSubsystem<NavSystem>().Warp(this, position);
+}
+
+}  // namespace engine
