@@ -56,41 +56,65 @@ struct RawDb {
 
 const std::string kKey = "com.korvath.gameAccount";
 
-void WriteOurs(benchmark::State& state) {
-    auto store = SettingsStore::Open(BenchFile("profile.db"));
+// Runs `ours` and `baseline` in alternating blocks (alternating which goes first), so disk and
+// cache drift during the run falls on both alike, and reports both per-call times as counters.
+template <class Ours, class Baseline>
+void Interleaved(benchmark::State& state, int block, Ours&& ours, Baseline&& baseline) {
+    double oursNs = 0, baseNs = 0;
+    int64_t calls = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        auto timeBlock = [&](auto& fn) {
+            auto t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < block; ++i) fn();
+            return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        };
+        if (oursFirst) {
+            oursNs += timeBlock(ours);
+            baseNs += timeBlock(baseline);
+        } else {
+            baseNs += timeBlock(baseline);
+            oursNs += timeBlock(ours);
+        }
+        oursFirst = !oursFirst;
+        calls += block;
+    }
+    state.counters["ours_ns"] = oursNs / static_cast<double>(calls);
+    state.counters["baseline_ns"] = baseNs / static_cast<double>(calls);
+}
+
+void WriteInt(benchmark::State& state) {
+    const std::string path = BenchFile("profile.db");
+    auto store = SettingsStore::Open(path);
+    RawDb raw(path);
     if (store->backing() != SettingsStore::Backing::File) state.SkipWithError("no file store");
     int i = 0;
-    for (auto _ : state) store->SetInt(kKey, ++i);
+    Interleaved(
+        state, 20, [&] { store->SetInt(kKey, ++i); },
+        [&] {
+            sqlite3_bind_text(raw.upsert, 1, kKey.data(), static_cast<int>(kKey.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(raw.upsert, 2, ++i);
+            if (sqlite3_step(raw.upsert) != SQLITE_DONE) state.SkipWithError("write failed");
+            sqlite3_reset(raw.upsert);
+        });
     if (store->GetInt(kKey) != i) state.SkipWithError("last write missing");
 }
 
-void WriteBaseline(benchmark::State& state) {
-    RawDb raw(BenchFile("profile.db"));
-    int i = 0;
-    for (auto _ : state) {
-        sqlite3_bind_text(raw.upsert, 1, kKey.data(), static_cast<int>(kKey.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(raw.upsert, 2, ++i);
-        if (sqlite3_step(raw.upsert) != SQLITE_DONE) state.SkipWithError("write failed");
-        sqlite3_reset(raw.upsert);
-    }
-}
-
-void ReadOurs(benchmark::State& state) {
-    auto store = SettingsStore::Open(BenchFile("profile.db"));
+void ReadInt(benchmark::State& state) {
+    const std::string path = BenchFile("profile.db");
+    auto store = SettingsStore::Open(path);
+    RawDb raw(path);
     store->SetInt(kKey, 7);
-    for (auto _ : state) benchmark::DoNotOptimize(store->GetInt(kKey));
-}
-
-void ReadBaseline(benchmark::State& state) {
-    RawDb raw(BenchFile("profile.db"));
-    for (auto _ : state) {
-        sqlite3_bind_text(raw.select, 1, kKey.data(), static_cast<int>(kKey.size()), SQLITE_STATIC);
-        int v = 0;
-        if (sqlite3_step(raw.select) == SQLITE_ROW && sqlite3_column_type(raw.select, 0) == SQLITE_INTEGER)
-            v = sqlite3_column_int(raw.select, 0);
-        sqlite3_reset(raw.select);
-        benchmark::DoNotOptimize(v);
-    }
+    Interleaved(
+        state, 200, [&] { benchmark::DoNotOptimize(store->GetInt(kKey)); },
+        [&] {
+            sqlite3_bind_text(raw.select, 1, kKey.data(), static_cast<int>(kKey.size()), SQLITE_STATIC);
+            int v = 0;
+            if (sqlite3_step(raw.select) == SQLITE_ROW && sqlite3_column_type(raw.select, 0) == SQLITE_INTEGER)
+                v = sqlite3_column_int(raw.select, 0);
+            sqlite3_reset(raw.select);
+            benchmark::DoNotOptimize(v);
+        });
 }
 
 // ours_ns: one write with the log synced on every commit (the store's setting);
@@ -98,32 +122,16 @@ void ReadBaseline(benchmark::State& state) {
 void SyncEveryWrite(benchmark::State& state) {
     auto full = SettingsStore::Open(BenchFile("full.db"), StoreDurability::Full);
     auto normal = SettingsStore::Open(BenchFile("normal.db"), StoreDurability::Process);
-    constexpr int kWrites = 200;
-    double fullNs = 0, normalNs = 0;
-    int64_t rounds = 0;
     int v = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kWrites; ++i) full->SetInt(kKey, ++v);
-        auto t1 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kWrites; ++i) normal->SetInt(kKey, v + i);
-        auto t2 = std::chrono::steady_clock::now();
-        fullNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        normalNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
-        ++rounds;
-    }
-    state.counters["ours_ns"] = fullNs / static_cast<double>(rounds * kWrites);
-    state.counters["baseline_ns"] = normalNs / static_cast<double>(rounds * kWrites);
+    Interleaved(state, 20, [&] { full->SetInt(kKey, ++v); }, [&] { normal->SetInt(kKey, ++v); });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::RegisterBenchmark("StoreWriteInt/ours", WriteOurs)->MinTime(1.0);
-    benchmark::RegisterBenchmark("StoreWriteInt/baseline", WriteBaseline)->MinTime(1.0);
-    benchmark::RegisterBenchmark("StoreReadInt/ours", ReadOurs);
-    benchmark::RegisterBenchmark("StoreReadInt/baseline", ReadBaseline);
-    benchmark::RegisterBenchmark("StoreSyncEveryWrite", SyncEveryWrite)->Iterations(5);
+    benchmark::RegisterBenchmark("StoreWriteInt", WriteInt)->MinTime(2.0);
+    benchmark::RegisterBenchmark("StoreReadInt", ReadInt);
+    benchmark::RegisterBenchmark("StoreSyncEveryWrite", SyncEveryWrite)->MinTime(1.0);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
