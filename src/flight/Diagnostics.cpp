@@ -7,6 +7,8 @@
 
 #include "engine/app/Application.h"
 #include "engine/core/Debug.h"
+#include "engine/core/Engine.h"
+#include "engine/ui/UiSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "flight/FlightClock.h"
@@ -45,6 +47,10 @@ GameSettings* GameSettings::GetInstance() { return Registered().Get(); }
 void GameSettings::Awake() { Registered() = this; }
 
 void GameSettings::Start() { engine::Application::SetTargetFrameRate(m_targetFramerate); }
+
+void FPSDisplay::OnEnable() {
+    if (engine::Engine* e = engine::Engine::TryGet()) e->GetSubsystem<engine::UiSystem>();
+}
 
 void FPSDisplay::Update() { deltaTime_ += (engine::Time::unscaledDeltaTime() - deltaTime_) * 0.1f; }
 

@@ -42,6 +42,8 @@ class FPSDisplay final : public engine::Component, public engine::GuiDrawer {
 public:
     bool m_debug = true;  ///< show the display
 
+    /// Makes sure the UI pass that calls OnGUI runs in this scene.
+    void OnEnable() override;
     void Update() override;
     void OnGUI() override;
     float deltaTime() const { return deltaTime_; }

@@ -16,6 +16,13 @@ void FlyingCameraController::Start() {
     m_filterCameraMovement.emplace(4.0f, true);
 }
 
+void FlyingCameraController::Follow(engine::GameObject* obj) {
+    m_object = obj;
+    m_rb.Reset();
+    m_filterCameraMovement.reset();
+    Start();
+}
+
 void FlyingCameraController::LateUpdate() {
     engine::GameObject* obj = m_object.Get();
     if (!obj) return;

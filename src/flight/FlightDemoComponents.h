@@ -39,6 +39,9 @@ public:
 
     void Start() override;
     void LateUpdate() override;
+    /// Follows `obj` from now on, as if it had been set before the start (for objects that are
+    /// created after the camera, such as flock members).
+    void Follow(engine::GameObject* obj);
 
 private:
     engine::Ref<engine::Rigidbody> m_rb;

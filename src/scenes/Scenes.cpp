@@ -4,8 +4,11 @@
 
 namespace korvath {
 
+void RegisterFlockDemo();
+
 // Each scene file defines one Register function; this is the list of them.
 void RegisterAllScenes() {
+    RegisterFlockDemo();
 }
 
 }  // namespace korvath
