@@ -1,0 +1,142 @@
+#include "engine/terrain/TerrainData.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Debug.h"
+
+namespace engine {
+
+void TerrainData::SetHeightmapResolution(int resolution) {
+    heightmapResolution_ = std::max(resolution, 2);
+    heights_.assign(static_cast<size_t>(heightmapResolution_) * heightmapResolution_, 0.0f);
+    ++heightsVersion_;
+}
+
+void TerrainData::SetAlphamapResolution(int resolution) {
+    alphamapResolution_ = std::max(resolution, 1);
+    ResetAlphamaps();
+}
+
+void TerrainData::ResetAlphamaps() {
+    const size_t layers = terrainLayers_.size();
+    alphamaps_.assign(static_cast<size_t>(alphamapResolution_) * alphamapResolution_ * layers, 0.0f);
+    if (layers > 0)
+        for (size_t i = 0; i < alphamaps_.size(); i += layers) alphamaps_[i] = 1.0f;
+    ++alphamapsVersion_;
+}
+
+void TerrainData::SetDetailResolution(int resolution, int resolutionPerPatch) {
+    detailResolution_ = std::max(resolution, 0);
+    detailResolutionPerPatch_ = std::max(resolutionPerPatch, 1);
+    for (auto& layer : detailLayers_) layer.assign(static_cast<size_t>(detailResolution_) * detailResolution_, 0);
+    ++detailsVersion_;
+}
+
+float TerrainData::GetHeight(int x, int z) const {
+    x = std::clamp(x, 0, heightmapResolution_ - 1);
+    z = std::clamp(z, 0, heightmapResolution_ - 1);
+    return heights_[static_cast<size_t>(z) * heightmapResolution_ + x];
+}
+
+void TerrainData::SetHeights(int xBase, int zBase, int width, int height, const float* values) {
+    for (int z = 0; z < height; z++) {
+        const int gz = zBase + z;
+        if (gz < 0 || gz >= heightmapResolution_) continue;
+        for (int x = 0; x < width; x++) {
+            const int gx = xBase + x;
+            if (gx < 0 || gx >= heightmapResolution_) continue;
+            heights_[static_cast<size_t>(gz) * heightmapResolution_ + gx] =
+                std::clamp(values[static_cast<size_t>(z) * width + x], 0.0f, 1.0f);
+        }
+    }
+    ++heightsVersion_;
+}
+
+float TerrainData::GetInterpolatedHeight(float x, float z) const {
+    const float last = static_cast<float>(heightmapResolution_ - 1);
+    const float fx = std::clamp(x, 0.0f, 1.0f) * last, fz = std::clamp(z, 0.0f, 1.0f) * last;
+    const int x0 = std::min(static_cast<int>(fx), heightmapResolution_ - 2);
+    const int z0 = std::min(static_cast<int>(fz), heightmapResolution_ - 2);
+    const float tx = fx - static_cast<float>(x0), tz = fz - static_cast<float>(z0);
+    const float h00 = GetHeight(x0, z0), h10 = GetHeight(x0 + 1, z0);
+    const float h01 = GetHeight(x0, z0 + 1), h11 = GetHeight(x0 + 1, z0 + 1);
+    const float h0 = h00 + (h10 - h00) * tx, h1 = h01 + (h11 - h01) * tx;
+    return (h0 + (h1 - h0) * tz) * size_.y;
+}
+
+float TerrainData::GetAlphamap(int x, int z, int layer) const {
+    const int layers = alphamapLayers();
+    if (layer < 0 || layer >= layers || x < 0 || z < 0 || x >= alphamapResolution_ || z >= alphamapResolution_)
+        return 0.0f;
+    return alphamaps_[(static_cast<size_t>(z) * alphamapResolution_ + x) * layers + layer];
+}
+
+void TerrainData::SetAlphamaps(int xBase, int zBase, int width, int height, int layers, const float* values) {
+    if (layers != alphamapLayers()) {
+        Debug::LogErrorFormat("TerrainData: SetAlphamaps got {} layers, the terrain has {}", layers, alphamapLayers());
+        return;
+    }
+    for (int z = 0; z < height; z++) {
+        const int gz = zBase + z;
+        if (gz < 0 || gz >= alphamapResolution_) continue;
+        for (int x = 0; x < width; x++) {
+            const int gx = xBase + x;
+            if (gx < 0 || gx >= alphamapResolution_) continue;
+            const float* src = values + (static_cast<size_t>(z) * width + x) * layers;
+            float* dst = alphamaps_.data() + (static_cast<size_t>(gz) * alphamapResolution_ + gx) * layers;
+            std::copy(src, src + layers, dst);
+        }
+    }
+    ++alphamapsVersion_;
+}
+
+const std::vector<int>& TerrainData::GetDetailLayer(int layer) const {
+    static const std::vector<int> empty;
+    if (layer < 0 || layer >= static_cast<int>(detailLayers_.size())) return empty;
+    return detailLayers_[layer];
+}
+
+void TerrainData::SetDetailLayer(int xBase, int zBase, int layer, int width, int height, const int* values) {
+    if (layer < 0 || layer >= static_cast<int>(detailLayers_.size())) {
+        Debug::LogErrorFormat("TerrainData: no grass layer {} (the terrain has {})", layer, detailLayers_.size());
+        return;
+    }
+    auto& dst = detailLayers_[layer];
+    for (int z = 0; z < height; z++) {
+        const int gz = zBase + z;
+        if (gz < 0 || gz >= detailResolution_) continue;
+        for (int x = 0; x < width; x++) {
+            const int gx = xBase + x;
+            if (gx < 0 || gx >= detailResolution_) continue;
+            dst[static_cast<size_t>(gz) * detailResolution_ + gx] = std::max(values[static_cast<size_t>(z) * width + x], 0);
+        }
+    }
+    ++detailsVersion_;
+}
+
+void TerrainData::SetTreeInstances(std::vector<TreeInstance> trees) {
+    treeInstances_ = std::move(trees);
+    ++treesVersion_;
+}
+
+void TerrainData::SetTerrainLayers(std::vector<TerrainLayer> layers) {
+    terrainLayers_ = std::move(layers);
+    ResetAlphamaps();
+    ++prototypesVersion_;
+}
+
+void TerrainData::SetDetailPrototypes(std::vector<DetailPrototype> prototypes) {
+    detailPrototypes_ = std::move(prototypes);
+    detailLayers_.assign(detailPrototypes_.size(),
+                         std::vector<int>(static_cast<size_t>(detailResolution_) * detailResolution_, 0));
+    ++prototypesVersion_;
+    ++detailsVersion_;
+}
+
+void TerrainData::SetTreePrototypes(std::vector<TreePrototype> prototypes) {
+    treePrototypes_ = std::move(prototypes);
+    ++prototypesVersion_;
+}
+
+}  // namespace engine

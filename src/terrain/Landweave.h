@@ -1,0 +1,240 @@
+#pragma once
+// The streaming procedural terrain: a square grid of terrain tiles centred on a player,
+// rebuilt from noise on worker threads as the player moves.
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Routine.h"
+#include "terrain/NoiseGenerator.h"
+#include "terrain/TerrainTypes.h"
+#include "terrain/WorkerThread.h"
+
+namespace engine {
+class Material;
+}
+
+namespace Tarnwell {
+
+/// A settings object owned by one holder and handed to readers by reference; copying the
+/// holder copies the object (a template copy must not share its noise with the original).
+template <class T>
+class Owned {
+public:
+    Owned() : p_(std::make_shared<T>()) {}
+    Owned(const Owned& o) : p_(std::make_shared<T>(*o.p_)) {}
+    Owned& operator=(const Owned& o) {
+        *p_ = *o.p_;
+        return *this;
+    }
+    T* operator->() const { return p_.get(); }
+    T& operator*() const { return *p_; }
+    const std::shared_ptr<T>& shared() const { return p_; }
+
+private:
+    std::shared_ptr<T> p_;
+};
+
+/// The fields set in the scene (the component's authored settings).
+struct LandweaveSettings {
+    TilesLayout tileLayout;
+    float heightmapSize = 1000.0f;       ///< side of one tile, world units (> 0)
+    float heightmapMaxHeight = 500.0f;   ///< world height of a normalised height of 1 (> 0)
+    Resolution heightmapResolution;
+    Resolution heightmapBaseMapResolution;
+    float heightmapBasemapDistance = 750.0f;
+    int heightmapPixelError = 0;
+    Owned<NoiseSampleSettings> heightmapNoiseSettings;
+    bool isIsland = false;
+    float islandRadiusMin = 0.6f;
+    float islandRadiusMax = 0.8f;
+    float waterHeight = 1.0f;
+    engine::Ref<engine::Transform> waterTransform;
+    Resolution alphamapResolution;
+    std::shared_ptr<engine::Material> materialTemplate;
+    bool castShadows = false;
+    std::vector<PropertiesSplatTexture> splatTexturesHeightness;
+    std::vector<PropertiesSplatTexture> splatTexturesSteepness;
+    bool drawTreesAndFoliage = true;
+    Resolution detailResolution;
+    int detailResolutionIntPerPatch = 8;
+    float detailObjectDensity = 1.0f;
+    float detailObjectDistance = 500.0f;
+    std::vector<PropertiesGrass> detailsProperties;
+    float treeDistance = 2000.0f;
+    bool autoTreeDistance = false;
+    float treeBillboardDistance = 100.0f;
+    float treeCrossFadeLength = 20.0f;
+    std::vector<PropertiesTree> treesProperties;
+    int treeColliderLayer = 0;
+    std::vector<PropertiesGameObject> gameObjectsProperties;
+    engine::Ref<engine::Transform> player;
+    float playerStartupFreeRadius = 10.0f;
+    float playerStartupGroundDistance = 1.0f;
+    bool generateAtStart = false;
+    bool randomizeAtStart = false;
+    std::vector<bool> allowedPlayerStartSplatTextures = std::vector<bool>(8, false);
+    float allowedPlayerStartMaxSteepness = 10.0f;
+    bool autoAdjustPlayerCameraMaxDistance = false;
+
+    // Inspector panel state (editor tooling only).
+    int inspMenuIndex = 0, inspGrassSelectorIndex = 0, inspTreeSelectorIndex = 0, inspGameObjectSelectorIndex = 0;
+    bool inspTileListEnabled = false, inspDebugMode = false;
+};
+
+class Landweave final : public engine::Component, public LandweaveSettings {
+    KORVATH_COMPONENT(Landweave)
+public:
+    using TilesLayout = Tarnwell::TilesLayout;
+    using Resolution = Tarnwell::Resolution;
+    using TerrainSample = Tarnwell::TerrainSample;
+    using Tile = Tarnwell::Tile;
+    using TileUpdateStatus = Tarnwell::TileUpdateStatus;
+    using PropertiesSplatTexture = Tarnwell::PropertiesSplatTexture;
+    using PropertiesGrass = Tarnwell::PropertiesGrass;
+    using PropertiesTree = Tarnwell::PropertiesTree;
+    using PropertiesGameObject = Tarnwell::PropertiesGameObject;
+    using ColliderAgent = Tarnwell::ColliderAgent;
+
+    Landweave() = default;
+    /// Copies the settings; tiles, prototypes and the running pipeline stay with the original.
+    Landweave(const Landweave& o) : Component(o), LandweaveSettings(o) {}
+    ~Landweave() override;
+
+    // ---- runtime members ----
+    engine::Ref<engine::Transform> parentTransform;
+    std::vector<engine::TerrainLayer> splatPrototypes;
+    std::vector<engine::DetailPrototype> detailPrototypes;
+    std::vector<engine::TreePrototype> treePrototypes;
+    engine::Ref<engine::Transform> treeCollidersRoot;
+    std::vector<std::shared_ptr<Tile>> tileList;
+    std::vector<ColliderAgent> colliderAgents;
+    /// Tiles rebuilt and real seconds taken by the last finished update pass (for displays and logs).
+    int lastPassTileCount = 0;
+    float lastPassSeconds = 0.0f;
+
+    // ---- process-wide copies read by workers and by GetTerrainSample ----
+    static inline float _heightmapMaxHeight = 1.0f;
+    static inline float _heightmapSize = 1.0f;
+    static inline std::shared_ptr<NoiseSampleSettings> _heightmapNoiseSettings;
+    static inline bool _isIsland = false;
+    static inline float _islandRadiusMin = 0.0f;
+    static inline float _islandRadiusMax = 0.0f;
+    static inline float _nTilesHorizontal = 0.0f;
+    static inline float _updateStatus = 1.0f;
+    static inline float _updateStatusDelta = 0.0f;
+    static inline Stopwatch _stopwatch;
+    static inline WorkerThread _terrainSamplesThread, _heightmapThread, _alphamapThread, _detailmapThread,
+        _treesPlacementThread, _gameObjectsPlacementThread;
+    static inline std::vector<ColliderAgent> newColliderAgentsQueue;
+    static inline std::vector<engine::Ref<engine::Transform>> removeColliderAgentsQueue;
+    /// Threads a stage may split its cells across (0: all cores). Results do not depend on it.
+    static inline int workerConcurrency = 0;
+
+    /// The shared wait objects, so that no routine makes a new one per wait.
+    static engine::WaitForEndOfFrame EndOfFrame() { return _endOfFrame; }
+    static engine::WaitForFixedUpdate FixedUpdateWait() { return _fixedUpdate; }
+
+    /// How the terrain reaches the main camera (wired by the renderer or a scene; unset here:
+    /// the camera-dependent settings then use their fallbacks).
+    struct MainCameraAccess {
+        std::function<bool(float& verticalFieldOfView, float& aspect)> read;
+        std::function<void(float farClipPlane)> setFarClipPlane;
+    };
+    static inline MainCameraAccess mainCamera;
+
+    // ---- sampling (any thread) ----
+    /// The ground at world (x, z); y is ignored.
+    static TerrainSample GetTerrainSample(engine::Vector3 coordinates);
+    /// Steps 3-8 of the sampling for a height noise sample `n` already taken at `coordinates`.
+    static TerrainSample FinishTerrainSample(engine::Vector3 coordinates, NoiseSample n);
+    /// Progress of the current update pass, 0..1 / 0..100.
+    static float GetUpdateStatusFactor();
+    static float GetUpdateStatusPercentage();
+    /// Elapsed seconds of the pass stopwatch, without its hours.
+    static float GetStopwatchElapsedSeconds();
+    /// minutes × 60 + seconds + milliseconds × 0.001 of `elapsed` (hours dropped).
+    static float ElapsedSecondsWithoutHours(Stopwatch::Clock::duration elapsed);
+
+    // ---- lifecycle ----
+    void OnEnable() override;
+    void Start() override;
+    void Update() override;
+    void OnApplicationQuit() override;
+    void OnDestroy() override;
+
+    /// Normalises the settings and refreshes the process-wide copies.
+    void Initialize();
+    void GenerateTerrainTilesAtStart();
+    void RandomizeSettings();
+    /// Deletes and rebuilds the whole grid (refuses with a logged error on invalid sizes).
+    void GenerateTerrainTiles();
+    Tile* GenerateTerrainTile(int uniqueID, int gridX, int gridZ);
+    void DeleteTerrainTiles();
+    void AdjustPlayerCameraMaxDistance();
+    /// Halts all pipeline work: every tile Idle, workers aborted, progress at 100 %.
+    void StopUpdate();
+    void UpdateTilesPositions();
+    float DistanceFromTileCenter(const Tile& tile, engine::Vector3 point) const;
+    void UpdateTilesNeighbours();
+    void ResetInspectorVariables();
+
+    // ---- layers (Part of the generation) ----
+    void CreateSplatTexturesBlendCurves();
+    std::vector<engine::TerrainLayer> CreateSplatPrototypes();
+    std::vector<engine::DetailPrototype> CreateDetailPrototypes();
+    std::vector<engine::TreePrototype> CreateTreePrototypes();
+    void CreateTreeCollidersRootTransform();
+    /// Switch every capsule, sphere, box and mesh collider on `root` and below (inactive too).
+    static void DisableAllColliders(engine::GameObject* root);
+    static void EnableAllColliders(engine::GameObject* root);
+    /// Player first, no duplicates, no agents whose transform is gone.
+    void ColliderAgentsCheckPopulation();
+
+    /// The tile name for grid coordinates: "Terrain [X=+2 & Y=-1]".
+    static std::string TileName(int gridX, int gridZ);
+    /// Whether the sizes allow a generation; logs the reason when not.
+    bool SettingsValid() const;
+
+    /// The update routine: one pass per loop, for the life of the component.
+    engine::Routine UpdateTiles();
+
+    // ---- stage bodies (worker threads; they touch only what they are handed) ----
+    struct PassBuffers {
+        int n = 0, h = 0, a = 0, layers = 0;
+        std::vector<TerrainSample> terrainSamples;  ///< [z * n + x]
+        std::vector<float> heightmap;               ///< [z * h + x]
+        std::vector<float> splatmap;                ///< [(z * a + x) * layers + layer]
+    };
+    static void UpdateTiles_TerrainSamplesThread(PassBuffers& buffers, engine::Vector3 tilePosition,
+                                                 const std::atomic<bool>& abort);
+    static void UpdateTiles_HeightmapThread(PassBuffers& buffers, const std::atomic<bool>& abort);
+    void UpdateTiles_AlphamapThread(PassBuffers& buffers, const std::atomic<bool>& abort) const;
+    void UpdateTiles_detailmapThread(PassBuffers& buffers, const std::atomic<bool>& abort);
+    void UpdateTiles_gameObjectsPlacementThread(std::vector<GameObjectToBePlaced>& gameObjectsToBePlacedOnTile,
+                                                const PassBuffers& buffers, engine::Vector3 tilePosition,
+                                                engine::Vector3 playerPosition, const std::atomic<bool>& abort);
+    void UpdateTiles_treesPlacementThread(std::vector<engine::TreeInstance>& treeInstances, const PassBuffers& buffers,
+                                          const std::vector<GameObjectToBePlaced>& gameObjectsToBePlaced,
+                                          engine::Vector3 tilePosition, engine::Vector3 playerPosition,
+                                          std::vector<TreeInfo>& treeInfoList, const std::atomic<bool>& abort);
+
+private:
+    static NoiseSample QuadraticFallofCurve(engine::Vector3 point, float fallofStartRadius, float fallofEndRadius);
+    engine::Routine UpdatePass();
+    engine::Routine ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassBuffers> buffers,
+                                engine::Vector3 playerPosition);
+    engine::Routine WaitForWorker(WorkerThread& worker);
+    static void AbortWorkers();
+    static void JoinWorkers();
+    engine::Transform* FindChild(const char* name) const;
+
+    static inline engine::WaitForEndOfFrame _endOfFrame{};
+    static inline engine::WaitForFixedUpdate _fixedUpdate{};
+};
+
+}  // namespace Tarnwell

@@ -1,0 +1,336 @@
+// The tile update routine: one pass per loop, one worker stage at a time, polled by the main
+// thread at the end of each frame; the main thread copies finished buffers into the engine.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include "engine/core/Debug.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "terrain/Landweave.h"
+
+namespace Tarnwell {
+
+using engine::Routine;
+using engine::Vector3;
+
+namespace {
+// Runs rows [0, count) of a stage, split across the worker pool unless one thread is asked for.
+// Every row is computed independently, so the split never changes a result.
+template <class F>
+void ForRows(int count, F&& rows) {
+    const int threads = Landweave::workerConcurrency;
+    if (threads == 1 || count < 16) {
+        rows(0, count);
+        return;
+    }
+    tbb::task_arena arena(threads > 0 ? threads : tbb::task_arena::automatic);
+    arena.execute([&] {
+        tbb::parallel_for(tbb::blocked_range<int>(0, count, 4),
+                          [&](const tbb::blocked_range<int>& r) { rows(r.begin(), r.end()); });
+    });
+}
+
+NoiseSampleSettings CurrentHeightSettings() {
+    const NoiseSampleSettings* s = Landweave::_heightmapNoiseSettings.get();
+    return s ? *s : NoiseSampleSettings{};
+}
+
+void CollectBelow(engine::Transform* t, std::vector<engine::Ref<engine::Transform>>& out) {
+    for (engine::Transform* c : t->children()) {
+        out.emplace_back(c);
+        CollectBelow(c, out);
+    }
+}
+}  // namespace
+
+void Landweave::UpdateTiles_TerrainSamplesThread(PassBuffers& b, Vector3 tilePosition, const std::atomic<bool>& abort) {
+    const int n = b.n;
+    const float step = _heightmapSize / static_cast<float>(n - 1);
+    const NoiseSampleSettings s = CurrentHeightSettings();
+    const int method = static_cast<int>(s.type) & 7;
+    ForRows(n, [&](int r0, int r1) {
+        std::vector<float> wx(n), px(n), py(n, s.offsetY), pz(n), v(n), dx(n), dy(n), dz(n);
+        for (int j = 0; j < n; j++) {
+            wx[j] = tilePosition.x + step * static_cast<float>(j);
+            px[j] = wx[j] - s.offsetX;
+        }
+        for (int i = r0; i < r1; i++) {
+            if (abort.load(std::memory_order_relaxed)) return;
+            const float wz = tilePosition.z + step * static_cast<float>(i);
+            std::fill(pz.begin(), pz.end(), wz - s.offsetZ);
+            NoiseGenerator::SumBatch(method, px.data(), py.data(), pz.data(), static_cast<size_t>(n), s.frequency,
+                                     s.octaves, s.lacunarity, s.persistence, v.data(), dx.data(), dy.data(), dz.data());
+            TerrainSample* row = b.terrainSamples.data() + static_cast<size_t>(i) * n;
+            for (int j = 0; j < n; j++) row[j] = FinishTerrainSample({wx[j], 0.0f, wz}, NoiseSample{v[j], {dx[j], dy[j], dz[j]}});
+        }
+    });
+}
+
+void Landweave::UpdateTiles_HeightmapThread(PassBuffers& b, const std::atomic<bool>& abort) {
+    const int k = (b.n - 1) / (b.h - 1);
+    const float inv = 1.0f / _heightmapMaxHeight;
+    ForRows(b.h, [&](int r0, int r1) {
+        for (int z = r0; z < r1; z++) {
+            if (abort.load(std::memory_order_relaxed)) return;
+            for (int x = 0; x < b.h; x++)
+                b.heightmap[static_cast<size_t>(z) * b.h + x] =
+                    b.terrainSamples[static_cast<size_t>(z * k) * b.n + x * k].height * inv;
+        }
+    });
+}
+
+void Landweave::UpdateTiles_AlphamapThread(PassBuffers& b, const std::atomic<bool>& abort) const {
+    const int k = (b.n - 1) / (b.a - 1);
+    const int heights = static_cast<int>(splatTexturesHeightness.size());
+    const int slopes = static_cast<int>(splatTexturesSteepness.size());
+    const float maxHeight = _heightmapMaxHeight;
+    ForRows(b.a, [&](int r0, int r1) {
+        for (int z = r0; z < r1; z++) {
+            if (abort.load(std::memory_order_relaxed)) return;
+            for (int x = 0; x < b.a; x++) {
+                const TerrainSample& s = b.terrainSamples[static_cast<size_t>(z * k) * b.n + x * k];
+                const float c = slopes > 0 ? splatTexturesSteepness[0].blendCurve.Evaluate(s.steepness) : 0.0f;
+                float* cell = b.splatmap.data() + (static_cast<size_t>(z) * b.a + x) * b.layers;
+                for (int t = 0; t < heights; t++)
+                    cell[t] = (1.0f - c) * splatTexturesHeightness[t].blendCurve.Evaluate(s.height / maxHeight);
+                for (int m = 0; m < slopes; m++) cell[heights + m] = c;
+            }
+        }
+    });
+}
+
+void Landweave::UpdateTiles_detailmapThread(PassBuffers& b, const std::atomic<bool>& abort) {
+    const int d = detailResolution.resolutionInt();
+    const int k = (b.a - 1) / (d - 1);
+    const float perPatch = static_cast<float>(detailResolutionIntPerPatch);
+    for (auto& g : detailsProperties) {
+        g.detailLayer.assign(static_cast<size_t>(d) * d, 0);
+        g.detailLayerSize = d;
+        // Texture layers beyond the ones this terrain has (or beyond the flags) grow nothing.
+        const int layers = std::min(static_cast<int>(g.applyToSplatTexture.size()), b.layers);
+        for (int t = 0; t < layers; t++) {
+            if (!g.applyToSplatTexture[t]) continue;
+            ForRows(d, [&](int r0, int r1) {
+                for (int z = r0; z < r1; z++) {
+                    if (abort.load(std::memory_order_relaxed)) return;
+                    for (int x = 0; x < d; x++) {
+                        const float w = b.splatmap[(static_cast<size_t>(z * k) * b.a + x * k) * b.layers + t];
+                        const float product = w * g.strength * perPatch;
+                        g.detailLayer[static_cast<size_t>(z) * d + x] += static_cast<int>(std::nearbyint(product));
+                    }
+                }
+            });
+        }
+    }
+}
+
+void Landweave::UpdateTiles_gameObjectsPlacementThread(std::vector<GameObjectToBePlaced>& /*gameObjectsToBePlacedOnTile*/,
+                                                       const PassBuffers& /*buffers*/, Vector3 /*tilePosition*/,
+                                                       Vector3 /*playerPosition*/, const std::atomic<bool>& /*abort*/) {
+    // Object placement (seeded, sequential) is not built yet: the stage runs and places nothing.
+}
+
+void Landweave::UpdateTiles_treesPlacementThread(std::vector<engine::TreeInstance>& /*treeInstances*/,
+                                                 const PassBuffers& /*buffers*/,
+                                                 const std::vector<GameObjectToBePlaced>& /*gameObjectsToBePlaced*/,
+                                                 Vector3 /*tilePosition*/, Vector3 /*playerPosition*/,
+                                                 std::vector<TreeInfo>& /*treeInfoList*/,
+                                                 const std::atomic<bool>& /*abort*/) {
+    // Tree placement (seeded, sequential) is not built yet: the stage runs and plants nothing.
+}
+
+Routine Landweave::WaitForWorker(WorkerThread& worker) {
+    // Under the virtual clock a frame costs no real time, so each frame also grants the worker
+    // up to one frame time of real time; with the real clock the frame itself is that time.
+    const engine::Engine& eng = engine::Engine::Get();
+    const bool virtualClock = eng.options().virtualClock;
+    const auto frame = std::chrono::duration<float>(eng.options().frameTime);
+    for (;;) {
+        if (virtualClock) worker.WaitFor(frame);
+        if (!worker.IsAlive()) break;
+        co_await EndOfFrame();
+    }
+    worker.Join();
+}
+
+Routine Landweave::UpdateTiles() {
+    // Play mode always; an island is built once and never follows the player.
+    do {
+        co_await UpdatePass();
+    } while (!isIsland);
+}
+
+Routine Landweave::UpdatePass() {
+    if (player) UpdateTilesPositions();
+    int count = 0;
+    for (auto& t : tileList) count += t->updateStatus == TileUpdateStatus::UpdateNeeded;
+    if (count == 0) {
+        co_await EndOfFrame();
+        co_return;
+    }
+    if (!(std::isfinite(heightmapSize) && heightmapSize > 0.0f && std::isfinite(heightmapMaxHeight) &&
+          heightmapMaxHeight > 0.0f)) {
+        // Sizes changed to unusable values after the generation: keep the old content.
+        SettingsValid();  // logs the reason
+        for (auto& t : tileList) t->updateStatus = TileUpdateStatus::Idle;
+        co_await EndOfFrame();
+        co_return;
+    }
+
+    const float f = 0.9f;
+    _updateStatus = 0.0f;
+    _updateStatusDelta = f / (static_cast<float>(count) * 6.0f);
+    _stopwatch.Restart();
+    auto buffers = std::make_shared<PassBuffers>();
+    buffers->h = heightmapResolution.resolutionInt();
+    buffers->a = alphamapResolution.resolutionInt();
+    buffers->n = std::max(buffers->h, buffers->a);
+    buffers->layers = static_cast<int>(splatTexturesHeightness.size() + splatTexturesSteepness.size());
+    buffers->terrainSamples.resize(static_cast<size_t>(buffers->n) * buffers->n);
+    buffers->heightmap.resize(static_cast<size_t>(buffers->h) * buffers->h);
+    buffers->splatmap.resize(static_cast<size_t>(buffers->a) * buffers->a * buffers->layers);
+    const Vector3 playerPosition = player ? player->position() : Vector3{};
+
+    std::sort(tileList.begin(), tileList.end(),
+              [](const auto& a, const auto& b) { return a->distanceToPlayer < b->distanceToPlayer; });
+    const std::vector<std::shared_ptr<Tile>> pass = tileList;  // tiles stay alive while in hand
+    int built = 0;
+    for (const auto& tile : pass) {
+        if (tile->updateStatus != TileUpdateStatus::UpdateNeeded) continue;
+        co_await ProcessTile(tile, buffers, playerPosition);
+        built++;
+    }
+    _updateStatus = f;
+    UpdateTilesNeighbours();
+
+    int flushCount = 0;
+    for (auto& t : tileList) flushCount += t->updateStatus == TileUpdateStatus::FlushNeeded;
+    const std::vector<std::shared_ptr<Tile>> flushList = tileList;
+    for (const auto& tile : flushList) {
+        if (tile->updateStatus == TileUpdateStatus::FlushNeeded) {
+            co_await engine::WaitForSecondsRealtime{2.0f / static_cast<float>(flushCount)};
+            if (tile->terrain) tile->terrain->Flush();
+            _updateStatusDelta = 0.1f / static_cast<float>(flushCount);
+            _updateStatus += _updateStatusDelta;
+        }
+        tile->updateStatus = TileUpdateStatus::Idle;
+    }
+    _updateStatus = 1.0f;
+    _stopwatch.Stop();
+    lastPassTileCount = built;
+    lastPassSeconds = std::chrono::duration<float>(_stopwatch.Elapsed()).count();
+    co_await EndOfFrame();
+    buffers.reset();
+}
+
+Routine Landweave::ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassBuffers> buffers, Vector3 playerPosition) {
+    tile->updateStatus = TileUpdateStatus::UpdateInProgress;
+
+    // Objects placed on this tile by earlier passes go back to the tile's pool.
+    std::vector<engine::Ref<engine::Transform>> children;
+    if (tile->gameObject) CollectBelow(tile->gameObject->transform(), children);
+    for (auto& c : children) {
+        if (!c) continue;
+        DisableAllColliders(c->gameObject());
+        c->gameObject()->SetActive(false);
+    }
+
+    Vector3 tilePosition{};
+    if (tile->terrain) {
+        tile->terrain->SetEnabled(false);
+        tilePosition = tile->terrain->transform()->position();
+    }
+    auto data = tile->terrainData;
+    const float delta = _updateStatusDelta;
+
+    _terrainSamplesThread.Start(
+        [buffers, tilePosition](const std::atomic<bool>& abort) { UpdateTiles_TerrainSamplesThread(*buffers, tilePosition, abort); });
+    co_await WaitForWorker(_terrainSamplesThread);
+    _updateStatus += delta;
+
+    _heightmapThread.Start([buffers](const std::atomic<bool>& abort) { UpdateTiles_HeightmapThread(*buffers, abort); });
+    co_await WaitForWorker(_heightmapThread);
+    if (data) data->SetHeights(0, 0, buffers->h, buffers->h, buffers->heightmap.data());
+    _updateStatus += delta;
+
+    _alphamapThread.Start([this, buffers](const std::atomic<bool>& abort) { UpdateTiles_AlphamapThread(*buffers, abort); });
+    co_await WaitForWorker(_alphamapThread);
+    if (data && buffers->layers > 0)
+        data->SetAlphamaps(0, 0, buffers->a, buffers->a, buffers->layers, buffers->splatmap.data());
+    _updateStatus += delta;
+
+    if (drawTreesAndFoliage) {
+        _detailmapThread.Start([this, buffers](const std::atomic<bool>& abort) { UpdateTiles_detailmapThread(*buffers, abort); });
+        co_await WaitForWorker(_detailmapThread);
+        if (data)
+            for (size_t i = 0; i < detailsProperties.size(); i++) {
+                const auto& g = detailsProperties[i];
+                data->SetDetailLayer(0, 0, static_cast<int>(i), g.detailLayerSize, g.detailLayerSize, g.detailLayer.data());
+            }
+    }
+    _updateStatus += delta;
+
+    auto placed = std::make_shared<std::vector<GameObjectToBePlaced>>();
+    _gameObjectsPlacementThread.Start([this, buffers, placed, tilePosition, playerPosition](const std::atomic<bool>& abort) {
+        UpdateTiles_gameObjectsPlacementThread(*placed, *buffers, tilePosition, playerPosition, abort);
+    });
+    co_await WaitForWorker(_gameObjectsPlacementThread);
+    _updateStatus += delta * 0.5f;
+
+    if (drawTreesAndFoliage) {
+        for (auto& info : tile->treeInfoList) {
+            if (!info.colliderInstance) continue;
+            info.colliderInstance->SetActive(false);
+            info.colliderInstance.Reset();
+        }
+        tile->treeInfoList.clear();
+        auto trees = std::make_shared<std::vector<engine::TreeInstance>>();
+        auto infos = std::make_shared<std::vector<TreeInfo>>();
+        _treesPlacementThread.Start(
+            [this, buffers, placed, trees, infos, tilePosition, playerPosition](const std::atomic<bool>& abort) {
+                UpdateTiles_treesPlacementThread(*trees, *buffers, *placed, tilePosition, playerPosition, *infos, abort);
+            });
+        co_await WaitForWorker(_treesPlacementThread);
+        tile->treeInfoList = std::move(*infos);
+        if (data) data->SetTreeInstances(std::move(*trees));
+    }
+    _updateStatus += delta;
+
+    // Placed objects: reuse an inactive pooled object of the same name, else copy the prototype.
+    for (const auto& p : *placed) {
+        if (p.gameObjectsPropertiesID < 0 || p.gameObjectsPropertiesID >= static_cast<int>(gameObjectsProperties.size()))
+            continue;
+        const auto& layer = gameObjectsProperties[p.gameObjectsPropertiesID];
+        if (!layer.prototype) continue;
+        engine::GameObject* obj = nullptr;
+        for (auto& c : children)
+            if (c && !c->gameObject()->activeSelf() && c->gameObject()->name == layer.prototype->name &&
+                c->parent() == (tile->terrain ? tile->terrain->transform() : nullptr)) {
+                obj = c->gameObject();
+                c.Reset();
+                break;
+            }
+        if (obj) {
+            obj->SetActive(true);
+            obj->transform()->SetPositionAndRotation(p.position, p.rotation);
+        } else if (tile->terrain) {
+            obj = engine::Instantiate(layer.prototype.Get(), p.position, p.rotation, tile->terrain->transform());
+            obj->name = layer.prototype->name;
+        }
+        if (obj) {
+            obj->transform()->SetLocalScale({p.scale, p.scale, p.scale});
+            DisableAllColliders(obj);
+        }
+    }
+    _updateStatus += delta * 0.5f;
+
+    tile->updateStatus = TileUpdateStatus::FlushNeeded;
+    if (tile->terrain) tile->terrain->SetEnabled(true);
+}
+
+}  // namespace Tarnwell

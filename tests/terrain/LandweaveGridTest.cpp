@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "LandweaveTestSupport.h"
+#include "engine/terrain/TerrainCollider.h"
+
+using namespace Tarnwell;
+using engine::Vector3;
+
+namespace {
+using GridTest = korvath::test::LandweaveTest;
+
+std::vector<std::pair<int, int>> ById(const Landweave& lw) {
+    std::vector<std::pair<int, int>> out(lw.tileList.size());
+    for (auto& t : lw.tileList) out[t->uniqueID] = {t->gridX, t->gridZ};
+    return out;
+}
+}  // namespace
+
+TEST_F(GridTest, OneByOneGridIsOneTileOnTheOrigin) {
+    Landweave* lw = Build();
+    engine.Step();
+    ASSERT_EQ(lw->tileList.size(), 1u);
+    const auto& t = *lw->tileList[0];
+    EXPECT_EQ(t.gameObject->name, "Terrain [X=+0 & Y=+0]");
+    const Vector3 p = t.gameObject->transform()->position();
+    EXPECT_FLOAT_EQ(p.x, -100.0f);
+    EXPECT_FLOAT_EQ(p.z, -100.0f);
+    EXPECT_EQ(t.gameObject->transform()->parent()->gameObject()->name, "_TerrainTiles_");
+    EXPECT_TRUE(t.gameObject->transform()->parent()->gameObject()->isStatic);
+    ASSERT_TRUE(t.terrainData);
+    EXPECT_EQ(t.terrainData->heightmapResolution(), 65);
+    EXPECT_FLOAT_EQ(t.terrainData->size().y, 50.0f);
+    EXPECT_TRUE(t.gameObject->GetComponent<engine::TerrainCollider>());
+    // The player starts on the ground at the origin.
+    EXPECT_FLOAT_EQ(playerObject->transform()->position().y, Landweave::GetTerrainSample({0, 0, 0}).height + 1.0f);
+}
+
+TEST_F(GridTest, ThreeByThreeOrderIdsAndSort) {
+    Landweave* lw = Build([](Landweave& l) { l.tileLayout.setLayout(TilesLayout::_3x3); });
+    engine.Step();
+    ASSERT_EQ(lw->tileList.size(), 9u);
+    const std::vector<std::pair<int, int>> expected = {{-1, 1}, {0, 1}, {1, 1}, {-1, 0}, {0, 0},
+                                                       {1, 0},  {-1, -1}, {0, -1}, {1, -1}};
+    EXPECT_EQ(ById(*lw), expected);
+    EXPECT_EQ(lw->tileList[0]->gridX, 0);  // nearest first after the sort
+    EXPECT_EQ(lw->tileList[0]->gridZ, 0);
+    for (size_t i = 1; i < lw->tileList.size(); i++)
+        EXPECT_LE(lw->tileList[i - 1]->distanceToPlayer, lw->tileList[i]->distanceToPlayer);
+    EXPECT_TRUE(engine::GameObject::Find("Terrain/_TerrainTiles_/Terrain [X=+1 & Y=-1]"));
+}
+
+TEST_F(GridTest, RecentringUsesTheWidenedBounds) {
+    // H = 3, s = 1000: the tile with corner -1500 moves once the player is past x = 520.
+    Landweave* lw = Build([](Landweave& l) {
+        l.tileLayout.setLayout(TilesLayout::_3x3);
+        l.heightmapSize = 1000.0f;
+        l.heightmapResolution.setResolution(Resolution::_33);
+    });
+    engine.Step();
+    auto westTile = [&] {
+        for (auto& t : lw->tileList)
+            if (t->uniqueID == 3) return t;  // (-1, 0)
+        return lw->tileList[0];
+    };
+    auto tile = westTile();
+    for (auto& t : lw->tileList) t->updateStatus = TileUpdateStatus::Idle;
+    playerObject->transform()->SetPosition({519.0f, 0, 0});
+    lw->UpdateTilesPositions();
+    EXPECT_EQ(tile->gridX, -1);
+    EXPECT_EQ(tile->updateStatus, TileUpdateStatus::Idle);
+    playerObject->transform()->SetPosition({521.0f, 0, 0});
+    lw->UpdateTilesPositions();
+    EXPECT_EQ(tile->gridX, 2);
+    EXPECT_FLOAT_EQ(tile->terrain->transform()->position().x, 1500.0f);
+    EXPECT_EQ(tile->updateStatus, TileUpdateStatus::UpdateNeeded);
+    EXPECT_EQ(tile->gameObject->name, "Terrain [X=+2 & Y=+0]");
+    EXPECT_FALSE(tile->terrain->enabled());
+    EXPECT_NEAR(tile->distanceToPlayer, std::hypot(2000.0f - 521.0f, 0.0f), 1e-2f);
+
+    // A jump of several grid widths moves a tile several steps at once.
+    playerObject->transform()->SetPosition({-9000.0f, 0, 4000.0f});
+    lw->UpdateTilesPositions();
+    for (auto& t : lw->tileList) {
+        const Vector3 c = t->terrain->transform()->position();
+        EXPECT_GE(c.x + 9000.0f, -2.0f * 0.505f * 3000.0f - 1.0f);
+        EXPECT_LE(c.x + 9000.0f, 2.0f * 0.505f * 1000.0f + 1.0f);
+        EXPECT_FLOAT_EQ(c.x, (t->gridX - 0.5f) * 1000.0f);
+        EXPECT_FLOAT_EQ(c.z, (t->gridZ - 0.5f) * 1000.0f);
+    }
+}
+
+TEST_F(GridTest, NeighboursAreWiredOnceAndOnlyWhenChanged) {
+    Landweave* lw = Build([](Landweave& l) { l.tileLayout.setLayout(TilesLayout::_3x3); });
+    engine.Step();
+    for (auto& t : lw->tileList) {  // forget what the first pass wired
+        t->updateStatus = TileUpdateStatus::Idle;
+        t->neighbourLeft.Reset();
+        t->neighbourTop.Reset();
+        t->neighbourRight.Reset();
+        t->neighbourBottom.Reset();
+    }
+    lw->UpdateTilesNeighbours();
+    const Tile* centre = nullptr;
+    for (auto& t : lw->tileList) {
+        EXPECT_EQ(t->updateStatus, TileUpdateStatus::FlushNeeded);
+        if (t->gridX == 0 && t->gridZ == 0) centre = t.get();
+    }
+    ASSERT_TRUE(centre);
+    EXPECT_EQ(centre->terrain->leftNeighbor()->gameObject()->name, "Terrain [X=-1 & Y=+0]");
+    EXPECT_EQ(centre->terrain->topNeighbor()->gameObject()->name, "Terrain [X=+0 & Y=+1]");
+    EXPECT_EQ(centre->terrain->bottomNeighbor()->gameObject()->name, "Terrain [X=+0 & Y=-1]");
+    for (auto& t : lw->tileList) {
+        if (t->gridX == 1 && t->gridZ == 1) {
+            EXPECT_EQ(t->terrain->rightNeighbor(), nullptr);
+            EXPECT_EQ(t->terrain->topNeighbor(), nullptr);
+        }
+        t->updateStatus = TileUpdateStatus::Idle;
+    }
+    lw->UpdateTilesNeighbours();
+    for (auto& t : lw->tileList) EXPECT_EQ(t->updateStatus, TileUpdateStatus::Idle);
+}
+
+TEST_F(GridTest, ImpossibleStartConditionsWarnOnceAndStillGenerate) {
+    Landweave* lw = Build([](Landweave& l) {
+        l.randomizeAtStart = true;
+        l.splatTexturesHeightness.resize(2);  // no texture is allowed under the player
+    });
+    engine.Step();
+    EXPECT_EQ(log.Count("Warning (Landweave): Failed to generate terrain with requested player start settings --> "
+                        "please check the settings in the inspector \"Runtime\"-menu"),
+              1);
+    EXPECT_TRUE(log.Contains("Warning (Landweave): Failed to generate terrain with requested player start settings --> "
+                             "please check the settings in the inspector \"Runtime\"-menu",
+                             engine::LogLevel::Info));
+    EXPECT_EQ(lw->tileList.size(), 1u);
+    const float ox = lw->heightmapNoiseSettings->offsetX;
+    EXPECT_EQ(ox, std::floor(ox));
+    EXPECT_GE(ox, -5000.0f);
+    EXPECT_LT(ox, 5000.0f);
+}
+
+TEST_F(GridTest, AllowedStartTextureAcceptsTheFirstAttempt) {
+    Landweave* lw = Build([](Landweave& l) {
+        l.randomizeAtStart = true;
+        l.allowedPlayerStartMaxSteepness = 90.0f;
+        l.splatTexturesHeightness.resize(1);  // one texture: weight 1 everywhere
+        l.allowedPlayerStartSplatTextures[0] = true;
+    });
+    engine.Step();
+    EXPECT_EQ(log.Count("Failed to generate terrain"), 0);
+    EXPECT_EQ(lw->tileList.size(), 1u);
+}
+
+TEST_F(GridTest, MoreThanEightTexturesDoNotReadPastTheFlags) {
+    Landweave* lw = Build([](Landweave& l) {
+        l.randomizeAtStart = true;
+        l.allowedPlayerStartMaxSteepness = 90.0f;
+        l.splatTexturesHeightness.resize(2);
+        l.splatTexturesSteepness.resize(9);  // layer indices up to 10, flags only to 7
+        for (auto& t : l.splatTexturesSteepness) t.blendCurve = engine::AnimationCurve::Constant(0, 90, 1);
+        l.allowedPlayerStartSplatTextures.assign(8, false);
+    });
+    engine.Step();
+    EXPECT_EQ(log.Count("Failed to generate terrain"), 1);
+    EXPECT_EQ(lw->tileList.size(), 1u);
+}
+
+TEST_F(GridTest, InvalidSizesAreRefusedWithAnError) {
+    const float bad[] = {0.0f, -5.0f, std::nanf(""), INFINITY};
+    for (float v : bad) {
+        Landweave* lw = Build([&](Landweave& l) { l.heightmapSize = v; });
+        engine.Step();
+        EXPECT_TRUE(lw->tileList.empty()) << v;
+        engine::DestroyImmediate(lw->gameObject());
+    }
+    EXPECT_EQ(log.Count("Landweave: heightmapSize must be a positive finite number"), 4);
+    Landweave* lw = Build([](Landweave& l) { l.heightmapMaxHeight = 0.0f; });
+    engine.Step();
+    EXPECT_TRUE(lw->tileList.empty());
+    EXPECT_EQ(log.Count("Landweave: heightmapMaxHeight must be a positive finite number"), 1);
+}
+
+TEST_F(GridTest, DeleteRemovesTilesAndContainers) {
+    Landweave* lw = Build([](Landweave& l) { l.tileLayout.setLayout(TilesLayout::_3x3); });
+    engine.Step();
+    lw->DeleteTerrainTiles();
+    EXPECT_TRUE(lw->tileList.empty());
+    EXPECT_EQ(engine::GameObject::Find("Terrain/_TerrainTiles_"), nullptr);
+    EXPECT_EQ(engine::GameObject::Find("Terrain/_TreeColliders_"), nullptr);
+    EXPECT_EQ(engine::GameObject::Find("Terrain [X=+0 & Y=+0]"), nullptr);
+    lw->GenerateTerrainTiles();  // and a fresh grid can be built again
+    EXPECT_EQ(lw->tileList.size(), 9u);
+}
+
+TEST_F(GridTest, CameraFarClipFromTheGrid) {
+    float far = 0;
+    Landweave::mainCamera.setFarClipPlane = [&](float f) { far = f; };
+    Landweave* one = Build([](Landweave& l) { l.heightmapSize = 300; });
+    one->AdjustPlayerCameraMaxDistance();
+    EXPECT_FLOAT_EQ(far, 150.0f);
+    one->tileLayout.setLayout(TilesLayout::_5x5);
+    one->AdjustPlayerCameraMaxDistance();
+    EXPECT_FLOAT_EQ(far, 600.0f);
+    Landweave::mainCamera = {};
+}
+
+TEST_F(GridTest, StopUpdateReportsFullProgressAndIdlesTiles) {
+    Landweave* lw = Build([](Landweave& l) { l.tileLayout.setLayout(TilesLayout::_3x3); });
+    for (int i = 0; i < 3; i++) engine.Step();
+    lw->StopUpdate();
+    EXPECT_FLOAT_EQ(Landweave::GetUpdateStatusPercentage(), 100.0f);
+    EXPECT_FALSE(Landweave::_stopwatch.IsRunning());
+    for (auto& t : lw->tileList) EXPECT_EQ(t->updateStatus, TileUpdateStatus::Idle);
+    RunPass(*lw, 400);  // the routine finishes the tile in hand and settles
+    EXPECT_TRUE(AllIdle(*lw));
+}

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "support/EngineFixture.h"
+#include "terrain/Landweave.h"
+
+using namespace Tarnwell;
+
+namespace {
+class LayersTest : public korvath::test::EngineTest {
+protected:
+    Landweave* Make() {
+        auto* go = engine::GameObject::Create("Landweave");
+        return go->AddComponent<Landweave>();
+    }
+    static PropertiesSplatTexture Band(float s, float e) {
+        PropertiesSplatTexture t;
+        t.blendStart = s;
+        t.blendEnd = e;
+        return t;
+    }
+};
+}  // namespace
+
+TEST_F(LayersTest, TwoOverlappingHeightBands) {
+    Landweave* lw = Make();
+    lw->splatTexturesHeightness = {Band(0, 0.6f), Band(0.4f, 1)};
+    lw->CreateSplatTexturesBlendCurves();
+    const auto& t = lw->splatTexturesHeightness;
+    EXPECT_FLOAT_EQ(t[0].blendCurve.Evaluate(0.2f), 1.0f);
+    EXPECT_FLOAT_EQ(t[0].blendCurve.Evaluate(0.4f), 1.0f);
+    EXPECT_FLOAT_EQ(t[0].blendCurve.Evaluate(0.7f), 0.0f);
+    EXPECT_FLOAT_EQ(t[1].blendCurve.Evaluate(0.3f), 0.0f);
+    EXPECT_FLOAT_EQ(t[1].blendCurve.Evaluate(0.6f), 1.0f);
+    EXPECT_FLOAT_EQ(t[0].blendCurve.Evaluate(0.5f), 0.5f);
+    EXPECT_FLOAT_EQ(t[1].blendCurve.Evaluate(0.5f), 0.5f);
+    EXPECT_NEAR(t[0].blendCurve.Evaluate(0.45f), 1.0f - (3 * 0.0625f - 2 * 0.015625f), 1e-6f);  // zero-slope Hermite
+}
+
+TEST_F(LayersTest, BandRepairSwapsGapsAndOverreach) {
+    Landweave* lw = Make();
+    lw->splatTexturesHeightness = {Band(0.2f, 0.3f), Band(0.7f, 0.9f)};
+    lw->CreateSplatTexturesBlendCurves();
+    auto& t = lw->splatTexturesHeightness;
+    EXPECT_FLOAT_EQ(t[0].blendStart, 0.0f);
+    EXPECT_FLOAT_EQ(t[0].blendEnd, 0.7f);
+    EXPECT_FLOAT_EQ(t[1].blendStart, 0.3f);
+    EXPECT_FLOAT_EQ(t[1].blendEnd, 1.0f);
+
+    // The third band starts before the first ends: those two values swap.
+    lw->splatTexturesHeightness = {Band(0, 0.5f), Band(0.3f, 0.7f), Band(0.4f, 1)};
+    lw->CreateSplatTexturesBlendCurves();
+    EXPECT_FLOAT_EQ(t[0].blendEnd, 0.4f);
+    EXPECT_FLOAT_EQ(t[2].blendStart, 0.5f);
+    // The middle texture fades in over [s1, e0], holds until s2 and is gone by e1.
+    EXPECT_FLOAT_EQ(t[1].blendCurve.Evaluate(0.2f), 0.0f);
+    EXPECT_FLOAT_EQ(t[1].blendCurve.Evaluate(0.45f), 1.0f);
+    EXPECT_FLOAT_EQ(t[1].blendCurve.Evaluate(0.8f), 0.0f);
+    // The repair is written back, so a second run is stable.
+    lw->CreateSplatTexturesBlendCurves();
+    EXPECT_FLOAT_EQ(t[0].blendEnd, 0.4f);
+    EXPECT_FLOAT_EQ(t[2].blendStart, 0.5f);
+}
+
+TEST_F(LayersTest, SingleHeightTextureAndSlopeCurves) {
+    Landweave* lw = Make();
+    lw->splatTexturesHeightness = {Band(0.3f, 0.5f)};
+    lw->splatTexturesSteepness = {Band(20, 40), Band(5, 6)};
+    lw->splatTexturesSteepness[1].blendCurve = engine::AnimationCurve::Constant(0, 1, 0.25f);
+    lw->CreateSplatTexturesBlendCurves();
+    EXPECT_FLOAT_EQ(lw->splatTexturesHeightness[0].blendStart, 0.0f);
+    EXPECT_FLOAT_EQ(lw->splatTexturesHeightness[0].blendCurve.Evaluate(0.9f), 1.0f);
+    const auto& slope = lw->splatTexturesSteepness[0].blendCurve;
+    EXPECT_FLOAT_EQ(slope.Evaluate(10), 0.0f);
+    EXPECT_FLOAT_EQ(slope.Evaluate(30), 0.5f);
+    EXPECT_FLOAT_EQ(slope.Evaluate(60), 1.0f);
+    EXPECT_FLOAT_EQ(lw->splatTexturesSteepness[1].blendCurve.Evaluate(50), 0.25f);  // only the first is rebuilt
+}
+
+TEST_F(LayersTest, PrototypesFromTheLayerLists) {
+    Landweave* lw = Make();
+    lw->splatTexturesHeightness = {Band(0, 1)};
+    lw->splatTexturesHeightness[0].tileSize = 12;
+    lw->splatTexturesSteepness = {Band(20, 40)};
+    auto splat = lw->CreateSplatPrototypes();
+    ASSERT_EQ(splat.size(), 2u);
+    EXPECT_FLOAT_EQ(splat[0].tileSize.x, 12.0f);
+    EXPECT_FLOAT_EQ(splat[0].specular.r, 1.0f);
+
+    PropertiesGrass plain, billboardOff;
+    billboardOff.billboard = false;
+    billboardOff.prototypeTexture = nullptr;
+    billboardOff.prototype = engine::GameObject::CreateTemplate("GrassMesh");
+    lw->detailsProperties = {plain, billboardOff};
+    auto grass = lw->CreateDetailPrototypes();
+    ASSERT_EQ(grass.size(), 2u);
+    EXPECT_TRUE(grass[0].useGeneratedTexture);  // neither texture nor mesh: the mid-grey 1 × 1 texture
+    EXPECT_FLOAT_EQ(grass[0].generatedTextureColor.g, 0.5f);
+    EXPECT_FALSE(grass[0].usePrototypeMesh);
+    EXPECT_EQ(grass[0].renderMode, engine::DetailRenderMode::GrassBillboard);
+    EXPECT_TRUE(grass[1].usePrototypeMesh);
+    EXPECT_EQ(grass[1].renderMode, engine::DetailRenderMode::Grass);
+    EXPECT_FLOAT_EQ(grass[1].minWidth, 0.8f);
+    EXPECT_FLOAT_EQ(grass[1].maxHeight, 1.2f);
+}
+
+TEST_F(LayersTest, TreePrototypesInheritTheLayerBefore) {
+    Landweave* lw = Make();
+    auto* a = engine::GameObject::CreateTemplate("TreeA");
+    auto* b = engine::GameObject::CreateTemplate("TreeB");
+    lw->treesProperties.resize(3);
+    lw->treesProperties[0].prototype = a;
+    lw->treesProperties[2].prototype = b;
+    lw->treesProperties[1].preventMeshOverlap = false;
+    lw->treesProperties[1].density = 10000;
+    auto trees = lw->CreateTreePrototypes();
+    ASSERT_EQ(trees.size(), 3u);
+    EXPECT_EQ(trees[0].prefab.Get(), a);
+    EXPECT_EQ(trees[1].prefab.Get(), a);
+    EXPECT_EQ(trees[2].prefab.Get(), b);
+    EXPECT_EQ(lw->treesProperties[1].prototype.Get(), a);  // the record itself is changed
+    EXPECT_FLOAT_EQ(lw->treesProperties[1].minDistance, 1.0f);
+    EXPECT_TRUE(lw->treesProperties[0].colliderPrefab);
+
+    // A first layer without a template gives no prototypes (and no collider templates).
+    Landweave* lw2 = Make();
+    lw2->treesProperties.resize(2);
+    lw2->treesProperties[1].prototype = b;
+    EXPECT_TRUE(lw2->CreateTreePrototypes().empty());
+    EXPECT_FALSE(lw2->treesProperties[1].colliderPrefab);
+}

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <random>
+
+#include "terrain/Landweave.h"
+
+using namespace Tarnwell;
+using engine::Vector3;
+
+namespace {
+// Sets the process-wide copies the way Initialize does, without a scene.
+class SamplingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings = std::make_shared<NoiseSampleSettings>();
+        settings->frequency = 0.004f;
+        settings->octaves = 4;
+        Landweave::_heightmapNoiseSettings = settings;
+        Landweave::_heightmapMaxHeight = 500.0f;
+        Landweave::_heightmapSize = 1000.0f;
+        Landweave::_isIsland = false;
+        Landweave::_islandRadiusMin = 0.6f;
+        Landweave::_islandRadiusMax = 0.8f;
+        Landweave::_nTilesHorizontal = 5.0f;
+    }
+    void TearDown() override {
+        Landweave::_heightmapNoiseSettings.reset();
+        Landweave::_isIsland = false;
+        Landweave::_updateStatus = 1.0f;
+    }
+    std::shared_ptr<NoiseSampleSettings> settings;
+};
+}  // namespace
+
+TEST_F(SamplingTest, IgnoresYAndStaysInHeightRange) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-5000.0f, 5000.0f);
+    for (int i = 0; i < 500; i++) {
+        const float x = u(rng), z = u(rng);
+        const TerrainSample a = Landweave::GetTerrainSample({x, -300.0f, z});
+        const TerrainSample b = Landweave::GetTerrainSample({x, 900.0f, z});
+        EXPECT_EQ(a.height, b.height);
+        EXPECT_EQ(a.normal.x, b.normal.x);
+        ASSERT_GE(a.height, 0.0f);
+        ASSERT_LE(a.height, 500.0f);
+        EXPECT_NEAR(a.normal.Magnitude(), 1.0f, 1e-5f);
+    }
+}
+
+TEST_F(SamplingTest, OffsetsShiftThePlaneAndYSelectsA3DSlice) {
+    const Vector3 p{123.0f, 0.0f, -456.0f};
+    const float base = Landweave::GetTerrainSample(p).height;
+    settings->offsetX = 50.0f;
+    settings->offsetZ = -20.0f;
+    EXPECT_EQ(Landweave::GetTerrainSample({p.x + 50.0f, 0, p.z - 20.0f}).height, base);
+    settings->offsetX = settings->offsetZ = 0.0f;
+    settings->offsetY = 777.0f;
+    EXPECT_NE(Landweave::GetTerrainSample(p).height, base);  // Perlin3D: another slice
+    settings->type = NoiseMethodType::Perlin2D;
+    const float flat2D = Landweave::GetTerrainSample(p).height;
+    settings->offsetY = 0.0f;
+    EXPECT_EQ(Landweave::GetTerrainSample(p).height, flat2D);  // a 2D method ignores it
+}
+
+TEST_F(SamplingTest, NormalAndSteepnessFromTheDerivative) {
+    const TerrainSample flat = Landweave::FinishTerrainSample({0, 0, 0}, NoiseSample{0.0f, {0, 0, 0}});
+    EXPECT_EQ(flat.normal.x, 0.0f);
+    EXPECT_FLOAT_EQ(flat.normal.y, 1.0f);
+    EXPECT_EQ(flat.steepness, 0.0f);
+    // The noise is mapped by (n + 1) * 0.5 * maxHeight, so a raw slope of 2 / maxHeight is a
+    // ground slope of 1 (45°).
+    Landweave::_heightmapMaxHeight = 1.0f;
+    const TerrainSample slope = Landweave::FinishTerrainSample({0, 0, 0}, NoiseSample{0.0f, {2.0f, 0, 0}});
+    EXPECT_FLOAT_EQ(slope.derivative.x, 1.0f);
+    EXPECT_NEAR(slope.normal.x, -0.70710677f, 1e-6f);
+    EXPECT_NEAR(slope.normal.y, 0.70710677f, 1e-6f);
+    EXPECT_EQ(slope.normal.z, 0.0f);
+    EXPECT_NEAR(slope.steepness, 45.0f, 1e-4f);
+}
+
+TEST_F(SamplingTest, IslandFallsOffBetweenTheTwoRadii) {
+    Landweave::_isIsland = true;  // 5 × 5 tiles of 1000: r0 = 1500, r1 = 2000
+    for (float d : {2000.0f, 2500.0f, 9000.0f}) {
+        const TerrainSample s = Landweave::GetTerrainSample({d * 0.6f, 0, d * 0.8f});
+        EXPECT_EQ(s.height, 0.0f) << d;
+        EXPECT_EQ(s.derivative.x, 0.0f) << d;
+        EXPECT_EQ(s.derivative.z, 0.0f) << d;
+    }
+    for (float d : {0.0f, 700.0f, 1499.0f}) {
+        const Vector3 p{d * 0.8f, 0, -d * 0.6f};
+        const TerrainSample island = Landweave::GetTerrainSample(p);
+        Landweave::_isIsland = false;
+        const TerrainSample plain = Landweave::GetTerrainSample(p);
+        Landweave::_isIsland = true;
+        EXPECT_EQ(island.height, plain.height) << d;
+    }
+    // Inside the band the height shrinks by (1 - t²)² and the slope follows the product rule.
+    const Vector3 mid{1750.0f, 0, 0};  // t = 0.5: factor 0.5625
+    const TerrainSample island = Landweave::GetTerrainSample(mid);
+    Landweave::_isIsland = false;
+    const TerrainSample plain = Landweave::GetTerrainSample(mid);
+    EXPECT_NEAR(island.height, plain.height * 0.5625f, 1e-3f);
+    const float dfdx = 4 * 0.5f * (0.25f - 1.0f) / 500.0f;  // c / w along +x
+    EXPECT_NEAR(island.derivative.x, plain.derivative.x * 0.5625f + plain.height * dfdx, 1e-3f);
+}
+
+TEST(LandweaveProgress, FactorAndPercentageClamp) {
+    const struct {
+        float status, factor;
+    } cases[] = {{1.1f, 1.0f}, {-0.5f, 0.0f}, {0.25f, 0.25f}, {1.0f, 1.0f}};
+    for (const auto& c : cases) {
+        Landweave::_updateStatus = c.status;
+        EXPECT_FLOAT_EQ(Landweave::GetUpdateStatusFactor(), c.factor);
+        EXPECT_FLOAT_EQ(Landweave::GetUpdateStatusPercentage(), c.factor * 100.0f);
+    }
+    Landweave::_updateStatus = 1.0f;
+}
+
+TEST(LandweaveProgress, StopwatchSecondsDropTheHours) {
+    using namespace std::chrono;
+    EXPECT_FLOAT_EQ(Landweave::ElapsedSecondsWithoutHours(hours(1) + minutes(2) + seconds(3)), 123.0f);
+    EXPECT_FLOAT_EQ(Landweave::ElapsedSecondsWithoutHours(minutes(59) + seconds(59) + milliseconds(250)), 3599.25f);
+    EXPECT_FLOAT_EQ(Landweave::ElapsedSecondsWithoutHours(milliseconds(1500)), 1.5f);
+}
