@@ -1,0 +1,260 @@
+// Motion of single bodies: force modes, gravity, move-rotation, resting on terrain, determinism.
+#include <gtest/gtest.h>
+
+#include "PhysicsTestSupport.h"
+
+using namespace engine;
+
+namespace korvath::test {
+namespace {
+
+struct ForceCase {
+    ForceMode mode;
+    float expectedVelocity;  // after one 0.02 s step of 10 units on a 2 kg body
+};
+
+class ForceModeTest : public PhysicsTest, public ::testing::WithParamInterface<ForceCase> {};
+
+TEST_P(ForceModeTest, OneStepIntegratesAsNamed) {
+    auto* o = Body<SphereCollider>("Ball", {0, 5, 0});
+    auto* rb = o->GetComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    rb->SetMass(2.0f);
+    StepFixed(1);
+    rb->AddForce({10, 0, 0}, GetParam().mode);
+    const Vector3 before = o->transform()->position();
+    StepFixed(1);
+    EXPECT_NEAR(rb->velocity().x, GetParam().expectedVelocity, 1e-5f);
+    // Semi-implicit Euler: the step moves by the new velocity times dt.
+    EXPECT_NEAR(o->transform()->position().x - before.x, GetParam().expectedVelocity * 0.02f, 1e-5f);
+    // The force is spent: the next step keeps the velocity.
+    StepFixed(1);
+    EXPECT_NEAR(rb->velocity().x, GetParam().expectedVelocity, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ForceModeTest,
+                         ::testing::Values(ForceCase{ForceMode::Force, 10.0f / 2.0f * 0.02f},
+                                           ForceCase{ForceMode::Acceleration, 10.0f * 0.02f},
+                                           ForceCase{ForceMode::Impulse, 10.0f / 2.0f},
+                                           ForceCase{ForceMode::VelocityChange, 10.0f}));
+
+TEST_F(PhysicsTest, ForcesAddUpAndRespectFrozenAxes) {
+    auto* o = Body<BoxCollider>("Box", {0, 5, 0});
+    auto* rb = o->GetComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    rb->SetConstraints(RigidbodyConstraints::FreezePositionY);
+    StepFixed(1);
+    rb->AddForce({1, 1, 0}, ForceMode::VelocityChange);
+    rb->AddForce({2, 3, 0}, ForceMode::VelocityChange);
+    rb->AddRelativeForce({0, 0, 4}, ForceMode::VelocityChange);
+    StepFixed(1);
+    EXPECT_NEAR(rb->velocity().x, 3.0f, 1e-5f);
+    EXPECT_NEAR(rb->velocity().y, 0.0f, 1e-6f);
+    EXPECT_NEAR(rb->velocity().z, 4.0f, 1e-5f);
+    EXPECT_NEAR(o->transform()->position().y, 5.0f, 1e-6f);
+}
+
+TEST_F(PhysicsTest, GravityCanBeSwitchedOffAndOn) {
+    auto* o = Body<SphereCollider>("Heli", {0, 100, 0});
+    auto* rb = o->GetComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    StepFixed(10);
+    EXPECT_FLOAT_EQ(o->transform()->position().y, 100.0f);
+    EXPECT_FLOAT_EQ(rb->velocity().y, 0.0f);
+    rb->SetUseGravity(true);  // shot down
+    StepFixed(10);
+    EXPECT_NEAR(rb->velocity().y, -9.81f * 0.2f, 1e-4f);
+    EXPECT_LT(o->transform()->position().y, 100.0f);
+    rb->SetUseGravity(false);
+    const float v = rb->velocity().y;
+    StepFixed(5);
+    EXPECT_NEAR(rb->velocity().y, v, 1e-5f);
+    Physics::SetGravity({0, -1, 0});
+    rb->SetUseGravity(true);
+    StepFixed(1);
+    EXPECT_NEAR(rb->velocity().y, v - 0.02f, 1e-5f);
+}
+
+TEST_F(PhysicsTest, DragSlowsAndKinematicIgnoresForces) {
+    auto* a = Body<SphereCollider>("Dragged", {0, 50, 0});
+    auto* ra = a->GetComponent<Rigidbody>();
+    ra->SetUseGravity(false);
+    ra->SetDrag(5.0f);
+    ra->SetVelocity({10, 0, 0});
+    auto* k = Body<SphereCollider>("Kinematic", {10, 50, 0});
+    auto* rk = k->GetComponent<Rigidbody>();
+    rk->SetIsKinematic(true);
+    StepFixed(1);
+    EXPECT_NEAR(ra->velocity().x, 10.0f / (1.0f + 5.0f * 0.02f), 1e-4f);
+    rk->AddForce({100, 0, 0}, ForceMode::VelocityChange);
+    StepFixed(5);
+    EXPECT_EQ(k->transform()->position(), Vector3(10, 50, 0));
+}
+
+TEST_F(PhysicsTest, MoveRotationTakesEffectInTheNextStep) {
+    auto* o = Body<BoxCollider>("Missile", {0, 10, 0});
+    auto* rb = o->GetComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    StepFixed(1);
+    const Quaternion target = Quaternion::Euler(0, 90, 0);
+    rb->MoveRotation(target);
+    EXPECT_LT(Quaternion::Angle(o->transform()->rotation(), Quaternion::Identity()), 1e-3f);
+    EXPECT_LT(Quaternion::Angle(rb->rotation(), Quaternion::Identity()), 1e-3f);
+    StepFixed(1);
+    EXPECT_LT(Quaternion::Angle(o->transform()->rotation(), target), 1e-2f);
+    EXPECT_LT(Quaternion::Angle(rb->rotation(), target), 1e-2f);
+}
+
+TEST_F(PhysicsTest, InterpolatedBodyBlendsBetweenSteps) {
+    auto* o = Body<BoxCollider>("Smooth", {0, 10, 0});
+    auto* rb = o->GetComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    rb->SetInterpolation(RigidbodyInterpolation::Interpolate);
+    StepFixed(1);
+    rb->SetVelocity({6, 0, 0});  // 0.12 m per step
+    // Frames of 1/60 s against 0.02 s steps: the shown pose trails the simulated one but keeps moving.
+    std::vector<float> shown;
+    for (int i = 0; i < 12; ++i) {
+        engine.Step();
+        shown.push_back(o->transform()->position().x);
+        EXPECT_LE(o->transform()->position().x, rb->position().x + 1e-5f);
+        EXPECT_GE(o->transform()->position().x, rb->position().x - 0.12f - 1e-5f);
+    }
+    for (size_t i = 1; i < shown.size(); ++i) EXPECT_GE(shown[i], shown[i - 1]);
+    EXPECT_GT(shown.back(), 0.5f);
+}
+
+struct RestCase {
+    const char* shape;
+    float restHeight;  // of the body's origin on ground at y = 2
+};
+
+class RestOnTerrainTest : public PhysicsTest, public ::testing::WithParamInterface<RestCase> {};
+
+TEST_P(RestOnTerrainTest, FallsOntoHeightfieldAndRests) {
+    Ground(2.0f);
+    auto* o = GameObject::Create("Falling");
+    o->transform()->SetPosition({3, 12, -5});
+    std::string shape = GetParam().shape;
+    if (shape == "sphere") o->AddComponent<SphereCollider>();                             // radius 0.5
+    if (shape == "box") o->AddComponent<BoxCollider>([](BoxCollider& b) { b.SetSize({2, 1, 2}); });
+    if (shape == "capsule") o->AddComponent<CapsuleCollider>();                           // height 2
+    if (shape == "convex") {
+        o->AddComponent<MeshCollider>([](MeshCollider& m) {
+            m.SetConvex(true);
+            m.SetMesh({{-1, -0.5f, -1}, {1, -0.5f, -1}, {-1, -0.5f, 1}, {1, -0.5f, 1}, {0, 0.5f, 0}}, {0, 1, 4, 1, 3, 4, 3, 2, 4, 2, 0, 4});
+        });
+    }
+    auto* rb = o->AddComponent<Rigidbody>();
+    rb->SetFreezeRotation(true);
+    StepFixed(250);
+    EXPECT_NEAR(o->transform()->position().y, GetParam().restHeight, 0.06f);
+    EXPECT_NEAR(o->transform()->position().x, 3.0f, 0.05f);
+    EXPECT_LT(rb->velocity().Magnitude(), 0.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, RestOnTerrainTest,
+                         ::testing::Values(RestCase{"sphere", 2.5f}, RestCase{"box", 2.5f}, RestCase{"capsule", 3.0f},
+                                           RestCase{"convex", 2.5f}),
+                         [](const auto& info) { return std::string(info.param.shape); });
+
+TEST_F(PhysicsTest, CompoundBodyFromChildColliders) {
+    Ground(0.0f);
+    auto* root = GameObject::Create("Tank");
+    root->transform()->SetPosition({0, 5, 0});
+    root->AddComponent<BoxCollider>([](BoxCollider& b) { b.SetSize({2, 1, 2}); });
+    auto* wheel = GameObject::Create("Wheel", root->transform());
+    wheel->transform()->SetLocalPosition({0, -1, 0});
+    wheel->AddComponent<SphereCollider>();  // its bottom is 1.5 below the root
+    auto* trig = GameObject::Create("Sensor", root->transform());
+    trig->AddComponent<BoxCollider>([](BoxCollider& b) { b.SetIsTrigger(true); });
+    auto* rb = root->AddComponent<Rigidbody>();
+    rb->SetFreezeRotation(true);
+    StepFixed(1);
+    EXPECT_EQ(world().BodyShapeCount(rb), 2);  // the trigger stays out of the solid compound
+    EXPECT_EQ(wheel->GetComponent<SphereCollider>()->attachedRigidbody(), rb);
+    StepFixed(200);
+    EXPECT_NEAR(root->transform()->position().y, 1.5f, 0.06f);
+    EXPECT_NEAR(wheel->transform()->position().y, 0.5f, 0.06f);
+
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vector3(0, 0.5f, -10), Vector3::Forward(), hit, 100, Physics::AllLayers,
+                                 QueryTriggerInteraction::Ignore));
+    EXPECT_EQ(hit.collider, wheel->GetComponent<SphereCollider>());
+    EXPECT_EQ(hit.rigidbody(), rb);
+    EXPECT_EQ(hit.transform(), root->transform());
+
+    // Detaching the part makes it scenery; the body keeps one shape.
+    wheel->transform()->SetParent(nullptr);
+    StepFixed(1);
+    EXPECT_EQ(world().BodyShapeCount(rb), 1);
+    EXPECT_EQ(wheel->GetComponent<SphereCollider>()->attachedRigidbody(), nullptr);
+}
+
+TEST_F(PhysicsTest, AddingRigidbodyToSceneryMakesItFall) {
+    Ground(0.0f);
+    auto* turret = GameObject::Create("Turret");
+    turret->transform()->SetPosition({0, 4, 0});
+    turret->AddComponent<MeshCollider>([](MeshCollider& m) {
+        m.SetMesh({{-1, -1, -1}, {1, -1, -1}, {-1, -1, 1}, {1, -1, 1}, {-1, 1, -1}, {1, 1, -1}, {-1, 1, 1}, {1, 1, 1}},
+                   {0, 1, 2, 1, 3, 2, 4, 6, 5, 5, 6, 7});
+    });
+    StepFixed(5);
+    EXPECT_FLOAT_EQ(turret->transform()->position().y, 4.0f);
+    turret->GetComponent<MeshCollider>()->SetConvex(true);
+    auto* rb = turret->AddComponent<Rigidbody>();
+    rb->AddForce({0, 400, 0});
+    StepFixed(1);
+    EXPECT_GT(rb->velocity().y, 0.0f);
+    StepFixed(300);
+    EXPECT_NEAR(turret->transform()->position().y, 1.0f, 0.1f);
+}
+
+TEST_F(PhysicsTest, SetDensityUsesColliderVolume) {
+    auto* o = GameObject::Create("Crate");
+    o->AddComponent<BoxCollider>([](BoxCollider& b) { b.SetSize({2, 1, 1}); });
+    auto* child = GameObject::Create("Ball", o->transform());
+    child->transform()->SetLocalScale({2, 2, 2});
+    child->AddComponent<SphereCollider>();  // radius 0.5 × 2 = 1
+    auto* rb = o->AddComponent<Rigidbody>();
+    rb->SetDensity(10.0f);
+    EXPECT_NEAR(rb->mass(), 10.0f * (2.0f + 4.0f / 3.0f * Mathf::PI), 1e-3f);
+    rb->SetDensity(-1.0f);
+    EXPECT_TRUE(log.Contains("Rigidbody on 'Crate': density must be positive (got -1); mass unchanged", LogLevel::Warning));
+}
+
+// Runs a pile of tumbling boxes in a fresh engine and returns every body's final pose.
+std::vector<float> RunPile() {
+    Engine e{EngineOptions{}};
+    auto* g = GameObject::Create("Ground");
+    g->AddComponent<BoxCollider>([](BoxCollider& b) { b.SetSize({40, 1, 40}); });
+    std::vector<GameObject*> boxes;
+    for (int i = 0; i < 12; ++i) {
+        auto* o = GameObject::Create("Box");
+        o->transform()->SetPosition({0.3f * static_cast<float>(i % 3), 2.0f + 1.1f * static_cast<float>(i), 0.2f * static_cast<float>(i % 2)});
+        o->transform()->SetRotation(Quaternion::Euler(static_cast<float>(i) * 17.0f, static_cast<float>(i) * 31.0f, 0));
+        o->AddComponent<BoxCollider>();
+        o->AddComponent<Rigidbody>();
+        boxes.push_back(o);
+    }
+    e.RunFrames(150);
+    std::vector<float> out;
+    for (auto* b : boxes) {
+        Vector3 p = b->transform()->position();
+        Quaternion q = b->transform()->rotation();
+        out.insert(out.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+    }
+    return out;
+}
+
+TEST(PhysicsDeterminism, SameSceneSameTrajectories) {
+    auto a = RunPile();
+    auto b = RunPile();
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i], b[i]) << "component " << i;
+    // The pile did move (the comparison is not between two untouched scenes).
+    EXPECT_LT(a[1], 2.0f + 1.0f);
+}
+
+}  // namespace
+}  // namespace korvath::test
