@@ -39,17 +39,12 @@ bool IsDamage(int rc) {
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
-bool IsAccess(int rc) {
-    int primary = rc & 0xff;
-    return primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY || primary == SQLITE_PERM ||
-           primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_AUTH;
-}
-
+// Anything that is not damage (no access, disk full, locked by another running copy, out of
+// memory) leaves the file alone: the session runs in memory and the file is tried again next time.
 Attempt Classify(sqlite3* db, int rc) {
     std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     if (IsDamage(rc)) return {OpenResult::Damaged, msg};
-    if (IsAccess(rc)) return {OpenResult::Unwritable, msg};
-    return {OpenResult::Foreign, msg};
+    return {OpenResult::Unwritable, msg};
 }
 
 // Runs `sql` and returns the first column of its first row (empty when there is none).
@@ -129,7 +124,12 @@ struct StoreOpener {
         std::string ours;
         rc = QueryText(s.db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'prefs'", ours);
         if (rc != SQLITE_OK) return Classify(s.db_, rc);
-        if (ours == "1" && !s.Prepare()) return {OpenResult::Foreign, sqlite3_errmsg(s.db_)};
+        if (ours == "1" && !s.Prepare()) {
+            rc = sqlite3_errcode(s.db_);
+            // A plain SQL error here means the table has other columns than ours.
+            if ((rc & 0xff) == SQLITE_ERROR) return {OpenResult::Foreign, sqlite3_errmsg(s.db_)};
+            return Classify(s.db_, rc);
+        }
         if (ours != "1" && count != "0") return {OpenResult::Foreign, "it holds other tables"};
 
         std::string mode;
@@ -151,12 +151,7 @@ struct StoreOpener {
             return {OpenResult::Damaged, "integrity check failed: " + check};
         }
 
-        if (!s.select_ && !s.Prepare()) {
-            rc = sqlite3_errcode(s.db_);
-            Attempt a = Classify(s.db_, rc);
-            if (a.result == OpenResult::Ok) a.result = OpenResult::Foreign;
-            return a;
-        }
+        if (!s.select_ && !s.Prepare()) return Classify(s.db_, sqlite3_errcode(s.db_));
         sqlite3_db_config(s.db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
         s.backing_ = SettingsStore::Backing::File;
         s.path_ = path;
@@ -387,28 +382,30 @@ bool SettingsStore::HasKey(std::string_view key) {
     return rc == SQLITE_ROW;
 }
 
-void SettingsStore::SetInt(std::string_view key, int value) {
+bool SettingsStore::SetInt(std::string_view key, int value) {
     sqlite3_bind_text(upsertInt_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     sqlite3_bind_int64(upsertInt_, 2, value);
     int rc = sqlite3_step(upsertInt_);
     sqlite3_reset(upsertInt_);
     if (rc != SQLITE_DONE) {
         ReportFailure("save", key, rc);
-        return;
+        return false;
     }
     if (observer_) observer_(key);
+    return true;
 }
 
-void SettingsStore::SetFloat(std::string_view key, float value) {
+bool SettingsStore::SetFloat(std::string_view key, float value) {
     sqlite3_bind_text(upsertFloat_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     sqlite3_bind_double(upsertFloat_, 2, static_cast<double>(value));
     int rc = sqlite3_step(upsertFloat_);
     sqlite3_reset(upsertFloat_);
     if (rc != SQLITE_DONE) {
         ReportFailure("save", key, rc);
-        return;
+        return false;
     }
     if (observer_) observer_(key);
+    return true;
 }
 
 // ---- the process-wide store ----

@@ -59,8 +59,12 @@ public:
     int GetInt(std::string_view key, int defaultValue = 0);
     /// The float under `key`; `defaultValue` when missing or stored as an integer.
     float GetFloat(std::string_view key, float defaultValue = 0.0f);
-    void SetInt(std::string_view key, int value);
-    void SetFloat(std::string_view key, float value);
+    /// Stores `value` under `key`. Returns false (and logs why) when the write could not be made
+    /// durable; the key then keeps its previous value. Callers may ignore the result: the game
+    /// carries on, and the log says what was not saved.
+    bool SetInt(std::string_view key, int value);
+    /// As SetInt. A NaN is refused (the file cannot hold one).
+    bool SetFloat(std::string_view key, float value);
     /// Whether `key` holds a value of either kind.
     bool HasKey(std::string_view key);
 
@@ -98,8 +102,8 @@ class Prefs {
 public:
     static int GetInt(std::string_view key, int defaultValue = 0) { return Current().GetInt(key, defaultValue); }
     static float GetFloat(std::string_view key, float defaultValue = 0.0f) { return Current().GetFloat(key, defaultValue); }
-    static void SetInt(std::string_view key, int value) { Current().SetInt(key, value); }
-    static void SetFloat(std::string_view key, float value) { Current().SetFloat(key, value); }
+    static bool SetInt(std::string_view key, int value) { return Current().SetInt(key, value); }
+    static bool SetFloat(std::string_view key, float value) { return Current().SetFloat(key, value); }
     static bool HasKey(std::string_view key) { return Current().HasKey(key); }
 
     /// The installed store (an in-memory one is installed on first use when none is).

@@ -129,8 +129,8 @@ TEST_P(StoreContract, ANanWriteIsRefusedAndKeepsTheOldValue) {
     LogCapture log;
     std::vector<std::string> written;
     store->SetWriteObserver([&](std::string_view k) { written.emplace_back(k); });
-    store->SetFloat("Sensitivity", 3.0f);
-    store->SetFloat("Sensitivity", std::numeric_limits<float>::quiet_NaN());
+    EXPECT_TRUE(store->SetFloat("Sensitivity", 3.0f));
+    EXPECT_FALSE(store->SetFloat("Sensitivity", std::numeric_limits<float>::quiet_NaN()));
     EXPECT_EQ(store->GetFloat("Sensitivity"), 3.0f);
     EXPECT_EQ(log.Count("Could not save profile key 'Sensitivity'"), 1);
     EXPECT_EQ(written, std::vector<std::string>{"Sensitivity"});
