@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "engine/terrain/Terrain.h"
+#include "engine/terrain/TerrainCollider.h"
+#include "support/EngineFixture.h"
+#ifdef KORVATH_TEST_PHYSICS
+#include "engine/physics/Collider.h"
+#endif
+
+using namespace engine;
+
+TEST(TerrainData, WritesAreClippedClampedAndCounted) {
+    TerrainData d;
+    d.SetHeightmapResolution(5);
+    d.SetSize({100, 20, 100});
+    const float block[6] = {0.5f, 2.0f, -1.0f, 0.25f, 0.75f, 1.0f};  // 3 wide, 2 high
+    const uint64_t v0 = d.heightsVersion();
+    d.SetHeights(3, 4, 3, 2, block);  // only (3,4) and (4,4) lie inside
+    EXPECT_GT(d.heightsVersion(), v0);
+    EXPECT_FLOAT_EQ(d.GetHeight(3, 4), 0.5f);
+    EXPECT_FLOAT_EQ(d.GetHeight(4, 4), 1.0f);  // clamped
+    EXPECT_FLOAT_EQ(d.GetHeight(2, 4), 0.0f);
+    // Bilinear in world units between samples: halfway between (3,4) and (4,4).
+    EXPECT_FLOAT_EQ(d.GetInterpolatedHeight(3.5f / 4, 1.0f), 0.75f * 20);
+}
+
+TEST(TerrainData, AlphamapsFollowTheLayers) {
+    LogCapture log;
+    TerrainData d;
+    d.SetAlphamapResolution(4);
+    d.SetTerrainLayers(std::vector<TerrainLayer>(2));
+    EXPECT_FLOAT_EQ(d.GetAlphamap(1, 1, 0), 1.0f);  // fresh weights: all on the first layer
+    std::vector<float> w(4 * 4 * 2, 0.5f);
+    d.SetAlphamaps(0, 0, 4, 4, 2, w.data());
+    EXPECT_FLOAT_EQ(d.GetAlphamap(3, 2, 1), 0.5f);
+    d.SetAlphamaps(0, 0, 4, 4, 3, w.data());  // wrong layer count: refused
+    EXPECT_EQ(log.Count("SetAlphamaps got 3 layers"), 1);
+    EXPECT_FLOAT_EQ(d.GetAlphamap(3, 2, 1), 0.5f);
+    EXPECT_FLOAT_EQ(d.GetAlphamap(9, 2, 1), 0.0f);
+}
+
+TEST(TerrainData, GrassLayersPerPrototype) {
+    LogCapture log;
+    TerrainData d;
+    d.SetDetailResolution(8, 4);
+    d.SetDetailPrototypes(std::vector<DetailPrototype>(2));
+    ASSERT_EQ(d.detailLayerCount(), 2);
+    EXPECT_EQ(d.GetDetailLayer(1).size(), 64u);
+    const int counts[4] = {1, 2, -3, 4};
+    d.SetDetailLayer(6, 6, 1, 2, 2, counts);
+    EXPECT_EQ(d.GetDetailLayer(1)[6 * 8 + 7], 2);
+    EXPECT_EQ(d.GetDetailLayer(1)[7 * 8 + 6], 0);  // negative counts become 0
+    d.SetDetailLayer(0, 0, 5, 2, 2, counts);
+    EXPECT_EQ(log.Count("no grass layer 5"), 1);
+}
+
+class TerrainComponentTest : public korvath::test::EngineTest {};
+
+TEST_F(TerrainComponentTest, FlushPublishesHeightsToTheCollider) {
+    auto data = std::make_shared<TerrainData>();
+    data->SetHeightmapResolution(3);
+    data->SetSize({10, 4, 10});
+    GameObject* go = Terrain::CreateTerrainGameObject(data);
+    go->transform()->SetPosition({100, 0, 50});
+    auto* terrain = go->GetComponent<Terrain>();
+    auto* collider = go->GetComponent<TerrainCollider>();
+    ASSERT_TRUE(terrain && collider);
+    const float h[9] = {0, 0, 0, 0, 1, 0, 0, 0, 0};
+    data->SetHeights(0, 0, 3, 3, h);
+    EXPECT_NE(collider->syncedHeightsVersion(), data->heightsVersion());
+    terrain->Flush();
+    EXPECT_EQ(collider->syncedHeightsVersion(), data->heightsVersion());
+    EXPECT_EQ(terrain->flushedHeightsVersion(), data->heightsVersion());
+    EXPECT_FLOAT_EQ(terrain->SampleHeight({105, 0, 55}), 4.0f);
+    EXPECT_FLOAT_EQ(terrain->SampleHeight({500, 0, 55}), 0.0f);
+    EXPECT_EQ(Terrain::activeTerrains().back(), terrain);
+#ifdef KORVATH_TEST_PHYSICS
+    auto* shape = go->GetComponent<HeightfieldCollider>();
+    ASSERT_TRUE(shape);
+    ASSERT_TRUE(shape->data());
+    EXPECT_EQ(shape->data()->resolution, 3);
+    EXPECT_FLOAT_EQ(shape->data()->heights[4], 1.0f);
+    EXPECT_NEAR(shape->SampleHeight({105, 0, 55}), 4.0f, 1e-4f);
+#endif
+    terrain->SetEnabled(false);
+    for (Terrain* t : Terrain::activeTerrains()) EXPECT_NE(t, terrain);
+}

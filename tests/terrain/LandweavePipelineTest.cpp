@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "LandweaveTestSupport.h"
+#include "engine/core/Time.h"
+
+using namespace Tarnwell;
+using engine::Vector3;
+
+namespace {
+using PipelineTest = korvath::test::LandweaveTest;
+
+PropertiesSplatTexture Texture(float s, float e) {
+    PropertiesSplatTexture t;
+    t.blendStart = s;
+    t.blendEnd = e;
+    return t;
+}
+
+void Textured(Landweave& l) {
+    l.splatTexturesHeightness = {Texture(0, 0.55f), Texture(0.45f, 1)};
+    l.splatTexturesSteepness = {Texture(10, 30)};
+}
+
+uint64_t Mix(uint64_t h, const void* p, size_t bytes) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < bytes; i++) h = (h ^ b[i]) * 1099511628211ull;
+    return h;
+}
+
+uint64_t GridHash(const Landweave& lw) {
+    std::vector<const Tile*> tiles;
+    for (auto& t : lw.tileList) tiles.push_back(t.get());
+    std::sort(tiles.begin(), tiles.end(), [](auto* a, auto* b) { return a->uniqueID < b->uniqueID; });
+    uint64_t h = 1469598103934665603ull;
+    for (const Tile* t : tiles) {
+        const auto& d = *t->terrainData;
+        h = Mix(h, d.heights().data(), d.heights().size() * sizeof(float));
+        h = Mix(h, d.alphamaps().data(), d.alphamaps().size() * sizeof(float));
+        for (int i = 0; i < d.detailLayerCount(); i++)
+            h = Mix(h, d.GetDetailLayer(i).data(), d.GetDetailLayer(i).size() * sizeof(int));
+    }
+    return h;
+}
+}  // namespace
+
+TEST_F(PipelineTest, TileContentIsTheSampledGroundAtEveryStride) {
+    const struct {
+        Resolution::ResolutionEnum h, a, d;
+        int heightStride, weightStride, grassStride;
+    } cases[] = {{Resolution::_129, Resolution::_33, Resolution::_33, 1, 4, 1},
+                 {Resolution::_33, Resolution::_129, Resolution::_33, 4, 1, 4}};
+    for (const auto& c : cases) {
+        Landweave* lw = Build([&](Landweave& l) {
+            Textured(l);
+            l.heightmapResolution.setResolution(c.h);
+            l.alphamapResolution.setResolution(c.a);
+            l.detailResolution.setResolution(c.d);
+            PropertiesGrass g;
+            g.applyToSplatTexture[0] = true;
+            l.detailsProperties = {g};
+            l.detailResolutionIntPerPatch = 4;
+        });
+        RunPass(*lw);
+        ASSERT_TRUE(AllIdle(*lw));
+        const Tile& tile = *lw->tileList[0];
+        const auto& data = *tile.terrainData;
+        const int h = data.heightmapResolution(), a = data.alphamapResolution(), n = std::max(h, a);
+        const float step = 200.0f / static_cast<float>(n - 1);
+        const Vector3 corner = tile.terrain->transform()->position();
+        auto sampleAt = [&](int i, int j) {
+            return Landweave::GetTerrainSample({corner.x + step * static_cast<float>(j), 0, corner.z + step * static_cast<float>(i)});
+        };
+        for (int z = 0; z < h; z += 7)
+            for (int x = 0; x < h; x += 5)
+                ASSERT_EQ(data.GetHeight(x, z), sampleAt(z * c.heightStride, x * c.heightStride).height * (1.0f / 50.0f))
+                    << "height stride " << c.heightStride << " at " << x << "," << z;
+        const auto& hs = lw->splatTexturesHeightness;
+        const auto& slope = lw->splatTexturesSteepness[0].blendCurve;
+        for (int z = 0; z < a; z += 3)
+            for (int x = 0; x < a; x += 4) {
+                const TerrainSample s = sampleAt(z * c.weightStride, x * c.weightStride);
+                const float cw = slope.Evaluate(s.steepness);
+                ASSERT_EQ(data.GetAlphamap(x, z, 0), (1.0f - cw) * hs[0].blendCurve.Evaluate(s.height / 50.0f));
+                ASSERT_EQ(data.GetAlphamap(x, z, 1), (1.0f - cw) * hs[1].blendCurve.Evaluate(s.height / 50.0f));
+                ASSERT_EQ(data.GetAlphamap(x, z, 2), cw);
+            }
+        const int d = data.detailResolution();
+        const auto& grass = data.GetDetailLayer(0);
+        for (int z = 0; z < d; z += 2)
+            for (int x = 0; x < d; x += 3)
+                ASSERT_EQ(grass[z * d + x],
+                          static_cast<int>(std::nearbyint(data.GetAlphamap(x * c.grassStride, z * c.grassStride, 0) * 4.0f)));
+        engine::DestroyImmediate(lw->gameObject());
+    }
+}
+
+TEST_F(PipelineTest, GrassRoundsHalvesToEvenAndSlopeLayersShareOneWeight) {
+    Landweave* lw = Build([](Landweave& l) {
+        l.splatTexturesHeightness = {Texture(0, 1)};  // weight 1 wherever the slope layer is 0
+        l.splatTexturesSteepness = {Texture(90, 90), Texture(0, 1)};  // first slope curve: 0 below 90°
+        PropertiesGrass half, threeHalves, offTerrain;
+        half.strength = 2.5f;
+        threeHalves.strength = 3.5f;
+        half.applyToSplatTexture[0] = threeHalves.applyToSplatTexture[0] = true;
+        offTerrain.applyToSplatTexture[7] = true;  // a flag for a layer this terrain does not have
+        l.detailsProperties = {half, threeHalves, offTerrain};
+        l.detailResolutionIntPerPatch = 1;
+    });
+    RunPass(*lw);
+    const auto& data = *lw->tileList[0]->terrainData;
+    ASSERT_EQ(data.alphamapLayers(), 3);
+    for (int z = 0; z < 33; z++)
+        for (int x = 0; x < 33; x++) {
+            ASSERT_EQ(data.GetAlphamap(x, z, 0), 1.0f);
+            ASSERT_EQ(data.GetAlphamap(x, z, 1), data.GetAlphamap(x, z, 2));  // both carry c
+        }
+    for (int v : data.GetDetailLayer(0)) ASSERT_EQ(v, 2);
+    for (int v : data.GetDetailLayer(1)) ASSERT_EQ(v, 4);
+    for (int v : data.GetDetailLayer(2)) ASSERT_EQ(v, 0);
+}
+
+TEST_F(PipelineTest, ProgressReachesNinetyPercentThenFlushesOverTwoSeconds) {
+    Landweave* lw = Build([](Landweave& l) { l.tileLayout.setLayout(TilesLayout::_3x3); });
+    bool sawBuildEnd = false;
+    double flushStart = -1, flushEnd = -1;
+    float last = 1.0f;
+    for (int frame = 0; frame < 2000; frame++) {
+        engine.Step();
+        const float s = Landweave::_updateStatus;
+        EXPECT_GE(s + 1e-6f, frame == 0 ? 0.0f : last) << "progress went backwards at frame " << frame;
+        if (s == 0.9f && !sawBuildEnd) {
+            sawBuildEnd = true;
+            flushStart = engine::Time::realtimeSinceStartupAsDouble();
+        }
+        last = s;
+        if (sawBuildEnd && s == 1.0f && AllIdle(*lw)) {
+            flushEnd = engine::Time::realtimeSinceStartupAsDouble();
+            break;
+        }
+    }
+    ASSERT_TRUE(sawBuildEnd);
+    ASSERT_GT(flushEnd, 0);
+    // Nine waits of 2/9 s; each ends on a frame boundary, so each may run up to a frame long.
+    EXPECT_GE(flushEnd - flushStart, 2.0 - 1.0 / 60.0);
+    EXPECT_LE(flushEnd - flushStart, 2.0 + 10.0 / 60.0);
+    for (auto& t : lw->tileList) EXPECT_EQ(t->terrain->flushCount(), 2);  // at creation, then after the build
+    EXPECT_EQ(lw->lastPassTileCount, 9);
+
+    // An idle pass leaves the progress and the stopwatch alone.
+    const auto elapsed = Landweave::_stopwatch.Elapsed();
+    for (int i = 0; i < 10; i++) engine.Step();
+    EXPECT_EQ(Landweave::_updateStatus, 1.0f);
+    EXPECT_EQ(Landweave::_stopwatch.Elapsed(), elapsed);
+}
+
+TEST_F(PipelineTest, WithoutFoliageGrassAndTreesKeepTheirContent) {
+    Landweave* lw = Build([](Landweave& l) {
+        Textured(l);
+        l.drawTreesAndFoliage = false;
+        PropertiesGrass g;
+        g.applyToSplatTexture[0] = true;
+        l.detailsProperties = {g};
+    });
+    RunPass(*lw);
+    ASSERT_TRUE(AllIdle(*lw));
+    const auto& data = *lw->tileList[0]->terrainData;
+    for (int v : data.GetDetailLayer(0)) ASSERT_EQ(v, 0);
+    EXPECT_EQ(Landweave::_updateStatus, 1.0f);
+    EXPECT_GT(data.heights()[100], 0.0f);
+}
+
+TEST_F(PipelineTest, SameTilesForOneTwoAndEightThreads) {
+    uint64_t hashes[3] = {};
+    const int threads[3] = {1, 2, 8};
+    for (int i = 0; i < 3; i++) {
+        Landweave::workerConcurrency = threads[i];
+        Landweave* lw = Build([](Landweave& l) {
+            Textured(l);
+            l.tileLayout.setLayout(TilesLayout::_3x3);
+            l.heightmapNoiseSettings->octaves = 5;
+            PropertiesGrass g;
+            g.applyToSplatTexture[1] = true;
+            l.detailsProperties = {g};
+        });
+        RunPass(*lw);
+        ASSERT_TRUE(AllIdle(*lw));
+        hashes[i] = GridHash(*lw);
+        engine::DestroyImmediate(lw->gameObject());
+        engine::DestroyImmediate(playerObject);
+    }
+    EXPECT_EQ(hashes[0], hashes[1]);
+    EXPECT_EQ(hashes[0], hashes[2]);
+}
+
+TEST_F(PipelineTest, StreamsWhileThePlayerCrossesThreeTileWidths) {
+    Landweave* lw = Build([](Landweave& l) {
+        Textured(l);
+        l.tileLayout.setLayout(TilesLayout::_3x3);
+        l.heightmapResolution.setResolution(Resolution::_33);
+    });
+    RunPass(*lw);
+    // 600 units along +x and 250 along +z, over 12 s of game time.
+    const int frames = 12 * 60;
+    for (int f = 0; f < frames; f++) {
+        Vector3 p = playerObject->transform()->position();
+        playerObject->transform()->SetPosition({p.x + 600.0f / frames, p.y, p.z + 250.0f / frames});
+        engine.Step();
+        const Vector3 q = playerObject->transform()->position();
+        ASSERT_GE(q.y, Landweave::GetTerrainSample(q).height);  // never below the ground
+    }
+    RunPass(*lw, 3000);  // let the last pass settle
+    for (int i = 0; i < 5; i++) engine.Step();
+    ASSERT_TRUE(AllIdle(*lw));
+    const Vector3 p = playerObject->transform()->position();
+    EXPECT_NEAR(p.x, 600.0f, 1e-2f);
+    const int px = static_cast<int>(std::floor(p.x / 200.0f + 0.5f)), pz = static_cast<int>(std::floor(p.z / 200.0f + 0.5f));
+    std::set<std::pair<int, int>> cells;
+    for (auto& t : lw->tileList) {
+        cells.insert({t->gridX, t->gridZ});
+        EXPECT_EQ(t->gameObject->name, Landweave::TileName(t->gridX, t->gridZ));
+        const Vector3 c = t->terrain->transform()->position();
+        EXPECT_FLOAT_EQ(c.x, (t->gridX - 0.5f) * 200.0f);
+        EXPECT_TRUE(t->terrain->enabled());
+        // The content was rebuilt for where the tile is now.
+        const float expected =
+            Landweave::GetTerrainSample({c.x + 200.0f * 5 / 32, 0, c.z + 200.0f * 9 / 32}).height * (1.0f / 50.0f);
+        EXPECT_EQ(t->terrainData->GetHeight(5, 9), expected) << t->gameObject->name;
+    }
+    EXPECT_EQ(cells.size(), 9u);
+    for (int dx = -1; dx <= 1; dx++)
+        for (int dz = -1; dz <= 1; dz++) EXPECT_TRUE(cells.count({px + dx, pz + dz})) << px + dx << "," << pz + dz;
+}
+
+TEST_F(PipelineTest, ObjectsOnARebuiltTileAreDeactivated) {
+    Landweave* lw = Build();
+    RunPass(*lw);
+    auto* placed = engine::GameObject::Create("Rock", lw->tileList[0]->gameObject->transform());
+    lw->tileList[0]->updateStatus = TileUpdateStatus::UpdateNeeded;
+    RunPass(*lw);
+    EXPECT_FALSE(placed->activeSelf());
+}
+
+TEST_F(PipelineTest, PlayerIsKeptAboveTheGround) {
+    Landweave* lw = Build();
+    RunPass(*lw);
+    (void)lw;
+    playerObject->transform()->SetPosition({30.0f, -100.0f, 40.0f});
+    engine.Step();
+    EXPECT_FLOAT_EQ(playerObject->transform()->position().y, Landweave::GetTerrainSample({30, 0, 40}).height);
+    playerObject->transform()->SetPosition({30.0f, 400.0f, 40.0f});
+    engine.Step();
+    EXPECT_FLOAT_EQ(playerObject->transform()->position().y, 400.0f);
+}
