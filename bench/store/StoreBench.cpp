@@ -2,12 +2,12 @@
 // the same file with the same pragmas, in the same run. Also: what syncing every write costs.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "engine/store/SettingsStore.h"
 
@@ -38,11 +38,13 @@ struct RawDb {
         sqlite3_busy_timeout(db, 2000);
         sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(db, full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID",
+        sqlite3_exec(db,
+                     "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID",
                      nullptr, nullptr, nullptr);
         sqlite3_prepare_v3(db, "INSERT OR REPLACE INTO prefs(key, value) VALUES(?1, ?2)", -1, SQLITE_PREPARE_PERSISTENT,
                            &upsert, nullptr);
-        sqlite3_prepare_v3(db, "SELECT value FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &select, nullptr);
+        sqlite3_prepare_v3(db, "SELECT value FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &select,
+                           nullptr);
     }
     ~RawDb() {
         sqlite3_finalize(upsert);
@@ -123,7 +125,8 @@ void SyncEveryWrite(benchmark::State& state) {
     auto full = SettingsStore::Open(BenchFile("full.db"), StoreDurability::Full);
     auto normal = SettingsStore::Open(BenchFile("normal.db"), StoreDurability::Process);
     int v = 0;
-    Interleaved(state, 20, [&] { full->SetInt(kKey, ++v); }, [&] { normal->SetInt(kKey, ++v); });
+    Interleaved(
+        state, 20, [&] { full->SetInt(kKey, ++v); }, [&] { normal->SetInt(kKey, ++v); });
 }
 
 }  // namespace

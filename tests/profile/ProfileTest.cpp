@@ -82,9 +82,9 @@ TEST_F(ProfileStore, FirstRunWritesTheSixKeysInOrderOnce) {
     Prefs::Current().SetWriteObserver([&](std::string_view k) { written.emplace_back(k); });
 
     EXPECT_TRUE(profile::InitialiseIfNew());
-    EXPECT_EQ(written, (std::vector<std::string>{ProfileKeys::Account(), ProfileKeys::EverUsed(), ProfileKeys::Gun(0),
-                                                 ProfileKeys::Control(), ProfileKeys::Quality(),
-                                                 ProfileKeys::Sensitivity()}));
+    EXPECT_EQ(written,
+              (std::vector<std::string>{ProfileKeys::Account(), ProfileKeys::EverUsed(), ProfileKeys::Gun(0),
+                                        ProfileKeys::Control(), ProfileKeys::Quality(), ProfileKeys::Sensitivity()}));
     EXPECT_EQ(Prefs::GetInt(ProfileKeys::Account(), -1), 0);
     EXPECT_EQ(Prefs::GetInt(ProfileKeys::EverUsed()), 1);
     EXPECT_EQ(Prefs::GetInt(ProfileKeys::Gun(0)), 1);

@@ -1,5 +1,6 @@
 #include "engine/store/SettingsStore.h"
 
+#include <pwd.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -10,7 +11,6 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
-#include <pwd.h>
 
 #include "engine/core/Debug.h"
 
@@ -136,7 +136,8 @@ struct StoreOpener {
         rc = QueryText(s.db_, "PRAGMA journal_mode=WAL", mode);
         if (rc != SQLITE_OK) return Classify(s.db_, rc);
         if (mode != "wal") return {OpenResult::Unwritable, "the write-ahead log cannot be created"};
-        const char* sync = durability == StoreDurability::Full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
+        const char* sync =
+            durability == StoreDurability::Full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
         rc = sqlite3_exec(s.db_, sync, nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) rc = sqlite3_exec(s.db_, kSchema, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return Classify(s.db_, rc);
@@ -222,9 +223,9 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::string& path, Stor
     if (!parent.empty() && !fs::is_directory(parent, ec)) {
         fs::create_directories(parent, ec);
         if (ec || !fs::is_directory(parent)) {
-            Debug::LogWarning(fmt::format(
-                "Profile folder '{}' cannot be created ({}); progress this session is kept in memory only",
-                parent.string(), ec ? ec.message() : "not a folder"));
+            Debug::LogWarning(
+                fmt::format("Profile folder '{}' cannot be created ({}); progress this session is kept in memory only",
+                            parent.string(), ec ? ec.message() : "not a folder"));
             return OpenInMemory();
         }
     }
@@ -272,17 +273,19 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::string& path, Stor
         // fresh profile. The shared-memory index is derived data and is rebuilt.
         std::string wal = path + "-wal";
         if (fs::exists(wal, ec) && !MoveToFreeName(wal, target + "-wal", error)) {
-            Debug::LogError(fmt::format("Profile '{}' is damaged and its log could not be moved aside ({}); "
-                                        "progress this session is kept in memory only",
-                                        path, error));
+            Debug::LogError(
+                fmt::format("Profile '{}' is damaged and its log could not be moved aside ({}); "
+                            "progress this session is kept in memory only",
+                            path, error));
             return OpenInMemory();
         }
         fs::remove(path + "-shm", ec);
-        Debug::LogError(fmt::format("Profile '{}' is damaged ({}); moved it to '{}' and started a fresh profile",
-                                    path, a.reason, target));
+        Debug::LogError(fmt::format("Profile '{}' is damaged ({}); moved it to '{}' and started a fresh profile", path,
+                                    a.reason, target));
         quarantined = target;
     }
-    Debug::LogError(fmt::format("Profile '{}' could not be created; progress this session is kept in memory only", path));
+    Debug::LogError(
+        fmt::format("Profile '{}' could not be created; progress this session is kept in memory only", path));
     return OpenInMemory();
 }
 
@@ -306,10 +309,14 @@ std::unique_ptr<SettingsStore> MemoryFallback(const std::string& path, bool copy
     // unchanging snapshot needs neither.
     std::string uri = "file:";
     for (char c : path) {
-        if (c == '%') uri += "%25";
-        else if (c == '?') uri += "%3f";
-        else if (c == '#') uri += "%23";
-        else uri += c;
+        if (c == '%')
+            uri += "%25";
+        else if (c == '?')
+            uri += "%3f";
+        else if (c == '#')
+            uri += "%23";
+        else
+            uri += c;
     }
     uri += "?immutable=1";
     const char* query = "SELECT key, value FROM prefs";
@@ -338,7 +345,8 @@ std::unique_ptr<SettingsStore> MemoryFallback(const std::string& path, bool copy
 
 void SettingsStore::ReportFailure(const char* action, std::string_view key, int rc) {
     Debug::LogError(fmt::format("Could not {} profile key '{}' in '{}' ({})", action, key,
-                                path_.empty() ? std::string("memory") : path_, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)));
+                                path_.empty() ? std::string("memory") : path_,
+                                db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)));
 }
 
 int SettingsStore::GetInt(std::string_view key, int defaultValue) {
@@ -366,7 +374,8 @@ float SettingsStore::GetFloat(std::string_view key, float defaultValue) {
     int rc = sqlite3_step(select_);
     float result = defaultValue;
     if (rc == SQLITE_ROW) {
-        if (sqlite3_column_type(select_, 0) == SQLITE_FLOAT) result = static_cast<float>(sqlite3_column_double(select_, 0));
+        if (sqlite3_column_type(select_, 0) == SQLITE_FLOAT)
+            result = static_cast<float>(sqlite3_column_double(select_, 0));
     } else if (rc != SQLITE_DONE) {
         ReportFailure("read", key, rc);
     }

@@ -101,7 +101,9 @@ private:
 class Prefs {
 public:
     static int GetInt(std::string_view key, int defaultValue = 0) { return Current().GetInt(key, defaultValue); }
-    static float GetFloat(std::string_view key, float defaultValue = 0.0f) { return Current().GetFloat(key, defaultValue); }
+    static float GetFloat(std::string_view key, float defaultValue = 0.0f) {
+        return Current().GetFloat(key, defaultValue);
+    }
     static bool SetInt(std::string_view key, int value) { return Current().SetInt(key, value); }
     static bool SetFloat(std::string_view key, float value) { return Current().SetFloat(key, value); }
     static bool HasKey(std::string_view key) { return Current().HasKey(key); }

@@ -1,5 +1,3 @@
-#include "engine/store/SettingsStore.h"
-
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -12,8 +10,9 @@
 #include <limits>
 #include <vector>
 
-#include "engine/core/Debug.h"
 #include "TempDir.h"
+#include "engine/core/Debug.h"
+#include "engine/store/SettingsStore.h"
 
 namespace {
 
@@ -38,8 +37,9 @@ bool IsQuarantineName(const std::string& name) {
     }
     rest = rest.substr(16);
     if (rest.empty()) return true;
-    return rest.size() > 1 && rest[0] == '-' &&
-           std::all_of(rest.begin() + 1, rest.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    return rest.size() > 1 && rest[0] == '-' && std::all_of(rest.begin() + 1, rest.end(), [](char c) {
+               return std::isdigit(static_cast<unsigned char>(c));
+           });
 }
 
 std::vector<fs::path> Quarantined(const TempDir& dir) {
@@ -54,7 +54,9 @@ std::vector<fs::path> Quarantined(const TempDir& dir) {
 // The same contract must hold for the file store and the in-memory one the game falls back to.
 class StoreContract : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { store = GetParam() ? SettingsStore::Open(dir / "profile.db") : SettingsStore::OpenInMemory(); }
+    void SetUp() override {
+        store = GetParam() ? SettingsStore::Open(dir / "profile.db") : SettingsStore::OpenInMemory();
+    }
     TempDir dir;
     std::unique_ptr<SettingsStore> store;
 };
@@ -97,8 +99,12 @@ TEST_P(StoreContract, AKeyReadAsTheOtherKindGivesTheDefault) {
 
 TEST_P(StoreContract, ValuesRoundTripExactly) {
     const std::vector<int> ints{0, -1, 1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
-    const std::vector<float> floats{0.1f, -0.0f, 1e-38f, std::numeric_limits<float>::denorm_min(),
-                                    std::numeric_limits<float>::max(), -123.456f,
+    const std::vector<float> floats{0.1f,
+                                    -0.0f,
+                                    1e-38f,
+                                    std::numeric_limits<float>::denorm_min(),
+                                    std::numeric_limits<float>::max(),
+                                    -123.456f,
                                     std::numeric_limits<float>::infinity()};
     for (size_t i = 0; i < ints.size(); ++i) store->SetInt("i" + std::to_string(i), ints[i]);
     for (size_t i = 0; i < floats.size(); ++i) store->SetFloat("f" + std::to_string(i), floats[i]);
