@@ -5,7 +5,15 @@
 #include "engine/app/SceneManager.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
+#include "engine/render/QualitySettings.h"
 #include "engine/store/SettingsStore.h"
+#ifdef KORVATH_HAS_WINDOW
+#include <chrono>
+#include <thread>
+
+#include "engine/app/Application.h"
+#include "engine/render/backend/Window.h"
+#endif
 
 namespace korvath {
 
@@ -40,6 +48,45 @@ int RunHeadless(const RunOptions& opt, const std::string& scene) {
     eng.NotifyQuit();
     return 0;
 }
+
+#ifdef KORVATH_HAS_WINDOW
+int RunWindowed(const RunOptions& opt, const std::string& scene) {
+    engine::WindowOptions wo;
+    wo.title = "Korvath - " + scene;
+    auto window = engine::Window::Open(wo);
+    if (!window) {
+        std::fprintf(stderr, "korvath: could not open a window (see the log); use --headless to run without one\n");
+        return 1;
+    }
+    engine::EngineOptions eo;
+    // A screenshot run is reproducible: the clock advances by exactly one frame time per frame.
+    eo.virtualClock = !opt.screenshot.empty();
+    eo.headless = false;
+    eo.seed = opt.seed;
+    engine::Engine eng(eo);
+    window->AttachToEngine();
+    engine::Debug::LogFormat("Window {}x{} on {}", window->width(), window->height(), window->glRenderer());
+    engine::SceneManager::LoadSceneNow(scene);
+    auto last = std::chrono::steady_clock::now();
+    while (!eng.quitRequested() && window->PumpEvents()) {
+        if (opt.frames > 0 && eng.clock().frameCount >= static_cast<uint64_t>(opt.frames)) break;
+        if (opt.seconds > 0 && eng.clock().time >= opt.seconds - 1e-9) break;
+        eng.Step();
+        bool lastFrame = opt.frames > 0 && eng.clock().frameCount >= static_cast<uint64_t>(opt.frames);
+        if (lastFrame && !opt.screenshot.empty()) window->SaveScreenshot(opt.screenshot);
+        window->Swap();
+        // Pace to the target frame rate when one is set (vsync paces otherwise).
+        if (int fps = engine::Application::targetFrameRate(); fps > 0) {
+            auto next = last + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / fps));
+            std::this_thread::sleep_until(next);
+        }
+        last = std::chrono::steady_clock::now();
+    }
+    if (!opt.screenshot.empty() && opt.frames <= 0) window->SaveScreenshot(opt.screenshot);
+    eng.NotifyQuit();
+    return 0;
+}
+#endif
 }  // namespace
 
 int Run(const RunOptions& opt) {
@@ -48,10 +95,17 @@ int Run(const RunOptions& opt) {
         std::fprintf(stderr, "korvath: unknown scene '%s'. Registered scenes: %s\n", scene.c_str(), SceneList().c_str());
         return 2;
     }
-    if (!opt.headless) engine::Debug::Log("This build has no window yet; running headless");
+    if (opt.quality >= 0) engine::QualitySettings::SetQualityLevel(opt.quality);
     // The profile is open before the first scene reads it and closed after the last frame.
     engine::Prefs::OpenProfile(opt.profile);
-    int rc = RunHeadless(opt, scene);
+    int rc = 0;
+#ifdef KORVATH_HAS_WINDOW
+    if (!opt.headless) rc = RunWindowed(opt, scene);
+    else rc = RunHeadless(opt, scene);
+#else
+    if (!opt.headless) engine::Debug::Log("This build has no window (KORVATH_BUILD_GAME is off); running headless");
+    rc = RunHeadless(opt, scene);
+#endif
     engine::Prefs::Close();
     return rc;
 }

@@ -5,10 +5,14 @@
 namespace korvath {
 
 void RegisterFlockDemo();
+void RegisterShowcase();
+void RegisterTerrainViewer();
 
 // Each scene file defines one Register function; this is the list of them.
 void RegisterAllScenes() {
     RegisterFlockDemo();
+    RegisterShowcase();
+    RegisterTerrainViewer();
 }
 
 }  // namespace korvath

@@ -92,7 +92,7 @@ void TargetMarkerDisplay::LateUpdate() {
         m->showDistance = t->NeedDistanceText();
         m->distanceText = fmt::format("{} m", static_cast<int>(std::lround(m->distance)));
         if (onScreen && t->NeedBoxIndicator()) {
-            float side = std::clamp(boxSize * 100.0f / std::max(sp.z, 1.0f), minBoxSize, maxBoxSize);
+            float side = std::clamp(boxSize * 20.0f / std::max(sp.z, 1.0f), minBoxSize, maxBoxSize);
             m->kind = MarkerKind::Box;
             m->box = {sp.x - side * 0.5f, sp.y - side * 0.5f, side, side};
             m->active = true;

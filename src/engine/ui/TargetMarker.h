@@ -53,7 +53,7 @@ public:
     /// Raised by targets: (target, true) to show, (target, false) to hide.
     static Event<MarkerTarget*, bool> TargetStateChanged;
 
-    /// Box side in screen pixels at 100 world units; boxes shrink with distance (clamped).
+    /// Box side in screen pixels at 20 world units; boxes shrink with distance (clamped).
     float boxSize = 64.0f;
     float minBoxSize = 24.0f, maxBoxSize = 160.0f;
     /// Arrows keep this many screen pixels away from the edge.

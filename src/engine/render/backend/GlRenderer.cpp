@@ -1,0 +1,638 @@
+#include "engine/render/backend/GlRenderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+#include "engine/app/Application.h"
+#include "engine/core/Debug.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/PostProcess.h"
+#include "engine/render/QualitySettings.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/backend/Shaders.h"
+#include "engine/render/backend/UiDraw.h"
+
+namespace engine {
+
+namespace {
+
+GLuint Compile(GLenum type, const char* src) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        Debug::LogErrorFormat("Shader compile failed: {}", log);
+    }
+    return s;
+}
+
+GLuint Program(const char* vs, const char* fs) {
+    GLuint p = glCreateProgram();
+    GLuint a = Compile(GL_VERTEX_SHADER, vs), b = Compile(GL_FRAGMENT_SHADER, fs);
+    glAttachShader(p, a);
+    glAttachShader(p, b);
+    glLinkProgram(p);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        Debug::LogErrorFormat("Shader link failed: {}", log);
+    }
+    glDeleteShader(a);
+    glDeleteShader(b);
+    return p;
+}
+
+struct Uniforms {
+    GLuint program = 0;
+    std::unordered_map<std::string, GLint> cache;
+    GLint operator[](const char* name) {
+        auto it = cache.find(name);
+        if (it != cache.end()) return it->second;
+        GLint l = glGetUniformLocation(program, name);
+        cache.emplace(name, l);
+        return l;
+    }
+};
+
+struct GpuMesh {
+    std::weak_ptr<Mesh> source;
+    uint64_t version = 0;
+    GLuint vao = 0, vbo = 0, ebo = 0;
+    GLsizei indexCount = 0;
+};
+
+struct GpuTexture {
+    std::weak_ptr<Texture> source;
+    uint64_t version = 0;
+    GLuint id = 0;
+};
+
+struct Target {
+    GLuint fbo = 0, color = 0, depth = 0;
+    int w = 0, h = 0;
+};
+
+void Mat(GLint loc, const Matrix4x4& m) { glUniformMatrix4fv(loc, 1, GL_FALSE, m.Data()); }
+void Vec3(GLint loc, Vector3 v) { glUniform3f(loc, v.x, v.y, v.z); }
+void Col3(GLint loc, Color c) { glUniform3f(loc, c.r, c.g, c.b); }
+
+}  // namespace
+
+struct GlRenderer::Impl {
+    Uniforms lit, depth, sky, particle, bright, blur, composite;
+    GLuint emptyVao = 0, instanceVbo = 0, particleVao = 0, particleVbo = 0, whiteTex = 0, discTex = 0;
+    std::unordered_map<const Mesh*, GpuMesh> meshes;
+    std::unordered_map<const Texture*, GpuTexture> textures;
+    Target scene, bloomA, bloomB;
+    GLuint shadowFbo = 0, shadowTex = 0;
+    int shadowSize = 0;
+    int drawCalls = 0, triangles = 0;
+    uint64_t frame = 0;
+
+    Impl() {
+        lit.program = Program(shaders::kLitVs, shaders::kLitFs);
+        depth.program = Program(shaders::kDepthVs, shaders::kDepthFs);
+        sky.program = Program(shaders::kFullscreenVs, shaders::kSkyFs);
+        particle.program = Program(shaders::kParticleVs, shaders::kParticleFs);
+        bright.program = Program(shaders::kFullscreenVs, shaders::kBrightFs);
+        blur.program = Program(shaders::kFullscreenVs, shaders::kBlurFs);
+        composite.program = Program(shaders::kFullscreenVs, shaders::kCompositeFs);
+        glGenVertexArrays(1, &emptyVao);
+        glGenBuffers(1, &instanceVbo);
+        glGenVertexArrays(1, &particleVao);
+        glGenBuffers(1, &particleVbo);
+        glBindVertexArray(particleVao);
+        glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
+        const GLsizei stride = 9 * sizeof(float);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, nullptr);
+        glVertexAttribDivisor(0, 1);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(4 * sizeof(float)));
+        glVertexAttribDivisor(1, 1);
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
+        glVertexAttribDivisor(2, 1);
+        glBindVertexArray(0);
+        Texture white(1, 1, Color::White());
+        whiteTex = Upload(white);
+        auto disc = Texture::SoftDisc(64);
+        discTex = Upload(*disc);
+    }
+
+    ~Impl() {
+        for (auto& [k, m] : meshes) Free(m);
+        for (auto& [k, t] : textures) glDeleteTextures(1, &t.id);
+        FreeTarget(scene);
+        FreeTarget(bloomA);
+        FreeTarget(bloomB);
+        if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+        if (shadowTex) glDeleteTextures(1, &shadowTex);
+        GLuint texs[] = {whiteTex, discTex};
+        glDeleteTextures(2, texs);
+        glDeleteBuffers(1, &instanceVbo);
+        glDeleteBuffers(1, &particleVbo);
+        glDeleteVertexArrays(1, &emptyVao);
+        glDeleteVertexArrays(1, &particleVao);
+        for (auto* u : {&lit, &depth, &sky, &particle, &bright, &blur, &composite}) glDeleteProgram(u->program);
+    }
+
+    static void Free(GpuMesh& m) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ebo);
+        m = {};
+    }
+
+    static void FreeTarget(Target& t) {
+        if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+        if (t.color) glDeleteTextures(1, &t.color);
+        if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+        t = {};
+    }
+
+    GLuint Upload(const Texture& t, GLuint id = 0) {
+        if (!id) glGenTextures(1, &id);
+        glBindTexture(GL_TEXTURE_2D, id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels().data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t.smooth ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t.smooth ? GL_LINEAR : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        return id;
+    }
+
+    GLuint TextureFor(const std::shared_ptr<Texture>& t) {
+        if (!t) return whiteTex;
+        GpuTexture& g = textures[t.get()];
+        if (g.source.lock() != t || g.version != t->version()) {
+            g.id = Upload(*t, g.id);
+            g.source = t;
+            g.version = t->version();
+        }
+        return g.id;
+    }
+
+    GpuMesh* MeshFor(const std::shared_ptr<Mesh>& m) {
+        if (!m || m->vertices.empty() || m->triangles.empty()) return nullptr;
+        GpuMesh& g = meshes[m.get()];
+        if (g.source.lock() == m && g.version == m->version()) return &g;
+        if (!g.vao) {
+            glGenVertexArrays(1, &g.vao);
+            glGenBuffers(1, &g.vbo);
+            glGenBuffers(1, &g.ebo);
+        }
+        // Interleaved position, normal, uv, colour; missing normals are computed here.
+        std::vector<Vector3> normals = m->normals;
+        if (normals.size() != m->vertices.size()) {
+            Mesh copy = *m;
+            copy.RecalculateNormals();
+            normals = copy.normals;
+        }
+        size_t n = m->vertices.size();
+        std::vector<float> data;
+        data.reserve(n * 12);
+        for (size_t i = 0; i < n; ++i) {
+            Vector3 p = m->vertices[i], nn = normals[i];
+            Vector2 uv = i < m->uv.size() ? m->uv[i] : Vector2{};
+            Color c = i < m->colors.size() ? m->colors[i] : Color::White();
+            data.insert(data.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y, c.r, c.g, c.b, c.a});
+        }
+        std::vector<uint32_t> idx;
+        idx.reserve(m->triangles.size());
+        for (size_t i = 0; i + 2 < m->triangles.size(); i += 3)
+            if (m->triangles[i] < n && m->triangles[i + 1] < n && m->triangles[i + 2] < n)
+                idx.insert(idx.end(), {m->triangles[i], m->triangles[i + 1], m->triangles[i + 2]});
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+        const GLsizei stride = 12 * sizeof(float);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
+        // Per-instance model matrices come from the shared instance buffer (attributes 4..7).
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        for (int c = 0; c < 4; ++c) {
+            glEnableVertexAttribArray(4 + c);
+            glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float), reinterpret_cast<void*>(c * 4 * sizeof(float)));
+            glVertexAttribDivisor(4 + c, 1);
+        }
+        glBindVertexArray(0);
+        g.indexCount = static_cast<GLsizei>(idx.size());
+        g.source = m;
+        g.version = m->version();
+        return &g;
+    }
+
+    void EnsureTarget(Target& t, int w, int h, bool withDepth) {
+        if (t.fbo && t.w == w && t.h == h) return;
+        FreeTarget(t);
+        t.w = w;
+        t.h = h;
+        glGenFramebuffers(1, &t.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        glGenTextures(1, &t.color);
+        glBindTexture(GL_TEXTURE_2D, t.color);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, w, h, 0, GL_RGBA, GL_FLOAT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+        if (withDepth) {
+            glGenRenderbuffers(1, &t.depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+        }
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) Debug::LogError("Render target is incomplete");
+    }
+
+    void EnsureShadowMap(int size) {
+        if (size == shadowSize) return;
+        if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+        if (shadowTex) glDeleteTextures(1, &shadowTex);
+        shadowFbo = shadowTex = 0;
+        shadowSize = size;
+        if (size <= 0) return;
+        glGenTextures(1, &shadowTex);
+        glBindTexture(GL_TEXTURE_2D, shadowTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &shadowFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+    }
+
+    void Fullscreen() {
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++drawCalls;
+    }
+
+    struct Batch {
+        std::shared_ptr<Mesh> mesh;
+        std::shared_ptr<Material> material;
+        bool castShadows = false;
+        std::vector<float> models;  // 16 floats per instance
+    };
+
+    void Render(RenderWorld& world);
+    void DrawBatches(std::vector<Batch*>& batches, Uniforms& u, bool depthOnly);
+};
+
+GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
+GlRenderer::~GlRenderer() = default;
+
+void GlRenderer::RenderFrame(RenderWorld& world) { impl_->Render(world); }
+
+void GlRenderer::Impl::DrawBatches(std::vector<Batch*>& batches, Uniforms& u, bool depthOnly) {
+    for (Batch* b : batches) {
+        GpuMesh* g = MeshFor(b->mesh);
+        if (!g) continue;
+        if (!depthOnly) {
+            const Material& m = *b->material;
+            glUniform4f(u["uColor"], m.color.r, m.color.g, m.color.b, m.color.a);
+            glUniform1i(u["uShading"], m.shader == ShaderKind::Unlit || m.shader == ShaderKind::Additive ? 1 : 0);
+            Col3(u["uEmission"], m.emissionColor);
+            glUniform1f(u["uSmooth"], m.smoothness);
+            glUniform2f(u["uTexScale"], m.textureScale.x, m.textureScale.y);
+            glUniform1i(u["uHasTex"], m.mainTexture ? 1 : 0);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, TextureFor(m.mainTexture));
+            if (m.shader == ShaderKind::Transparent) {
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                glDepthMask(GL_FALSE);
+            } else if (m.shader == ShaderKind::Additive) {
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+                glDepthMask(GL_FALSE);
+            } else {
+                glDisable(GL_BLEND);
+                glDepthMask(GL_TRUE);
+            }
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b->models.size() * sizeof(float)), b->models.data(), GL_STREAM_DRAW);
+        glBindVertexArray(g->vao);
+        GLsizei count = static_cast<GLsizei>(b->models.size() / 16);
+        glDrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr, count);
+        ++drawCalls;
+        triangles += g->indexCount / 3 * count;
+    }
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::Impl::Render(RenderWorld& world) {
+    auto t0 = std::chrono::steady_clock::now();
+    drawCalls = triangles = 0;
+    ++frame;
+    RenderStats& stats = world.stats();
+    int W = Screen::width(), H = Screen::height();
+    Camera* cam = Camera::active();
+    const QualityLevel& q = QualitySettings::current();
+
+    // ---- gather: frustum-cull and group renderers by mesh and material (one instanced draw each) ----
+    std::vector<std::unique_ptr<Batch>> batchStore;
+    std::map<std::pair<const Mesh*, const Material*>, Batch*> batchIndex;
+    int visible = 0, culled = 0;
+    Matrix4x4 view, proj, viewProj;
+    Vector3 camPos;
+    if (cam) {
+        view = cam->worldToCameraMatrix();
+        proj = cam->projectionMatrix();
+        viewProj = proj * view;
+        camPos = cam->transform()->position();
+    }
+    static const auto kDefaultMaterial = Material::Create(Color{0.8f, 0.8f, 0.8f, 1});
+    auto inFrustum = [&](const Bounds& b) {
+        // Sphere against the six clip planes of viewProj (rows combined, Gribb-Hartmann).
+        const Matrix4x4& m = viewProj;
+        float r = b.extents.Magnitude();
+        for (int i = 0; i < 6; ++i) {
+            int row = i / 2;
+            float s = (i % 2) ? -1.0f : 1.0f;
+            float a = m(3, 0) + s * m(row, 0), bb = m(3, 1) + s * m(row, 1), c = m(3, 2) + s * m(row, 2), d = m(3, 3) + s * m(row, 3);
+            float len = std::sqrt(a * a + bb * bb + c * c);
+            if (len <= 0) continue;
+            if ((a * b.center.x + bb * b.center.y + c * b.center.z + d) / len < -r) return false;
+        }
+        return true;
+    };
+    if (cam)
+        for (Renderer* r : world.renderers()) {
+            auto* mr = dynamic_cast<MeshRenderer*>(r);
+            if (!mr || !mr->isActiveAndEnabled()) continue;
+            auto* f = mr->GetComponent<MeshFilter>();
+            if (!f || !f->sharedMesh || f->sharedMesh->vertices.empty()) continue;
+            if (!inFrustum(mr->bounds())) {
+                ++culled;
+                continue;
+            }
+            ++visible;
+            const auto& mat = mr->sharedMaterial ? mr->sharedMaterial : kDefaultMaterial;
+            auto key = std::make_pair(f->sharedMesh.get(), mat.get());
+            Batch*& b = batchIndex[key];
+            if (!b) {
+                batchStore.push_back(std::make_unique<Batch>());
+                b = batchStore.back().get();
+                b->mesh = f->sharedMesh;
+                b->material = mat;
+            }
+            b->castShadows |= mr->castShadows;
+            Matrix4x4 m = mr->transform()->localToWorldMatrix();
+            b->models.insert(b->models.end(), m.m.begin(), m.m.end());
+        }
+    std::vector<Batch*> opaque, blended, casters;
+    for (auto& b : batchStore) {
+        bool blend = b->material->shader == ShaderKind::Transparent || b->material->shader == ShaderKind::Additive;
+        (blend ? blended : opaque).push_back(b.get());
+        if (b->castShadows && !blend) casters.push_back(b.get());
+    }
+
+    // ---- sun and shadows ----
+    Light* sun = Light::sun();
+    Vector3 sunDir = sun ? sun->transform()->forward() : Vector3{0.3f, -1, 0.4f}.Normalized();
+    Color sunColor = sun ? sun->color * sun->intensity : Color{0, 0, 0, 1};
+    int shadowMode = 0;
+    Matrix4x4 lightViewProj;
+    bool wantShadows = cam && sun && sun->shadows != LightShadows::None && q.shadowMapSize > 0 && !casters.empty();
+    EnsureShadowMap(wantShadows ? q.shadowMapSize : 0);
+    if (wantShadows) {
+        shadowMode = (q.softShadows && sun->shadows == LightShadows::Soft) ? 2 : 1;
+        float extent = q.shadowDistance * 0.5f;
+        Vector3 centre = camPos + cam->transform()->forward() * extent;
+        // Snap the centre to shadow texels so the edges do not crawl as the camera moves.
+        float texel = 2 * extent / shadowSize;
+        centre = {std::floor(centre.x / texel) * texel, std::floor(centre.y / texel) * texel, std::floor(centre.z / texel) * texel};
+        Quaternion rot = Quaternion::LookRotation(sunDir, std::fabs(sunDir.y) > 0.99f ? Vector3::Forward() : Vector3::Up());
+        Matrix4x4 lv = Matrix4x4::Scale({1, 1, -1}) * Matrix4x4::TRS(centre - sunDir * (extent * 4), rot, Vector3::One()).Inverse();
+        Matrix4x4 lp = Matrix4x4::Zero();
+        float n = 0.1f, fa = extent * 8;
+        lp(0, 0) = 1 / extent;
+        lp(1, 1) = 1 / extent;
+        lp(2, 2) = -2 / (fa - n);
+        lp(2, 3) = -(fa + n) / (fa - n);
+        lp(3, 3) = 1;
+        lightViewProj = lp * lv;
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glViewport(0, 0, shadowSize, shadowSize);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(2.0f, 4.0f);
+        glUseProgram(depth.program);
+        Mat(depth["uLightViewProj"], lightViewProj);
+        DrawBatches(casters, depth, true);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+
+    // ---- the scene into the HDR target ----
+    EnsureTarget(scene, W, H, true);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene.fbo);
+    glViewport(0, 0, W, H);
+    Color bg = cam ? cam->backgroundColor : Color::Black();
+    glClearColor(bg.r, bg.g, bg.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    int fogMode = RenderSettings::fog ? static_cast<int>(RenderSettings::fogMode) : -1;
+    if (cam && cam->clearFlags == CameraClearFlags::Skybox && RenderSettings::skybox) {
+        const SkyMaterial& s = *RenderSettings::skybox;
+        glDisable(GL_DEPTH_TEST);
+        glUseProgram(sky.program);
+        Mat(sky["uInvViewProj"], viewProj.Inverse());
+        Col3(sky["uTop"], s.topColor);
+        Col3(sky["uHorizon"], s.horizonColor);
+        Col3(sky["uGround"], s.groundColor);
+        Col3(sky["uSunColor"], s.sunColor);
+        Vec3(sky["uSunDir"], sunDir);
+        glUniform1f(sky["uSunSize"], s.sunSize);
+        glUniform1f(sky["uExposure"], s.exposure);
+        glUniform1i(sky["uFogMode"], fogMode);
+        Col3(sky["uFogColor"], RenderSettings::fogColor);
+        glUniform1f(sky["uFogHorizon"], RenderSettings::fog ? 0.6f : 0.0f);
+        Fullscreen();
+    }
+    if (cam) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glUseProgram(lit.program);
+        Mat(lit["uViewProj"], viewProj);
+        Mat(lit["uLightViewProj"], lightViewProj);
+        Vec3(lit["uSunDir"], sunDir);
+        Col3(lit["uSunColor"], sunColor);
+        Col3(lit["uAmbient"], RenderSettings::ambientLight);
+        Vec3(lit["uCamPos"], camPos);
+        glUniform1i(lit["uFogMode"], fogMode);
+        Col3(lit["uFogColor"], RenderSettings::fogColor);
+        glUniform3f(lit["uFogParams"], RenderSettings::fogDensity, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
+        glUniform1i(lit["uShadowMode"], shadowMode);
+        glUniform1f(lit["uShadowTexel"], shadowSize > 0 ? 1.0f / shadowSize : 0.0f);
+        glUniform1i(lit["uTex"], 0);
+        glUniform1i(lit["uShadow"], 1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowMode ? shadowTex : 0);
+        DrawBatches(opaque, lit, false);
+        // Blended surfaces far to near, so the nearest is drawn last.
+        std::sort(blended.begin(), blended.end(), [&](Batch* a, Batch* b) {
+            auto dist = [&](Batch* x) { return Vector3::Distance(camPos, {x->models[12], x->models[13], x->models[14]}); };
+            return dist(a) > dist(b);
+        });
+        DrawBatches(blended, lit, false);
+
+        // ---- particles: one instanced billboard draw per system ----
+        int particleCount = 0;
+        Vector3 right = cam->transform()->right(), up = cam->transform()->up();
+        glUseProgram(particle.program);
+        Mat(particle["uViewProj"], viewProj);
+        Vec3(particle["uCamRight"], right);
+        Vec3(particle["uCamUp"], up);
+        glUniform1i(particle["uTex"], 0);
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        std::vector<float> data;
+        for (ParticleSystem* ps : world.particleSystems()) {
+            if (!ps->isActiveAndEnabled() || ps->particleCount() == 0) continue;
+            data.clear();
+            for (const Particle& p : ps->particles()) {
+                Vector3 w = ps->WorldPosition(p);
+                Color c = ps->CurrentColor(p);
+                data.insert(data.end(), {w.x, w.y, w.z, ps->CurrentSize(p), c.r, c.g, c.b, c.a, p.rotation});
+            }
+            const Material* m = ps->material.get();
+            bool additive = !m || m->shader == ShaderKind::Additive || m->shader == ShaderKind::Unlit;
+            glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+            Color tint = m ? m->color : Color::White();
+            glUniform4f(particle["uTint"], tint.r, tint.g, tint.b, tint.a);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, m && m->mainTexture ? TextureFor(m->mainTexture) : discTex);
+            glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
+            glBindVertexArray(particleVao);
+            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, ps->particleCount());
+            ++drawCalls;
+            particleCount += ps->particleCount();
+        }
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        stats.particles = particleCount;
+    }
+
+    // ---- post-processing and composite to the window ----
+    glDisable(GL_DEPTH_TEST);
+    PostProcessVolume* vol = cam && cam->usePostProcessing ? PostProcessVolume::active() : nullptr;
+    const PostProcessProfile* prof = vol ? vol->profile.get() : nullptr;
+    float weight = vol ? Mathf::Clamp01(vol->weight) : 0.0f;
+    float bloomIntensity = prof && prof->bloom.active ? prof->bloom.intensity * weight : 0.0f;
+    if (bloomIntensity > 0) {
+        int bw = std::max(W / 2, 1), bh = std::max(H / 2, 1);
+        EnsureTarget(bloomA, bw, bh, false);
+        EnsureTarget(bloomB, bw, bh, false);
+        glViewport(0, 0, bw, bh);
+        glBindFramebuffer(GL_FRAMEBUFFER, bloomA.fbo);
+        glUseProgram(bright.program);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, scene.color);
+        glUniform1i(bright["uSrc"], 0);
+        glUniform1f(bright["uThreshold"], prof->bloom.threshold);
+        Fullscreen();
+        glUseProgram(blur.program);
+        glUniform1i(blur["uSrc"], 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            glBindFramebuffer(GL_FRAMEBUFFER, bloomB.fbo);
+            glBindTexture(GL_TEXTURE_2D, bloomA.color);
+            glUniform2f(blur["uStep"], 1.5f / bw, 0);
+            Fullscreen();
+            glBindFramebuffer(GL_FRAMEBUFFER, bloomA.fbo);
+            glBindTexture(GL_TEXTURE_2D, bloomB.color);
+            glUniform2f(blur["uStep"], 0, 1.5f / bh);
+            Fullscreen();
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, W, H);
+    glUseProgram(composite.program);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, scene.color);
+    glUniform1i(composite["uScene"], 0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, bloomIntensity > 0 ? bloomA.color : whiteTex);
+    glUniform1i(composite["uBloom"], 1);
+    glUniform1f(composite["uBloomIntensity"], bloomIntensity);
+    bool grading = prof && prof->colorGrading.active && weight > 0;
+    glUniform1i(composite["uGrading"], grading ? 1 : 0);
+    if (grading) {
+        const ColorGrading& g = prof->colorGrading;
+        glUniform1f(composite["uExposure"], g.postExposure * weight);
+        glUniform1f(composite["uSaturation"], g.saturation * weight);
+        glUniform1f(composite["uContrast"], g.contrast * weight);
+        Color f = Color::Lerp(Color::White(), g.colorFilter, weight);
+        Col3(composite["uFilter"], f);
+    }
+    glUniform1f(composite["uVignette"], prof && prof->vignette.active ? prof->vignette.intensity * weight : 0.0f);
+    Col3(composite["uVignetteColor"], prof ? prof->vignette.color : Color::Black());
+    glUniform1f(composite["uGrain"], prof && prof->grain.active ? prof->grain.intensity * weight : 0.0f);
+    glUniform1f(composite["uTime"], static_cast<float>(frame) * 0.618f);
+    glUniform2f(composite["uResolution"], static_cast<float>(W), static_cast<float>(H));
+    Fullscreen();
+    glActiveTexture(GL_TEXTURE0);
+
+    // ---- UI ----
+    drawCalls += UiDraw::DrawFrame();
+    glBindVertexArray(0);
+
+    // Drop uploads whose meshes and textures are gone.
+    if (frame % 120 == 0) {
+        for (auto it = meshes.begin(); it != meshes.end();)
+            if (it->second.source.expired()) {
+                Free(it->second);
+                it = meshes.erase(it);
+            } else ++it;
+        for (auto it = textures.begin(); it != textures.end();)
+            if (it->second.source.expired()) {
+                glDeleteTextures(1, &it->second.id);
+                it = textures.erase(it);
+            } else ++it;
+    }
+
+    stats.drawCalls = drawCalls;
+    stats.triangles = triangles;
+    stats.visibleRenderers = visible;
+    stats.culledRenderers = culled;
+    stats.cpuSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace engine

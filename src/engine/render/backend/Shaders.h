@@ -1,0 +1,216 @@
+#pragma once
+// GLSL 3.30 sources of the renderer.
+namespace engine::shaders {
+
+inline constexpr const char* kLitVs = R"(#version 330 core
+layout(location=0) in vec3 aPos;
+layout(location=1) in vec3 aNormal;
+layout(location=2) in vec2 aUV;
+layout(location=3) in vec4 aColor;
+layout(location=4) in mat4 aModel;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+uniform vec2 uTexScale;
+out vec3 vWorld; out vec3 vNormal; out vec2 vUV; out vec4 vColor; out vec4 vLight;
+void main() {
+  vec4 w = aModel * vec4(aPos, 1.0);
+  vWorld = w.xyz;
+  vNormal = mat3(aModel) * aNormal;
+  vUV = aUV * uTexScale;
+  vColor = aColor;
+  vLight = uLightViewProj * w;
+  gl_Position = uViewProj * w;
+}
+)";
+
+inline constexpr const char* kLitFs = R"(#version 330 core
+in vec3 vWorld; in vec3 vNormal; in vec2 vUV; in vec4 vColor; in vec4 vLight;
+uniform vec4 uColor;
+uniform sampler2D uTex;
+uniform bool uHasTex;
+uniform int uShading;          // 0 lit, 1 unlit
+uniform vec3 uSunDir;          // direction the light travels
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+uniform vec3 uEmission;
+uniform float uSmooth;
+uniform vec3 uCamPos;
+uniform int uFogMode;          // -1 off, 0 linear, 1 exp, 2 exp2
+uniform vec3 uFogColor;
+uniform vec3 uFogParams;       // density, start, end
+uniform sampler2DShadow uShadow;
+uniform int uShadowMode;       // 0 none, 1 hard, 2 soft
+uniform float uShadowTexel;
+out vec4 frag;
+float Shadow() {
+  if (uShadowMode == 0) return 1.0;
+  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+  if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
+  float bias = 0.0015;
+  if (uShadowMode == 1) return texture(uShadow, vec3(p.xy, p.z - bias));
+  float s = 0.0;
+  for (int x = -1; x <= 1; ++x)
+    for (int y = -1; y <= 1; ++y) s += texture(uShadow, vec3(p.xy + vec2(x, y) * uShadowTexel, p.z - bias));
+  return s / 9.0;
+}
+void main() {
+  vec4 base = uColor * vColor;
+  if (uHasTex) base *= texture(uTex, vUV);
+  vec3 c = base.rgb;
+  if (uShading == 0) {
+    vec3 n = normalize(vNormal);
+    vec3 v = normalize(uCamPos - vWorld);
+    if (dot(n, v) < 0.0) n = -n;  // thin and open meshes are lit from the side seen
+    vec3 l = -uSunDir;
+    float ndl = max(dot(n, l), 0.0);
+    float sh = ndl > 0.0 ? Shadow() : 1.0;
+    float spec = pow(max(dot(n, normalize(l + v)), 0.0), 8.0 + uSmooth * 56.0) * uSmooth;
+    c = base.rgb * (uAmbient + uSunColor * ndl * sh) + uSunColor * spec * sh * 0.5;
+  }
+  c += uEmission;
+  if (uFogMode >= 0) {
+    float d = length(vWorld - uCamPos);
+    float f = 0.0;
+    if (uFogMode == 0) f = clamp((d - uFogParams.y) / max(uFogParams.z - uFogParams.y, 1e-4), 0.0, 1.0);
+    else if (uFogMode == 1) f = 1.0 - exp(-uFogParams.x * d);
+    else { float k = uFogParams.x * d; f = 1.0 - exp(-k * k); }
+    c = mix(c, uFogColor, f);
+  }
+  frag = vec4(c, base.a);
+}
+)";
+
+inline constexpr const char* kDepthVs = R"(#version 330 core
+layout(location=0) in vec3 aPos;
+layout(location=4) in mat4 aModel;
+uniform mat4 uLightViewProj;
+void main() { gl_Position = uLightViewProj * aModel * vec4(aPos, 1.0); }
+)";
+
+inline constexpr const char* kDepthFs = R"(#version 330 core
+void main() {}
+)";
+
+inline constexpr const char* kFullscreenVs = R"(#version 330 core
+out vec2 vUV;
+void main() {
+  vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
+  vUV = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kSkyFs = R"(#version 330 core
+in vec2 vUV;
+uniform mat4 uInvViewProj;
+uniform vec3 uTop, uHorizon, uGround, uSunColor, uSunDir;
+uniform float uSunSize, uExposure;
+uniform int uFogMode; uniform vec3 uFogColor; uniform float uFogHorizon;
+out vec4 frag;
+void main() {
+  vec4 a = uInvViewProj * vec4(vUV * 2.0 - 1.0, -1.0, 1.0);
+  vec4 b = uInvViewProj * vec4(vUV * 2.0 - 1.0, 1.0, 1.0);
+  vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+  float y = dir.y;
+  vec3 c = y >= 0.0 ? mix(uHorizon, uTop, pow(clamp(y, 0.0, 1.0), 0.6)) : mix(uHorizon, uGround, clamp(-y * 4.0, 0.0, 1.0));
+  if (uSunSize > 0.0) {
+    float d = dot(dir, -uSunDir);
+    float s2 = uSunSize * uSunSize;
+    c = mix(c, uSunColor, clamp((d - (1.0 - s2)) / (s2 * 0.5 + 1e-6), 0.0, 1.0));
+  }
+  c *= uExposure;
+  if (uFogMode >= 0) c = mix(c, uFogColor, uFogHorizon * (1.0 - clamp(abs(y) * 3.0, 0.0, 1.0)));
+  frag = vec4(c, 1.0);
+}
+)";
+
+inline constexpr const char* kParticleVs = R"(#version 330 core
+layout(location=0) in vec4 aPosSize;
+layout(location=1) in vec4 aColor;
+layout(location=2) in float aRot;
+uniform mat4 uViewProj;
+uniform vec3 uCamRight, uCamUp;
+out vec2 vUV; out vec4 vColor;
+void main() {
+  vec2 corner = vec2(gl_VertexID & 1, (gl_VertexID >> 1) & 1) - 0.5;
+  float r = radians(aRot);
+  vec2 rc = vec2(corner.x * cos(r) - corner.y * sin(r), corner.x * sin(r) + corner.y * cos(r));
+  vec3 w = aPosSize.xyz + (uCamRight * rc.x + uCamUp * rc.y) * aPosSize.w;
+  vUV = corner + 0.5;
+  vColor = aColor;
+  gl_Position = uViewProj * vec4(w, 1.0);
+}
+)";
+
+inline constexpr const char* kParticleFs = R"(#version 330 core
+in vec2 vUV; in vec4 vColor;
+uniform sampler2D uTex;
+uniform vec4 uTint;
+out vec4 frag;
+void main() { frag = texture(uTex, vUV) * vColor * uTint; }
+)";
+
+inline constexpr const char* kBrightFs = R"(#version 330 core
+in vec2 vUV;
+uniform sampler2D uSrc;
+uniform float uThreshold;
+out vec4 frag;
+void main() {
+  vec3 c = texture(uSrc, vUV).rgb;
+  float l = max(c.r, max(c.g, c.b));
+  float k = max(l - uThreshold, 0.0) / max(l, 1e-4);
+  frag = vec4(c * k, 1.0);
+}
+)";
+
+inline constexpr const char* kBlurFs = R"(#version 330 core
+in vec2 vUV;
+uniform sampler2D uSrc;
+uniform vec2 uStep;
+out vec4 frag;
+void main() {
+  const float w[5] = float[](0.227027, 0.1945946, 0.1216216, 0.054054, 0.016216);
+  vec3 c = texture(uSrc, vUV).rgb * w[0];
+  for (int i = 1; i < 5; ++i) {
+    c += texture(uSrc, vUV + uStep * float(i)).rgb * w[i];
+    c += texture(uSrc, vUV - uStep * float(i)).rgb * w[i];
+  }
+  frag = vec4(c, 1.0);
+}
+)";
+
+inline constexpr const char* kCompositeFs = R"(#version 330 core
+in vec2 vUV;
+uniform sampler2D uScene;
+uniform sampler2D uBloom;
+uniform float uBloomIntensity;   // 0: off
+uniform int uGrading;            // 0/1
+uniform float uExposure, uSaturation, uContrast;
+uniform vec3 uFilter;
+uniform float uVignette;         // 0: off
+uniform vec3 uVignetteColor;
+uniform float uGrain;            // 0: off
+uniform float uTime;
+uniform vec2 uResolution;
+out vec4 frag;
+float Hash(vec2 p) { return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453); }
+void main() {
+  vec3 c = texture(uScene, vUV).rgb;
+  if (uBloomIntensity > 0.0) c += texture(uBloom, vUV).rgb * uBloomIntensity;
+  if (uGrading == 1) {
+    c *= exp2(uExposure) * uFilter;
+    c = (c - 0.5) * (1.0 + uContrast / 100.0) + 0.5;
+    float l = dot(c, vec3(0.2126, 0.7152, 0.0722));
+    c = mix(vec3(l), c, 1.0 + uSaturation / 100.0);
+  }
+  if (uVignette > 0.0) {
+    vec2 d = (vUV - 0.5) * vec2(uResolution.x / uResolution.y, 1.0);
+    float v = smoothstep(0.35, 0.95, length(d) * (0.6 + uVignette));
+    c = mix(c, uVignetteColor, v * uVignette * 1.5);
+  }
+  if (uGrain > 0.0) c += (Hash(floor(vUV * uResolution) + fract(uTime) * 91.7) - 0.5) * uGrain * 0.5;
+  frag = vec4(clamp(c, 0.0, 1.0), 1.0);
+}
+)";
+
+}  // namespace engine::shaders

@@ -1,0 +1,68 @@
+#pragma once
+// The game window: an SDL2 window with an OpenGL 3.3 core context (works with SDL's offscreen
+// driver and Mesa for runs without a display), its events turned into engine input, resizing,
+// fullscreen on F11, vsync, screenshots. Also opens the SDL audio device.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace engine {
+
+struct WindowOptions {
+    std::string title = "Korvath";
+    int width = 1280, height = 720;
+    bool resizable = true;
+    bool vsync = true;
+    bool fullscreen = false;
+    bool audio = true;  ///< open the SDL audio device and attach it to the mixer
+};
+
+class Window {
+public:
+    /// Opens the window, the GL context and (optionally) audio; on failure logs why and
+    /// returns null.
+    static std::unique_ptr<Window> Open(const WindowOptions& options);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    /// Installs the OpenGL renderer into the running engine's render world (and the audio
+    /// device into its audio system). Call after the engine exists.
+    void AttachToEngine();
+    /// Reads pending SDL events into the engine's input; returns false once the user closed
+    /// the window.
+    bool PumpEvents();
+    /// Handles one SDL event (public so tests can push synthetic events through it).
+    void HandleEvent(const SDL_Event& e);
+    void Swap();
+    void SetFullscreen(bool on);
+    bool fullscreen() const { return fullscreen_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    /// RGBA8 pixels of the last drawn frame, row 0 at the TOP.
+    std::vector<uint8_t> ReadPixels() const;
+    /// Writes the last drawn frame as PNG; logs and returns false on failure.
+    bool SaveScreenshot(const std::string& path) const;
+    SDL_Window* sdl() const { return window_; }
+    const std::string& glRenderer() const { return glRenderer_; }
+
+private:
+    Window() = default;
+    void Resized();
+    void OpenGamepads();
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    bool fullscreen_ = false;
+    bool closed_ = false;
+    bool audio_ = false;
+    int width_ = 0, height_ = 0;
+    std::string glRenderer_;
+    std::vector<void*> controllers_;
+    std::vector<int64_t> fingers_;  // SDL finger ids → engine finger ids (index + 1)
+};
+
+}  // namespace engine
