@@ -92,6 +92,8 @@ private:
     Vector3 velocity_{};
     Vector3 nextPosition_{};
     float remainingDistance_ = 0.0f;
+    float bestFlat_ = 1e30f;  // closest approach to the destination so far, for arrival
+    float stallTime_ = 0.0f;
     uint64_t writtenStamp_ = 0;
 };
 

@@ -463,6 +463,8 @@ bool NavSystem::SetDestination(NavMeshAgent* a, Vector3 target) {
         return false;
     }
     a->destination_ = np;
+    a->bestFlat_ = Mathf::Infinity;
+    a->stallTime_ = 0;
     const float fp[3] = {np.x, np.y, np.z};
     crowd_->requestMoveTarget(a->crowdIndex_, static_cast<dtPolyRef>(ref), fp);
     a->hasPath_ = true;
@@ -552,7 +554,16 @@ void NavSystem::UpdateCrowd(float dt) {
             Vector3 flat = a->destination_ - a->nextPosition_;
             flat.y = 0;
             const bool atEnd = ag->ncorners == 0 || (ag->ncorners == 1 && (ag->cornerFlags[0] & DT_STRAIGHTPATH_END));
-            if (flat.Magnitude() <= std::max(a->stoppingDistance_, 0.05f) ||
+            // Near a mesh border the avoidance keeps the agent up to a radius short of the
+            // target (it jitters there); once it stops getting closer it has arrived.
+            if (flat.Magnitude() < a->bestFlat_ - 1e-3f) {
+                a->bestFlat_ = flat.Magnitude();
+                a->stallTime_ = 0;
+            } else {
+                a->stallTime_ += dt;
+            }
+            const bool restingAtEnd = atEnd && flat.Magnitude() <= a->radius_ && a->stallTime_ > 0.25f;
+            if (flat.Magnitude() <= std::max(a->stoppingDistance_, 0.05f) || restingAtEnd ||
                 (a->stoppingDistance_ > 0 && atEnd && rem <= a->stoppingDistance_)) {
                 const float zero[3] = {0, 0, 0};
                 crowd_->requestMoveVelocity(a->crowdIndex_, zero);
