@@ -43,6 +43,13 @@ bool KinematicEstimator::UpdateStateAt(float now) {
     return true;
 }
 
+bool KinematicEstimator::GetState(Vector3& pos, Vector3& vel) {
+    if (!UpdateState()) return false;
+    pos = m_lastPos;
+    vel = m_lastVel;
+    return true;
+}
+
 std::optional<Vector3> KinematicEstimator::GetPos() {
     if (!UpdateState()) return std::nullopt;
     return m_lastPos;

@@ -80,35 +80,36 @@ bool MissileGuidance::GetTargetState(Vector3& pos, Vector3& vel) {
         vel = Vector3::Zero();
         return true;
     }
-    auto p = m_targetState->GetPos();
-    auto v = m_targetState->GetVel();
-    if (!p || !v) return false;
-    pos = *p;
-    vel = *v;
-    return true;
+    return m_targetState->GetState(pos, vel);
 }
 
 bool MissileGuidance::CommandMissile(bool doControl) {
     std::optional<Vector3> cmd = GetCommand();
-    AttitudeAdjustment();
-    if (!doControl || !cmd) return cmd.has_value();
     engine::Rigidbody* rb = m_missileRb.Get();
     if (!rb) return false;
+    const float now = FlightNow();
+    AttitudeAdjustment(rb, now);
+    if (!doControl || !cmd) return cmd.has_value();
     Vector3 c = VectorCalculation::LimitMagnitude(*cmd, 1000.0f);
     rb->AddForce(c, engine::ForceMode::Acceleration);
     m_firstCommand = false;
     m_currentCommand_ = c;
-    m_lastTime = FlightNow();
+    m_lastTime = now;
     return true;
 }
 
 void MissileGuidance::AttitudeAdjustment() {
-    engine::Rigidbody* rb = m_missileRb.Get();
-    if (!rb) return;
-    float dt = m_firstCommand ? 0.0f : FlightNow() - m_lastTime;
+    if (engine::Rigidbody* rb = m_missileRb.Get()) AttitudeAdjustment(rb, FlightNow());
+}
+
+void MissileGuidance::AttitudeAdjustment(engine::Rigidbody* rb, float now) {
+    float dt = m_firstCommand ? 0.0f : now - m_lastTime;
     Vector3 v = rb->velocity();
     if (v.SqrMagnitude() < kEpsilon) return;
-    engine::Quaternion current = rb->rotation();
+    // Without interpolation the transform holds the simulated pose and is cheaper to read.
+    engine::Quaternion current = rb->interpolation() == engine::RigidbodyInterpolation::None
+                                     ? rb->transform()->rotation()
+                                     : rb->rotation();
     if (m_firstCommand) {
         rb->MoveRotation(current);
         return;

@@ -92,6 +92,7 @@ public:
 protected:
     MissileGuidance(engine::GameObject* missile, GuidanceSettings* settings);
     bool constructed() const { return m_constructed; }
+    void AttitudeAdjustment(engine::Rigidbody* rb, float now);
 
     engine::Ref<engine::Rigidbody> m_missileRb;
     std::unique_ptr<KinematicEstimator> m_targetState;

@@ -26,10 +26,9 @@ std::optional<Vector3> ProportionalNavigation::GetCommand() {
     engine::GameObject* missile = m_missile.Get();
     engine::Rigidbody* rb = m_missileRb.Get();
     if (!missile || !rb) return std::nullopt;
-    std::optional<Vector3> pt = m_targetState->GetPos();
-    std::optional<Vector3> vt = m_targetState->GetVel();
-    if (!pt || !vt) return std::nullopt;
-    return ProportionalNavigationCommand(missile->transform()->position(), rb->velocity(), *pt, *vt, m_settings->m_N,
+    Vector3 pt, vt;
+    if (!m_targetState->GetState(pt, vt)) return std::nullopt;
+    return ProportionalNavigationCommand(missile->transform()->position(), rb->velocity(), pt, vt, m_settings->m_N,
                                          m_settings->m_limitAcceleration, m_settings->m_maxAcceleration);
 }
 

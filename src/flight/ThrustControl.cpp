@@ -44,7 +44,10 @@ ThrustControl::ThrustControl(engine::GameObject* missile, MotorSettings* setting
 Vector3 ThrustControl::GetThrustDir() {
     engine::Rigidbody* rb = m_missileRb.Get();
     if (!rb) return Vector3::Forward();
-    Vector3 v = rb->velocity();
+    return ThrustDir(rb, rb->velocity());
+}
+
+Vector3 ThrustControl::ThrustDir(engine::Rigidbody* rb, Vector3 v) {
     if (v.SqrMagnitude() > kEpsilon) return v.Normalized();
     return rb->rotation() * Vector3::Forward();
 }
@@ -98,10 +101,17 @@ float ConstantSpeed::GetCommand() {
 }
 
 void ConstantSpeed::CommandMissile() {
-    float c = GetCommand();
-    Vector3 d = GetThrustDir();
-    if (engine::Rigidbody* rb = m_missileRb.Get()) rb->AddForce(d * c, engine::ForceMode::VelocityChange);
-    CheckFlightTime();
+    // GetCommand and GetThrustDir in one: the body's velocity and the clock are read once.
+    const float now = FlightNow();
+    if (engine::Rigidbody* rb = m_missileRb.Get()) {
+        Vector3 v = rb->velocity();
+        float s = v.Magnitude();
+        float c = TargetSpeedAt(s, now) - s;
+        rb->AddForce(ThrustDir(rb, v) * c, engine::ForceMode::VelocityChange);
+    } else {
+        TargetSpeedAt(0.0f, now);
+    }
+    CheckFlightTimeAt(now);
 }
 
 }  // namespace Orvane::Steerwise

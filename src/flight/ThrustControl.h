@@ -66,6 +66,7 @@ protected:
     /// Unit velocity direction, or the nose direction when (nearly) at rest.
     virtual Vector3 GetThrustDir();
     void CheckFlightTime();
+    static Vector3 ThrustDir(engine::Rigidbody* rb, Vector3 velocity);
 
     float m_tStart = std::numeric_limits<float>::max();
     bool m_firstSample = true;
