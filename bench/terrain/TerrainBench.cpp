@@ -1,0 +1,289 @@
+// Terrain generator speed. Baselines are measured in the same run: libnoise's single-octave
+// Perlin for the noise, the bare fractal sums for the samples stage. Ratios are ours / baseline
+// in nanoseconds (below 1 is faster).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <vector>
+
+#ifdef KORVATH_HAVE_LIBNOISE
+#include <noise.h>
+#endif
+
+#include "engine/core/Core.h"
+#include "terrain/Landweave.h"
+
+using Tarnwell::Landweave;
+using Tarnwell::NoiseGenerator;
+
+namespace {
+
+constexpr size_t kPoints = 4096;
+const char* kMethodNames[8] = {"Value2D", "Value3D", "Perlin2D", "Perlin3D",
+                               "SimplexValue2D", "SimplexValue3D", "Simplex2D", "Simplex3D"};
+
+struct Points {
+    std::vector<float> x, y, z;
+    Points() : x(kPoints), y(kPoints), z(kPoints) {
+        std::mt19937 rng(42);
+        std::uniform_real_distribution<float> u(-1000.0f, 1000.0f);
+        for (size_t i = 0; i < kPoints; i++) {
+            x[i] = u(rng);
+            y[i] = u(rng);
+            z[i] = u(rng);
+        }
+    }
+};
+const Points& P() {
+    static const Points p;
+    return p;
+}
+
+double NsPerSample(benchmark::State& state, double seconds) {
+    return seconds * 1e9 / (static_cast<double>(state.iterations()) * kPoints);
+}
+
+// libnoise's Perlin module with one octave, per sample, timed once and reused as the baseline
+// of every noise row (ours_ns / baseline_ns are both per sample).
+double LibnoiseNs() {
+    static double ns = [] {
+#ifdef KORVATH_HAVE_LIBNOISE
+        noise::module::Perlin perlin;
+        perlin.SetOctaveCount(1);
+        perlin.SetFrequency(1.0);
+        const Points& p = P();
+        double sink = 0;
+        int reps = 0;
+        const auto t0 = std::chrono::steady_clock::now();
+        std::chrono::duration<double> spent{};
+        while (spent.count() < 0.5) {
+            for (size_t i = 0; i < kPoints; i++) sink += perlin.GetValue(p.x[i] * 0.05, p.y[i] * 0.05, p.z[i] * 0.05);
+            reps++;
+            spent = std::chrono::steady_clock::now() - t0;
+        }
+        benchmark::DoNotOptimize(sink);
+        return spent.count() * 1e9 / (static_cast<double>(reps) * kPoints);
+#else
+        return 0.0;
+#endif
+    }();
+    return ns;
+}
+
+void Scalar(benchmark::State& state) {
+    const int m = static_cast<int>(state.range(0));
+    const Points& p = P();
+    const auto method = NoiseGenerator::methods[m];
+    float sink = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (size_t i = 0; i < kPoints; i++) {
+            const auto s = method({p.x[i], p.y[i], p.z[i]}, 0.05f);
+            sink += s.value + s.derivative.x;
+        }
+        benchmark::DoNotOptimize(sink);
+    }
+    const double ns = NsPerSample(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    state.counters["ours_ns"] = ns;
+    state.counters["baseline_ns"] = LibnoiseNs();
+    state.counters["Msamples_per_s"] = 1e3 / ns;
+    state.SetLabel(kMethodNames[m]);
+}
+
+void Batch(benchmark::State& state) {
+    const int m = static_cast<int>(state.range(0));
+    const Points& p = P();
+    std::vector<float> v(kPoints), dx(kPoints), dy(kPoints), dz(kPoints);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        NoiseGenerator::EvaluateBatch(m, p.x.data(), p.y.data(), p.z.data(), kPoints, 0.05f, v.data(), dx.data(),
+                                      dy.data(), dz.data());
+        benchmark::DoNotOptimize(v.data());
+        benchmark::ClobberMemory();
+    }
+    const double ns = NsPerSample(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    state.counters["ours_ns"] = ns;
+    state.counters["baseline_ns"] = LibnoiseNs();
+    state.counters["Msamples_per_s"] = 1e3 / ns;
+    state.SetLabel(std::string(kMethodNames[m]) + " on " + NoiseGenerator::BatchTargetName());
+}
+
+#ifdef KORVATH_HAVE_LIBNOISE
+void LibnoisePerlin(benchmark::State& state) {
+    noise::module::Perlin perlin;
+    perlin.SetOctaveCount(1);
+    const Points& p = P();
+    double sink = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < kPoints; i++) sink += perlin.GetValue(p.x[i] * 0.05, p.y[i] * 0.05, p.z[i] * 0.05);
+        benchmark::DoNotOptimize(sink);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPoints));
+}
+BENCHMARK(LibnoisePerlin)->Name("Noise/libnoise_Perlin3D_1octave");
+#endif
+
+BENCHMARK(Scalar)->Name("NoiseScalar")->DenseRange(0, 7);
+BENCHMARK(Batch)->Name("NoiseBatch")->DenseRange(0, 7);
+
+// ---- the samples stage of one 513 × 513 tile, 6 octaves ----
+
+void SetUpHeightSettings() {
+    static auto settings = [] {
+        auto s = std::make_shared<Tarnwell::NoiseSampleSettings>();
+        s->frequency = 0.002f;
+        s->octaves = 6;
+        s->offsetX = 123;
+        s->offsetY = 45;
+        s->offsetZ = -67;
+        return s;
+    }();
+    Landweave::_heightmapNoiseSettings = settings;
+    Landweave::_heightmapSize = 1000.0f;
+    Landweave::_heightmapMaxHeight = 500.0f;
+    Landweave::_isIsland = false;
+}
+
+void SamplesStage(benchmark::State& state) {
+    SetUpHeightSettings();
+    Landweave::workerConcurrency = static_cast<int>(state.range(0));
+    Landweave::PassBuffers b;
+    b.n = b.h = b.a = 513;
+    b.terrainSamples.resize(513 * 513);
+    std::atomic<bool> abort{false};
+    for (auto _ : state) {
+        Landweave::UpdateTiles_TerrainSamplesThread(b, {-500, 0, -500}, abort);
+        benchmark::DoNotOptimize(b.terrainSamples.data());
+    }
+    Landweave::workerConcurrency = 0;
+}
+BENCHMARK(SamplesStage)->Name("SamplesStage513/ours/threads")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The bare cost of the same fractal sums, in the batch form the stage uses.
+void BareSumsBatch(benchmark::State& state) {
+    SetUpHeightSettings();
+    const auto& s = *Landweave::_heightmapNoiseSettings;
+    const int n = 513;
+    const float step = 1000.0f / 512.0f;
+    std::vector<float> px(n), py(n, s.offsetY), pz(n), v(n), dx(n), dy(n), dz(n);
+    for (int j = 0; j < n; j++) px[j] = -500.0f + step * j - s.offsetX;
+    for (auto _ : state) {
+        for (int i = 0; i < n; i++) {
+            std::fill(pz.begin(), pz.end(), -500.0f + step * i - s.offsetZ);
+            NoiseGenerator::SumBatch(3, px.data(), py.data(), pz.data(), n, s.frequency, s.octaves, s.lacunarity,
+                                     s.persistence, v.data(), dx.data(), dy.data(), dz.data());
+            benchmark::DoNotOptimize(v.data());
+        }
+    }
+}
+BENCHMARK(BareSumsBatch)->Name("SamplesStage513/baseline/threads")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same sums one point at a time with the scalar Sum (reported against the stage).
+void BareSumsScalar(benchmark::State& state) {
+    SetUpHeightSettings();
+    const auto& s = *Landweave::_heightmapNoiseSettings;
+    const float step = 1000.0f / 512.0f;
+    float sink = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 513; i++)
+            for (int j = 0; j < 513; j++)
+                sink += NoiseGenerator::Sum(NoiseGenerator::methods[3],
+                                            {-500.0f + step * j - s.offsetX, s.offsetY, -500.0f + step * i - s.offsetZ},
+                                            s.frequency, s.octaves, s.lacunarity, s.persistence)
+                            .value;
+        benchmark::DoNotOptimize(sink);
+    }
+}
+BENCHMARK(BareSumsScalar)->Name("SamplesStage513/scalar_sums")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Thread scaling of the stage: ratio = stage with N threads / stage with 1 thread.
+void SamplesStageThreads(benchmark::State& state) {
+    SetUpHeightSettings();
+    Landweave::PassBuffers b;
+    b.n = b.h = b.a = 513;
+    b.terrainSamples.resize(513 * 513);
+    std::atomic<bool> abort{false};
+    auto timeOnce = [&](int threads) {
+        Landweave::workerConcurrency = threads;
+        double best = 1e30;
+        for (int r = 0; r < 5; r++) {
+            const auto t0 = std::chrono::steady_clock::now();
+            Landweave::UpdateTiles_TerrainSamplesThread(b, {-500, 0, -500}, abort);
+            best = std::min(best, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count());
+        }
+        return best;
+    };
+    double one = 0, many = 0;
+    for (auto _ : state) {
+        one = timeOnce(1);
+        many = timeOnce(static_cast<int>(state.range(0)));
+    }
+    Landweave::workerConcurrency = 0;
+    state.counters["ours_ns"] = many;
+    state.counters["baseline_ns"] = one;
+    state.counters["speedup"] = one / many;
+}
+BENCHMARK(SamplesStageThreads)->Name("SamplesStage513Threads")->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->UseRealTime();
+
+// ---- a whole 5 × 5 grid of 513² tiles, from generation to the last flush-ready tile ----
+
+void WholeGrid(benchmark::State& state) {
+    double totalMs = 0, worstFrameMs = 0, samplesMs = 0;
+    for (auto _ : state) {
+        engine::EngineOptions eo;
+        eo.virtualClock = false;  // real frames: the routine only polls, never blocks
+        engine::Engine eng(eo);
+        eng.BeginSceneBuild();
+        auto* player = engine::GameObject::Create("Player");
+        auto* go = engine::GameObject::Create("Terrain");
+        Landweave* lw = go->AddComponent<Landweave>([&](Landweave& l) {
+            l.tileLayout.setLayout(Tarnwell::TilesLayout::_5x5);
+            l.heightmapResolution.setResolution(Tarnwell::Resolution::_513);
+            l.alphamapResolution.setResolution(Tarnwell::Resolution::_513);
+            l.detailResolution.setResolution(Tarnwell::Resolution::_33);
+            l.heightmapNoiseSettings->frequency = 0.002f;
+            l.heightmapNoiseSettings->octaves = 6;
+            l.drawTreesAndFoliage = false;
+            Tarnwell::PropertiesSplatTexture t;
+            l.splatTexturesHeightness = {t, t, t};
+            t.blendStart = 20;
+            t.blendEnd = 40;
+            l.splatTexturesSteepness = {t};
+            l.player = player->transform();
+        });
+        eng.EndSceneBuild();
+        const auto t0 = std::chrono::steady_clock::now();
+        double worst = 0;
+        while (true) {
+            const auto f0 = std::chrono::steady_clock::now();
+            eng.Step();
+            worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count());
+            bool ready = !lw->tileList.empty();
+            for (auto& t : lw->tileList) ready = ready && t->updateStatus == Tarnwell::TileUpdateStatus::FlushNeeded;
+            if (ready) break;
+        }
+        totalMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        worstFrameMs = worst;
+        // The samples stages alone, for the same 25 tiles.
+        Landweave::PassBuffers b;
+        b.n = b.h = b.a = 513;
+        b.terrainSamples.resize(513 * 513);
+        std::atomic<bool> abort{false};
+        const auto s0 = std::chrono::steady_clock::now();
+        for (auto& t : lw->tileList)
+            Landweave::UpdateTiles_TerrainSamplesThread(b, t->terrain->transform()->position(), abort);
+        samplesMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s0).count();
+        lw->StopUpdate();
+    }
+    state.counters["total_ms"] = totalMs;
+    state.counters["outside_samples_share"] = 1.0 - samplesMs / totalMs;
+    state.counters["worst_frame_ms"] = worstFrameMs;
+}
+BENCHMARK(WholeGrid)->Name("WholeGrid5x5_513")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
