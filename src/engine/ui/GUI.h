@@ -15,6 +15,10 @@ namespace engine {
 /// Mix into a component to receive OnGUI while the component is active and enabled.
 class GuiDrawer {
 public:
+    /// Makes sure the running engine has the UI system that calls OnGUI.
+    GuiDrawer();
+    GuiDrawer(const GuiDrawer&) : GuiDrawer() {}
+    GuiDrawer& operator=(const GuiDrawer&) = default;
     virtual ~GuiDrawer() = default;
     virtual void OnGUI() = 0;
 };

@@ -48,7 +48,6 @@ private:
     };
     std::vector<UIElement*> elements_;
     std::vector<Press> presses_;
-    bool guiDoneThisFrame_ = false;
 };
 
 }  // namespace engine

@@ -1,0 +1,81 @@
+#pragma once
+// An engine with an offscreen OpenGL window (SDL's offscreen driver on Mesa), for tests that
+// check real pixels and real SDL events. No display is needed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "engine/app/Application.h"
+#include "engine/core/Core.h"
+#include "engine/render/backend/Window.h"
+
+namespace korvath::test {
+
+class WindowTest : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 480, kHeight = 270;
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        engine::WindowOptions o;
+        o.width = kWidth;
+        o.height = kHeight;
+        o.vsync = false;
+        o.audio = false;
+        window = engine::Window::Open(o);
+        ASSERT_TRUE(window) << "the offscreen OpenGL 3.3 window did not open";
+        eng = std::make_unique<engine::Engine>(engine::EngineOptions{});
+        window->AttachToEngine();
+    }
+    void TearDown() override {
+        eng.reset();
+        window.reset();
+        engine::Screen::SetSize(1280, 720);
+    }
+    /// Runs frames and returns the last one's pixels (RGBA, top row first).
+    std::vector<uint8_t> Frame(int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            window->PumpEvents();
+            eng->Step();
+        }
+        return window->ReadPixels();
+    }
+    engine::LogCapture log;
+    std::unique_ptr<engine::Window> window;
+    std::unique_ptr<engine::Engine> eng;
+};
+
+struct Rgb {
+    double r = 0, g = 0, b = 0;
+};
+
+/// Mean colour of a rectangle given in pixels from the top-left.
+inline Rgb Mean(const std::vector<uint8_t>& px, int w, int x0, int y0, int x1, int y1) {
+    Rgb m;
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+            m.r += p[0];
+            m.g += p[1];
+            m.b += p[2];
+            ++n;
+        }
+    if (n) m = {m.r / n, m.g / n, m.b / n};
+    return m;
+}
+
+/// Mean absolute difference per channel between two frames (0..255).
+inline double Difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    double d = 0;
+    size_t n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (i % 4 != 3) {
+            d += std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i]));
+            ++n;
+        }
+    return n ? d / n : 0;
+}
+
+}  // namespace korvath::test
