@@ -19,6 +19,7 @@ inline btTransform ToBt(Vector3 p, Quaternion q) { return btTransform(ToBt(q), T
 struct ColliderRecord {
     Collider* collider = nullptr;
     uint64_t id = 0;  // the collider's instance id: the deterministic order of everything
+    size_t index = 0;  // slot in the world's collider list
     ObjectTag tag;
     BodyRecord* body = nullptr;  // attached body, null for static scenery
     // The shape and whatever it points into (Bullet shapes do not own their data).
@@ -41,7 +42,9 @@ struct ColliderRecord {
 
 struct BodyRecord {
     Rigidbody* rb = nullptr;
+    Transform* transform = nullptr;
     uint64_t id = 0;
+    size_t index = 0;  // slot in the world's body list
     ObjectTag tag;
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCompoundShape> compound;
@@ -49,6 +52,7 @@ struct BodyRecord {
     std::vector<ColliderRecord*> solids;
     std::vector<ColliderRecord*> triggers;
     btTransform comOffset = btTransform::getIdentity();  // Bullet body frame in the transform's frame
+    bool hasCom = false;                                  // comOffset is not the identity
     btTransform prevPose = btTransform::getIdentity();   // transform-frame poses for interpolation
     btTransform curPose = btTransform::getIdentity();
     Vector3 scale{1, 1, 1};

@@ -98,6 +98,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
     rec->id = c->InstanceId();
     c->record_ = rec.get();
     rec->pending = true;
+    rec->index = colliders_.size();
     pendingColliders_.push_back(rec.get());
     colliders_.push_back(std::move(rec));
 }
@@ -114,9 +115,16 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
     }
     DropOwnObject(r);
     EraseValue(pendingColliders_, r);
+    watchedDirty_ = true;
+    watched_.clear();
     c->record_ = nullptr;
-    auto it = std::find_if(colliders_.begin(), colliders_.end(), [r](auto& p) { return p.get() == r; });
-    if (it != colliders_.end()) colliders_.erase(it);
+    // Swap-remove: the order stays a pure function of the add/remove sequence.
+    const size_t i = r->index;
+    if (i + 1 != colliders_.size()) {
+        colliders_[i] = std::move(colliders_.back());
+        colliders_[i]->index = i;
+    }
+    colliders_.pop_back();
 }
 
 void PhysicsWorld::ColliderShapeChanged(Collider* c) {
@@ -133,7 +141,9 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
     if (rb->record_) return;
     auto rec = std::make_unique<BodyRecord>();
     rec->rb = rb;
+    rec->transform = rb->transform();
     rec->id = rb->InstanceId();
+    rec->index = bodies_.size();
     rb->record_ = rec.get();
     BodyRecord* b = rec.get();
     bodies_.push_back(std::move(rec));
@@ -163,8 +173,12 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
     DestroyBullet(b);
     EraseValue(dirtyBodies_, b);
     rb->record_ = nullptr;
-    auto it = std::find_if(bodies_.begin(), bodies_.end(), [b](auto& p) { return p.get() == b; });
-    if (it != bodies_.end()) bodies_.erase(it);
+    const size_t i = b->index;
+    if (i + 1 != bodies_.size()) {
+        bodies_[i] = std::move(bodies_.back());
+        bodies_[i]->index = i;
+    }
+    bodies_.pop_back();
 }
 
 void PhysicsWorld::BodySettingsChanged(Rigidbody* rb) {
@@ -384,7 +398,9 @@ void PhysicsWorld::ResolveAttachment(ColliderRecord* r) {
             }
         }
     }
-    r->onBodyObject = nb && nb->rb->gameObject() == c->gameObject();
+    const bool onBodyObject = nb && nb->rb->gameObject() == c->gameObject();
+    if (onBodyObject != r->onBodyObject || attachChanged) watchedDirty_ = true;
+    r->onBodyObject = onBodyObject;
     r->tag = ObjectTag{r, nb, layer, trigger, nb ? nb->rb->detectCollisions_ : true};
 
     if (!nb || trigger) {
@@ -459,6 +475,7 @@ void PhysicsWorld::RebuildBody(BodyRecord* b) {
     if (com.length2() < 1e-12f) com.setValue(0, 0, 0);
     rb->centerOfMass_ = FromBt(com);
     b->comOffset = btTransform(btQuaternion::getIdentity(), com);
+    b->hasCom = !com.isZero();
 
     btCollisionShape* shape = nullptr;
     if (parts.size() == 1 && NearIdentity(parts[0].rel) && com.isZero()) {
@@ -555,7 +572,7 @@ void PhysicsWorld::SyncTransforms() {
         BodyRecord* b = bp.get();
         b->movedThisSync = false;
         if (!b->body || b->dirty) continue;
-        Transform* t = b->rb->transform();
+        Transform* t = b->transform;
         uint64_t s = t->WorldChangeStamp();
         if (s == b->seenStamp) continue;
         b->seenStamp = s;
@@ -570,17 +587,19 @@ void PhysicsWorld::SyncTransforms() {
         }
         Teleport(b->rb, t->position(), t->rotation());
     }
-    // Colliders moved by code: static scenery, triggers, and parts on child objects.
-    for (auto& rp : colliders_) {
-        ColliderRecord* r = rp.get();
-        if (r->onBodyObject && !r->body->movedThisSync) continue;
+    // Colliders moved by code: static scenery, and parts on child objects. Colliders on a
+    // body's own object move with it and need no look.
+    if (watchedDirty_) {
+        watched_.clear();
+        for (auto& rp : colliders_)
+            if (!rp->onBodyObject) watched_.push_back(rp.get());
+        watchedDirty_ = false;
+    }
+    for (size_t i = 0; i < watched_.size(); ++i) {
+        ColliderRecord* r = watched_[i];
         uint64_t s = r->collider->transform()->WorldChangeStamp();
         if (s == r->seenStamp) continue;
         if (r->body && !r->body->movedThisSync && s == r->body->seenStamp) {
-            r->seenStamp = s;
-            continue;
-        }
-        if (r->onBodyObject) {
             r->seenStamp = s;
             continue;
         }
@@ -606,6 +625,13 @@ void PhysicsWorld::ApplyPending(BodyRecord* b, float dt) {
     Rigidbody* rb = b->rb;
     btRigidBody* body = b->body.get();
     const bool dynamic = !rb->isKinematic_;
+    if (!rb->hasPending_ && !rb->hasMovePosition_ && !rb->hasMoveRotation_ && rb->drag_ <= 0 && rb->angularDrag_ <= 0) {
+        // The common case: only the spin limit to check.
+        const btVector3& w = body->getAngularVelocity();
+        const float maxW = rb->maxAngularVelocity_;
+        if (dynamic && w.length2() > maxW * maxW) body->setAngularVelocity(w * (maxW / w.length()));
+        return;
+    }
     if (rb->hasPending_) {
         if (dynamic) {
             const float invMass = body->getInvMass();
@@ -642,11 +668,16 @@ void PhysicsWorld::ApplyPending(BodyRecord* b, float dt) {
 void PhysicsWorld::WriteBack(BodyRecord* b) {
     Rigidbody* rb = b->rb;
     if (rb->isKinematic_ && !b->movedThisSync) return;
-    const btTransform pose = b->body->getWorldTransform() * b->comOffset.inverse();
-    b->prevPose = b->curPose;
-    b->curPose = pose;
-    Transform* t = rb->transform();
-    t->SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
+    const btTransform& w = b->body->getWorldTransform();
+    btQuaternion q = w.getRotation();
+    btVector3 origin = w.getOrigin();
+    if (b->hasCom) origin -= w.getBasis() * b->comOffset.getOrigin();
+    if (rb->interpolation_ != RigidbodyInterpolation::None) {
+        b->prevPose = b->curPose;
+        b->curPose = btTransform(q, origin);
+    }
+    Transform* t = b->transform;
+    t->SetPositionAndRotation(FromBt(origin), FromBt(q));
     b->seenStamp = t->WorldChangeStamp();
 }
 

@@ -107,6 +107,8 @@ private:
     std::vector<std::unique_ptr<ColliderRecord>> colliders_;  // registration order
     std::vector<std::unique_ptr<BodyRecord>> bodies_;          // registration order
     std::vector<ColliderRecord*> pendingColliders_;            // attachment or shape to resolve
+    std::vector<ColliderRecord*> watched_;  // colliders whose own transform may move them (not on a body's object)
+    bool watchedDirty_ = true;
     std::vector<BodyRecord*> dirtyBodies_;
     std::vector<Overlap> overlaps_;  // sorted
     bool structureDirty_ = false;

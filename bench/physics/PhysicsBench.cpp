@@ -1,0 +1,148 @@
+// Stepping free bodies through the engine components against raw Bullet stepping the same
+// bodies, and the cost of the trigger bookkeeping relative to the physics step.
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Core.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr float kDt = 0.02f;
+constexpr float kSpacing = 4.0f;
+
+// The same layout for both sides: a square grid, one velocity for all (no body ever meets
+// another), and a different spin for each.
+Vector3 GridPosition(int i, int n) {
+    int side = 1;
+    while (side * side < n) ++side;
+    return {static_cast<float>(i % side) * kSpacing, 100.0f, static_cast<float>(i / side) * kSpacing};
+}
+const Vector3 kVelocity{3.0f, 1.0f, -2.0f};
+Vector3 Spin(int i) { return {0.1f * static_cast<float>(i % 7), 0.2f, -0.05f * static_cast<float>(i % 5)}; }
+
+void FreeBodiesOurs(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Debug::SetConsoleLevel("warning");
+    Engine e{EngineOptions{}};
+    for (int i = 0; i < n; ++i) {
+        auto* o = GameObject::Create("Ball");
+        o->transform()->SetPosition(GridPosition(i, n));
+        o->AddComponent<SphereCollider>();
+        auto* rb = o->AddComponent<Rigidbody>();
+        rb->SetUseGravity(false);
+        rb->SetAngularDrag(0);
+        rb->SetVelocity(kVelocity);
+        rb->SetAngularVelocity(Spin(i));
+    }
+    PhysicsWorld& w = e.GetSubsystem<PhysicsWorld>();
+    w.PhysicsStep(kDt);  // builds the bodies
+    w.AfterPhysicsStep();
+    for (auto _ : state) {
+        w.PhysicsStep(kDt);
+        w.AfterPhysicsStep();
+    }
+    state.counters["bodies"] = n;
+    state.counters["ns_per_body"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void FreeBodiesBaseline(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
+    world.setGravity(btVector3(0, 0, 0));
+    btSphereShape sphere(0.5f);
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    btVector3 inertia;
+    sphere.calculateLocalInertia(1.0f, inertia);
+    for (int i = 0; i < n; ++i) {
+        btRigidBody::btRigidBodyConstructionInfo ci(1.0f, nullptr, &sphere, inertia);
+        Vector3 p = GridPosition(i, n);
+        ci.m_startWorldTransform.setIdentity();
+        ci.m_startWorldTransform.setOrigin(btVector3(p.x, p.y, p.z));
+        auto b = std::make_unique<btRigidBody>(ci);
+        b->forceActivationState(DISABLE_DEACTIVATION);
+        b->setLinearVelocity(btVector3(kVelocity.x, kVelocity.y, kVelocity.z));
+        Vector3 s = Spin(i);
+        b->setAngularVelocity(btVector3(s.x, s.y, s.z));
+        world.addRigidBody(b.get());
+        bodies.push_back(std::move(b));
+    }
+    world.stepSimulation(kDt, 0, kDt);
+    for (auto _ : state) world.stepSimulation(kDt, 0, kDt);
+    for (auto& b : bodies) world.removeRigidBody(b.get());
+    state.counters["bodies"] = n;
+    state.counters["ns_per_body"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// 500 bodies streaming through 50 trigger boxes; reports the bookkeeping time per step as
+// ours_ns against the step itself as baseline_ns (the ratio is the share of the step).
+void TriggerBookkeeping(benchmark::State& state) {
+    Debug::SetConsoleLevel("warning");
+    Engine e{EngineOptions{}};
+    std::vector<Rigidbody*> bodies;
+    for (int t = 0; t < 50; ++t) {
+        auto* z = GameObject::Create("Zone");
+        z->transform()->SetPosition({static_cast<float>(t % 10) * 10.0f, 0, static_cast<float>(t / 10) * 10.0f});
+        z->AddComponent<BoxCollider>([](BoxCollider& b) {
+            b.SetSize({4, 4, 4});
+            b.SetIsTrigger(true);
+        });
+    }
+    for (int i = 0; i < 500; ++i) {
+        auto* o = GameObject::Create("Mover");
+        o->transform()->SetPosition({static_cast<float>(i % 50) * 2.0f - 5.0f, static_cast<float>((i / 50) % 2) * 1.5f - 0.75f,
+                                     static_cast<float>(i / 100) * 10.0f});
+        o->AddComponent<SphereCollider>([](SphereCollider& s) { s.SetRadius(0.3f); });
+        auto* rb = o->AddComponent<Rigidbody>();
+        rb->SetUseGravity(false);
+        rb->SetVelocity({(i % 2) ? 8.0f : -8.0f, 0, 0});
+        bodies.push_back(rb);
+    }
+    // Bodies collide only with each other; keep them apart by layer so only triggers matter.
+    for (auto* rb : bodies) rb->gameObject()->layer = 1;
+    Physics::IgnoreLayerCollision(1, 1);
+    PhysicsWorld& w = e.GetSubsystem<PhysicsWorld>();
+    w.PhysicsStep(kDt);
+    w.AfterPhysicsStep();
+    double stepNs = 0, triggerNs = 0;
+    int64_t steps = 0, overlaps = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        w.PhysicsStep(kDt);
+        auto t1 = std::chrono::steady_clock::now();
+        w.AfterPhysicsStep();
+        auto t2 = std::chrono::steady_clock::now();
+        stepNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        triggerNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        overlaps += w.OverlapCount();
+        if (++steps % 60 == 0)  // back and forth across the zones
+            for (auto* rb : bodies) rb->SetVelocity(rb->velocity() * -1.0f);
+    }
+    state.counters["ours_ns"] = triggerNs / static_cast<double>(steps);
+    state.counters["baseline_ns"] = stepNs / static_cast<double>(steps);
+    state.counters["overlaps_per_step"] = static_cast<double>(overlaps) / static_cast<double>(steps);
+}
+
+}  // namespace
+
+BENCHMARK(FreeBodiesOurs)->Name("FreeBodies/ours")->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FreeBodiesBaseline)->Name("FreeBodies/baseline")->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FreeBodiesOurs)->Name("FreeBodies/ours")->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FreeBodiesBaseline)->Name("FreeBodies/baseline")->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TriggerBookkeeping)->Name("TriggerBookkeeping/500bodies_50triggers")->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
