@@ -142,7 +142,10 @@ void PathCommand_ours(benchmark::State& state) {
     PathFollowParams p;
     p.m_loopPath = true;
     PathFollowState st;
-    auto pos = [&](int i) -> std::optional<Vector3> { return sq[static_cast<size_t>(i)]; };
+    auto pos = [&](int i, Vector3& out) {
+        out = sq[static_cast<size_t>(i)];
+        return true;
+    };
     size_t i = 0;
     for (auto _ : state) {
         const PathCase& c = cases[i++ & 1023];

@@ -31,7 +31,12 @@ std::optional<Vector3> PathFollow::GetCommand() {
     engine::GameObject* missile = m_missile.Get();
     engine::Rigidbody* rb = m_missileRb.Get();
     if (!missile || !rb) return std::nullopt;
-    auto pos = [&](int i) { return m_settings->GetPathPos(i); };
+    auto pos = [&](int i, Vector3& out) {
+        engine::GameObject* o = objs[static_cast<size_t>(i)].Get();
+        if (!o) return false;
+        out = o->transform()->position();
+        return true;
+    };
     auto step = PathFollowCommand(static_cast<int>(objs.size()), pos, missile->transform()->position(), rb->velocity(),
                                   Params(), m_state);
     if (!step) return std::nullopt;

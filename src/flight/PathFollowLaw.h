@@ -40,42 +40,67 @@ struct PathFollowStep {
     int waypoint = 0;         ///< the active segment after this step
 };
 
-/// Turn radius at corner p1 between legs p0->p1 and p1->p2 flown at `speed`.
-inline float PathTurnRadius(Vector3 p0, Vector3 p1, Vector3 p2, float speed, const PathFollowParams& p) {
-    Vector3 u1 = (p1 - p0).Normalized();
-    Vector3 u2 = (p1 - p2).Normalized();
-    float g = (p.m_pathN / (p.m_tTurnIn * p.m_tTurnIn)) * Vector3::Cross(u1 * (p.m_tTurnIn * speed), u2).Magnitude();
+namespace detail {
+// Unit vector by one reciprocal; zero at length 1e-5 or less, like the platform's normalise.
+inline Vector3 Unit(Vector3 v, float& length) {
+    length = v.Magnitude();
+    return length > 1e-5f ? v * (1.0f / length) : Vector3::Zero();
+}
+// g / speed of the turn-radius estimate: pathN * sin(phi) / tTurnIn, from the two leg vectors
+// p1 - p0 and p1 - p2 and their cross product.
+inline float TurnRate(float l1, float l2, float crossLen, const PathFollowParams& p) {
+    if (l1 <= 1e-5f || l2 <= 1e-5f) return 0.0f;
+    return (p.m_pathN / p.m_tTurnIn) * (crossLen / (l1 * l2));
+}
+inline float RadiusFromRate(float rate, float speed, const PathFollowParams& p) {
+    float g = rate * speed;
     float r = g > kEpsilon ? speed * speed / g : std::numeric_limits<float>::max();
     if (p.m_limitAcceleration) r = std::max(r, speed * speed / p.m_maxAcceleration);
     return r;
+}
+}  // namespace detail
+
+/// Turn radius at corner p1 between legs p0->p1 and p1->p2 flown at `speed`: speed^2 / g with
+/// g = pathN * speed * sin(phi) / tTurnIn, bounded below by the acceleration cap.
+inline float PathTurnRadius(Vector3 p0, Vector3 p1, Vector3 p2, float speed, const PathFollowParams& p) {
+    Vector3 e1 = p1 - p0, e2 = p1 - p2;
+    float rate = detail::TurnRate(e1.Magnitude(), e2.Magnitude(), Vector3::Cross(e1, e2).Magnitude(), p);
+    return detail::RadiusFromRate(rate, speed, p);
 }
 
 /// Margin factor: 0 at margin -1, 1.4 at 0, 5 at 1.
 inline float PathTurnMarginFactor(float m) { return m < 0.0f ? 1.4f * (m + 1.0f) : 1.4f + 3.6f * m; }
 
 /// Distance before the corner b at which the body turns onto the next segment; `c` is the
-/// waypoint after b when there is one.
+/// waypoint after b when there is one. The corner's interior angle theta enters through
+/// tan(theta / 2) = |e1 x e2| / (|e1||e2| + e1 . e2), which needs no inverse trigonometry; it
+/// is not positive for a straight continuation or a hairpin, so those keep the segment length.
 inline float PathTurnInDistance(Vector3 a, Vector3 b, const Vector3* c, float speed, const PathFollowParams& p) {
     float f = PathTurnMarginFactor(p.m_turnMarginSimple);
     if (f < kEpsilon) return 0.0f;
-    float d = (b - a).Magnitude();
+    Vector3 e1 = b - a;
+    float l1 = e1.Magnitude();
+    float d = l1;
     if (c) {
-        float r = PathTurnRadius(a, b, *c, speed, p);
-        Vector3 e1 = b - a, e2 = b - *c;
-        float denom = std::sqrt(e1.SqrMagnitude() * e2.SqrMagnitude());
-        float theta = 0.0f;
-        if (denom >= 1e-15f) {
-            float cs = std::clamp(Vector3::Dot(e1, e2) / denom, -1.0f, 1.0f);
-            theta = std::acos(cs) * 57.29578f;
+        Vector3 e2 = b - *c;
+        float l2 = e2.Magnitude();
+        float crossLen = Vector3::Cross(e1, e2).Magnitude();
+        float r = detail::RadiusFromRate(detail::TurnRate(l1, l2, crossLen, p), speed, p);
+        float lengths = l1 * l2;
+        if (lengths >= 1e-15f) {
+            float below = lengths + Vector3::Dot(e1, e2);  // |e1||e2| (1 + cos theta)
+            if (below > 0.0f) {
+                float t = crossLen / below;
+                if (t > kEpsilon) d = std::min(d, f * r / t);
+            }
         }
-        float t = std::tan(theta * 0.5f * 0.017453292f);
-        if (t > kEpsilon) d = std::min(d, f * r / t);
     }
     return d;
 }
 
 /// One command. `count` is the number of waypoints K (>= 2; the caller doubles a single one);
-/// `pos(i)` gives the world position of waypoint i (0 <= i < K) or nullopt when it is gone.
+/// `pos(i, out)` writes the world position of waypoint i (0 <= i < K) and returns false when it
+/// is gone (an out-parameter rather than an optional keeps the vector in registers).
 /// Returns nullopt when the step is abandoned; the state is then unchanged except for the
 /// clamped segment index.
 template <class PosFn>
@@ -84,10 +109,14 @@ std::optional<PathFollowStep> PathFollowCommand(int count, PosFn&& pos, Vector3 
     PathFollowStep out;
     if (count < 1) return out;
     const int k = count;
-    auto P = [&](int i) { return pos(((i % k) + k) % k); };
+    // Indices here are never negative and at most k + 1, so wrapping needs no division.
+    auto P = [&](int i, Vector3& out) -> bool {
+        while (i >= k) i -= k;
+        return pos(i, out);
+    };
 
-    std::optional<Vector3> first = P(0);
-    if (!first) return std::nullopt;
+    Vector3 first;
+    if (!P(0, first)) return std::nullopt;
     int n = k;
     if (p.m_loopPath) {
         if (st.m_lastWaypoint >= n - 2) ++n;
@@ -97,20 +126,47 @@ std::optional<PathFollowStep> PathFollowCommand(int count, PosFn&& pos, Vector3 
     st.m_lastWaypoint = std::clamp(st.m_lastWaypoint, 0, std::max(h, 0));
     const int lw = st.m_lastWaypoint;
 
-    std::optional<Vector3> s0 = P(lw), s1 = P(lw + 1);
-    if (!s0 || !s1) return std::nullopt;
+    Vector3 s0, s1;
+    if (!P(lw, s0) || !P(lw + 1, s1)) return std::nullopt;
     st.m_pathSubset.clear();
-    st.m_pathSubset.push_back(*s0);
-    st.m_pathSubset.push_back(*s1);
-    if (n - lw > 2 && Vector3::Dot(v, pm - *s1) > 0.0f) {
-        std::optional<Vector3> s2 = P(lw + 2);
-        if (!s2) return std::nullopt;
-        st.m_pathSubset.push_back(*s2);
+    st.m_pathSubset.push_back(s0);
+    st.m_pathSubset.push_back(s1);
+    if (n - lw > 2 && Vector3::Dot(v, pm - s1) > 0.0f) {
+        Vector3 s2;
+        if (!P(lw + 2, s2)) return std::nullopt;
+        st.m_pathSubset.push_back(s2);
     }
 
-    Vector3 c, cdir;
+    // Nearest segment of the working polyline (ties go to the later one) and the unclamped foot
+    // of the perpendicular on it, computed together.
     int idx = 0;
-    VectorCalculation::FindInfoClosestPointToLineSegment(st.m_pathSubset, pm, false, c, cdir, idx);
+    Vector3 c;
+    {
+        auto foot = [&](Vector3 a0, Vector3 b0, float& dist) {
+            Vector3 d0 = b0 - a0;
+            float len2 = d0.SqrMagnitude();
+            Vector3 q = pm + VectorCalculation::PointToLine(a0, d0, pm);
+            Vector3 clamped = q;
+            if (len2 < kEpsilon) {
+                clamped = a0;
+            } else {
+                float t = Vector3::Dot(q - a0, d0) / len2;
+                if (t < 0.0f) clamped = a0;
+                else if (t > 1.0f) clamped = b0;
+            }
+            dist = (clamped - pm).SqrMagnitude();
+            return q;
+        };
+        float d0 = 0, d1 = 0;
+        c = foot(st.m_pathSubset[0], st.m_pathSubset[1], d0);
+        if (st.m_pathSubset.size() == 3) {
+            Vector3 c1 = foot(st.m_pathSubset[1], st.m_pathSubset[2], d1);
+            if (d1 <= d0) {
+                idx = 1;
+                c = c1;
+            }
+        }
+    }
     Vector3 a = st.m_pathSubset[static_cast<size_t>(idx)];
     Vector3 b = st.m_pathSubset[static_cast<size_t>(idx) + 1];
     int w = lw + idx;
@@ -118,9 +174,9 @@ std::optional<PathFollowStep> PathFollowCommand(int count, PosFn&& pos, Vector3 
 
     float dTurn;
     if (w <= n - 3) {
-        std::optional<Vector3> cw = P(w + 2);
-        if (!cw) return std::nullopt;
-        dTurn = PathTurnInDistance(a, b, &*cw, s, p);
+        Vector3 cw;
+        if (!P(w + 2, cw)) return std::nullopt;
+        dTurn = PathTurnInDistance(a, b, &cw, s, p);
     } else {
         dTurn = PathTurnInDistance(a, b, nullptr, s, p);
     }
@@ -130,23 +186,23 @@ std::optional<PathFollowStep> PathFollowCommand(int count, PosFn&& pos, Vector3 
         st.m_firstLoop = false;
     }
 
-    std::optional<Vector3> pw = P(w), qw = P(w + 1);
-    if (!pw || !qw) return std::nullopt;
-    Vector3 u = (*qw - *pw).Normalized();
-    Vector3 c2 = VectorCalculation::ClosestPointOnLineSegment(*pw, *qw, pm, false);
-    if (w == 0 && st.m_firstLoop && Vector3::Dot(u, c2 - *first) < 0.0f) c2 = *first;
+    Vector3 pw, qw;
+    if (!P(w, pw) || !P(w + 1, qw)) return std::nullopt;
+    float segLen = 0;
+    Vector3 u = detail::Unit(qw - pw, segLen);
+    Vector3 c2 = VectorCalculation::ClosestPointOnLineSegment(pw, qw, pm, false);
+    if (w == 0 && st.m_firstLoop && Vector3::Dot(u, c2 - first) < 0.0f) c2 = first;
 
     float look = s * p.m_tTurnIn;
     if (p.m_limitAcceleration) look = std::max(s * s / p.m_maxAcceleration, s * p.m_tTurnIn);
 
+    // (pathN / d) V x (l x V) with l = r / d is (pathN / d^2) V x (r x V): no square root.
     Vector3 cmd = Vector3::Zero();
     if (s > kEpsilon) {
-        Vector3 aim = c2 + u * look;
-        Vector3 r = aim - pm;
-        if (r.SqrMagnitude() > kEpsilon) {
-            float d = r.Magnitude();
-            Vector3 l = r.Normalized();
-            cmd = Vector3::Cross(v, Vector3::Cross(l, v)) * (p.m_pathN / d);
+        Vector3 r = c2 + u * look - pm;
+        float r2 = r.SqrMagnitude();
+        if (r2 > kEpsilon && r2 > 1e-10f) {
+            cmd = Vector3::Cross(v, Vector3::Cross(r, v)) * (p.m_pathN / r2);
             if (p.m_limitAcceleration) cmd = VectorCalculation::LimitMagnitude(cmd, p.m_maxAcceleration);
         }
     }

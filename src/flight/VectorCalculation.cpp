@@ -2,30 +2,6 @@
 
 namespace Orvane {
 
-Vector3 VectorCalculation::PointToLine(Vector3 lineStart, Vector3 lineDirection, Vector3 point) {
-    Vector3 w = lineStart - point;
-    float l = lineDirection.SqrMagnitude();
-    if (l < kEpsilon) return w;
-    return w - lineDirection * (Vector3::Dot(w, lineDirection) / l);
-}
-
-Vector3 VectorCalculation::ClosestPointOnLineSegment(Vector3 segmentStart, Vector3 segmentEnd, Vector3 point,
-                                                     bool clamped) {
-    Vector3 d = segmentEnd - segmentStart;
-    float l = d.SqrMagnitude();
-    Vector3 q = point + PointToLine(segmentStart, d, point);
-    if (!clamped) return q;
-    if (l < kEpsilon) return segmentStart;
-    float t = Vector3::Dot(q - segmentStart, d) / l;
-    if (t < 0.0f) return segmentStart;
-    if (t > 1.0f) return segmentEnd;
-    return q;
-}
-
-float VectorCalculation::DistancePointToLineSegment(Vector3 segmentStart, Vector3 segmentEnd, Vector3 point) {
-    return (ClosestPointOnLineSegment(segmentStart, segmentEnd, point, true) - point).Magnitude();
-}
-
 int VectorCalculation::FindClosestLineSegment(std::span<const Vector3> lineSegments, Vector3 point) {
     const int count = static_cast<int>(lineSegments.size());
     if (count < 3) return 0;
@@ -59,11 +35,6 @@ void VectorCalculation::FindInfoClosestPointToLineSegment(std::span<const Vector
     Vector3 b = lineSegments[static_cast<size_t>(idx) + 1];
     closestPoint = ClosestPointOnLineSegment(a, b, point, clamped);
     closestPointDir = (b - a).Normalized();
-}
-
-Vector3 VectorCalculation::LimitMagnitude(Vector3 u, float maxMagnitude) {
-    if (u.SqrMagnitude() > maxMagnitude * maxMagnitude) return u.Normalized() * maxMagnitude;
-    return u;
 }
 
 }  // namespace Orvane

@@ -83,7 +83,10 @@ struct PointMass {
 std::vector<int> FlyPath(const std::vector<Vector3>& wp, PathFollowParams p, PointMass body, int steps, float speed,
                          PathFollowState& st, float* maxOffPath = nullptr) {
     std::vector<int> events;
-    auto pos = [&](int i) -> std::optional<Vector3> { return wp[static_cast<size_t>(i)]; };
+    auto pos = [&](int i, Vector3& out) {
+        out = wp[static_cast<size_t>(i)];
+        return true;
+    };
     for (int i = 0; i < steps; ++i) {
         auto r = PathFollowCommand(static_cast<int>(wp.size()), pos, body.pos, body.vel, p, st);
         EXPECT_TRUE(r.has_value());
@@ -119,7 +122,10 @@ TEST(PathFollowLaw, OpenPathStaysOnTheLastSegmentAndFirstCallRaisesTheStart) {
 
 TEST(PathFollowLaw, MarginMinusOneMovesOnOnlyPastTheCorner) {
     std::vector<Vector3> legs{{0, 0, 0}, {400, 0, 0}, {400, 0, 400}};
-    auto pos = [&](int i) -> std::optional<Vector3> { return legs[static_cast<size_t>(i)]; };
+    auto pos = [&](int i, Vector3& out) {
+        out = legs[static_cast<size_t>(i)];
+        return true;
+    };
     for (float margin : {-1.0f, 0.0f}) {
         PathFollowParams p;
         p.m_turnMarginSimple = margin;
@@ -140,7 +146,10 @@ TEST(PathFollowLaw, MarginMinusOneMovesOnOnlyPastTheCorner) {
 
 TEST(PathFollowLaw, EntryAimsAtTheFirstWaypointAndRestAndLostWaypointsAreHandled) {
     std::vector<Vector3> legs{{0, 0, 0}, {100, 0, 0}};
-    auto pos = [&](int i) -> std::optional<Vector3> { return legs[static_cast<size_t>(i)]; };
+    auto pos = [&](int i, Vector3& out) {
+        out = legs[static_cast<size_t>(i)];
+        return true;
+    };
     PathFollowParams p;
     p.m_limitAcceleration = false;
     PathFollowState st;
@@ -168,9 +177,10 @@ TEST(PathFollowLaw, EntryAimsAtTheFirstWaypointAndRestAndLostWaypointsAreHandled
     EXPECT_FALSE(none->raiseEvent);
     EXPECT_EQ(none->command, Vector3());
     // A waypoint that cannot be read abandons the step.
-    auto gone = [&](int i) -> std::optional<Vector3> {
-        if (i == 1) return std::nullopt;
-        return legs[static_cast<size_t>(i)];
+    auto gone = [&](int i, Vector3& out) {
+        if (i == 1) return false;
+        out = legs[static_cast<size_t>(i)];
+        return true;
     };
     PathFollowState st2;
     EXPECT_FALSE(PathFollowCommand(2, gone, {0, 0, -5}, {10, 0, 0}, p, st2).has_value());
