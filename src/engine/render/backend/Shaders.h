@@ -198,10 +198,12 @@ void main() {
   vec3 c = texture(uScene, vUV).rgb;
   if (uBloomIntensity > 0.0) c += texture(uBloom, vUV).rgb * uBloomIntensity;
   if (uGrading == 1) {
-    c *= exp2(uExposure) * uFilter;
+    // Exposure, contrast, saturation, then the filter, so a desaturated picture can be tinted.
+    c *= exp2(uExposure);
     c = (c - 0.5) * (1.0 + uContrast / 100.0) + 0.5;
     float l = dot(c, vec3(0.2126, 0.7152, 0.0722));
     c = mix(vec3(l), c, 1.0 + uSaturation / 100.0);
+    c *= uFilter;
   }
   if (uVignette > 0.0) {
     vec2 d = (vUV - 0.5) * vec2(uResolution.x / uResolution.y, 1.0);

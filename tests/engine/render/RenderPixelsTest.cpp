@@ -1,0 +1,210 @@
+// Real pixels from the offscreen window: the Showcase scene, post effects, markers and shadows.
+#include <gtest/gtest.h>
+
+#include "engine/app/SceneManager.h"
+#include "engine/core/Core.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/PostProcess.h"
+#include "engine/render/QualitySettings.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/RenderWorld.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/TargetMarker.h"
+#include "engine/ui/Text.h"
+#include "engine/render/WindowFixture.h"
+#include "scenes/Showcase.h"
+
+namespace {
+
+using namespace engine;
+using korvath::test::Difference;
+using korvath::test::Mean;
+
+class RenderPixelsTest : public korvath::test::WindowTest {
+protected:
+    int W = kWidth, H = kHeight;
+    // Pixels close to `c` (each channel within `tol`) inside a rectangle from the top-left.
+    int CountNear(const std::vector<uint8_t>& px, int x0, int y0, int x1, int y1, Color c, int tol = 40) const {
+        int n = 0;
+        for (int y = std::max(y0, 0); y < std::min(y1, H); ++y)
+            for (int x = std::max(x0, 0); x < std::min(x1, W); ++x) {
+                const uint8_t* p = &px[(static_cast<size_t>(y) * W + x) * 4];
+                if (std::abs(p[0] - c.r * 255) <= tol && std::abs(p[1] - c.g * 255) <= tol && std::abs(p[2] - c.b * 255) <= tol) ++n;
+            }
+        return n;
+    }
+    Camera* MakeCamera(Vector3 pos, Vector3 lookAt) {
+        GameObject* c = GameObject::Create("Camera");
+        c->tag = "MainCamera";
+        c->transform()->SetPosition(pos);
+        c->transform()->LookAt(lookAt);
+        return c->AddComponent<Camera>([](Camera& cam) {
+            cam.clearFlags = CameraClearFlags::SolidColor;
+            cam.backgroundColor = Color::Black();
+        });
+    }
+    GameObject* Solid(std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> mat, Vector3 pos) {
+        GameObject* o = GameObject::Create(mesh->name);
+        o->transform()->SetPosition(pos);
+        o->AddComponent<MeshFilter>([&](MeshFilter& f) { f.sharedMesh = mesh; });
+        o->AddComponent<MeshRenderer>([&](MeshRenderer& r) { r.sharedMaterial = mat; });
+        return o;
+    }
+};
+
+TEST_F(RenderPixelsTest, ShowcaseIsDrawnWithDistinctSkyGroundAndTextAndFewDrawCalls) {
+    korvath::RegisterShowcase();
+    ASSERT_TRUE(SceneManager::LoadSceneNow("Showcase"));
+    auto px = Frame(10);
+    // Not blank: the picture varies.
+    auto whole = Mean(px, W, 0, 0, W, H);
+    double var = 0;
+    for (size_t i = 0; i < px.size(); i += 4) var += (px[i + 1] - whole.g) * (px[i + 1] - whole.g);
+    EXPECT_GT(var / (px.size() / 4), 100.0);
+
+    // Sky (upper middle) is blue, the ground (lower left, under the widgets) is green.
+    auto sky = Mean(px, W, W * 2 / 5, H / 8, W * 3 / 5, H / 4);
+    auto ground = Mean(px, W, W / 20, H * 3 / 4, W / 4, H * 4 / 5);
+    EXPECT_GT(sky.b, sky.g);
+    EXPECT_GT(ground.g, ground.b + 20);
+    EXPECT_GT(std::abs(sky.b - ground.b), 40);
+
+    // The title label (top-left) holds near-white text pixels; blanking it removes them.
+    auto* title = GameObject::Find("Canvas/Title")->GetComponent<Text>();
+    Rect r = title->ScreenRect();
+    int x0 = static_cast<int>(r.x), y0 = H - static_cast<int>(r.y + r.height), x1 = static_cast<int>(r.x + r.width), y1 = H - static_cast<int>(r.y);
+    int withText = CountNear(px, x0, y0, x1, y1, Color::White(), 30);
+    title->text.clear();
+    auto blank = Frame();
+    int without = CountNear(blank, x0, y0, x1, y1, Color::White(), 30);
+    EXPECT_GT(withText, 150);
+    EXPECT_LT(without, withText / 5);
+
+    const RenderStats& s = eng->GetSubsystem<RenderWorld>().stats();
+    EXPECT_LE(s.drawCalls, 150);
+    EXPECT_GT(s.drawCalls, 5);
+    EXPECT_GT(s.particles, 0);
+}
+
+TEST_F(RenderPixelsTest, BloomMakesAGlowAroundAnEmissiveObject) {
+    Camera* cam = MakeCamera({0, 0, -6}, {0, 0, 0});
+    cam->usePostProcessing = true;
+    auto glow = Material::Create({1, 1, 1}, ShaderKind::Unlit);
+    glow->emissionColor = {3, 3, 3};
+    Solid(PrimitiveMesh::Sphere(0.5f), glow, {0, 0, 0});
+    auto* vol = GameObject::Create("Volume")->AddComponent<PostProcessVolume>();
+    vol->profile->bloom.intensity = 2;
+    auto plain = Frame(2);
+    vol->profile->bloom.active = true;
+    auto bloomed = Frame(2);
+    // The ring just outside the sphere's silhouette brightens.
+    int cx = W / 2, cy = H / 2, rpx = static_cast<int>(H * 0.5f / (std::tan(30 * Mathf::Deg2Rad) * 6) * 0.5f);
+    auto ringPlain = Mean(plain, W, cx + rpx + 4, cy - 4, cx + rpx + 20, cy + 4);
+    auto ringBloom = Mean(bloomed, W, cx + rpx + 4, cy - 4, cx + rpx + 20, cy + 4);
+    EXPECT_LT(ringPlain.r, 10);
+    EXPECT_GT(ringBloom.r, ringPlain.r + 15);
+    // Without the camera's post-processing switch nothing changes.
+    cam->usePostProcessing = false;
+    EXPECT_LT(Difference(Frame(2), plain), 0.5);
+}
+
+TEST_F(RenderPixelsTest, NightVisionEffectsChangeThePictureMeasurably) {
+    Camera* cam = MakeCamera({0, 2, -8}, {0, 0, 0});
+    cam->usePostProcessing = true;
+    cam->clearFlags = CameraClearFlags::Skybox;
+    GameObject::Create("Sun")->AddComponent<Light>()->transform()->SetEulerAngles({50, 20, 0});
+    Solid(PrimitiveMesh::Plane(40), Material::Create({0.6f, 0.4f, 0.3f}), {0, 0, 0});
+    Solid(PrimitiveMesh::Box({2, 2, 2}), Material::Create({0.2f, 0.3f, 0.9f}), {0, 1, 0});
+    auto* vol = GameObject::Create("Volume")->AddComponent<PostProcessVolume>();
+    auto& p = *vol->profile;
+    p.colorGrading.saturation = -100;
+    p.colorGrading.colorFilter = {0.3f, 1, 0.3f, 1};
+    auto base = Frame(2);
+
+    p.vignette.active = true;
+    p.vignette.intensity = 0.6f;
+    auto vignetted = Frame(2);
+    auto cornerBase = Mean(base, W, 0, 0, 30, 30), cornerVig = Mean(vignetted, W, 0, 0, 30, 30);
+    EXPECT_LT(cornerVig.b, cornerBase.b - 20) << "corners darken";
+    p.vignette.active = false;
+
+    p.grain.active = true;
+    auto grainy = Frame(2);
+    EXPECT_GT(Difference(grainy, base), 3.0);
+    p.grain.active = false;
+
+    p.colorGrading.active = true;
+    auto graded = Frame(2);
+    auto m = Mean(graded, W, 0, 0, W, H);
+    EXPECT_GT(m.g, m.r + 30) << "green night-vision tint";
+    EXPECT_GT(m.g, m.b + 30);
+    EXPECT_GT(Difference(graded, base), 20.0);
+}
+
+class Marked final : public Component, public MarkerTarget {
+    KORVATH_COMPONENT(Marked)
+public:
+    Color TargetColor() const override { return {0, 1, 0, 1}; }
+    bool NeedBoxIndicator() const override { return true; }
+    bool NeedArrowIndicator() const override { return true; }
+    bool NeedDistanceText() const override { return false; }
+    float GetDistanceFromCamera(Vector3 c) const override { return Vector3::Distance(transform()->position(), c); }
+    const Component* MarkerComponent() const override { return this; }
+    void OnEnable() override { TargetMarkerDisplay::TargetStateChanged.Invoke(this, true); }
+    void OnDisable() override { TargetMarkerDisplay::TargetStateChanged.Invoke(this, false); }
+};
+
+TEST_F(RenderPixelsTest, MarkerBoxSurroundsTheTargetAndBecomesAnEdgeArrowBehindTheCamera) {
+    Camera* cam = MakeCamera({0, 0, 0}, {0, 0, 10});
+    GameObject* canvas = GameObject::Create("Canvas");
+    canvas->AddComponent<Canvas>();
+    GameObject::Create("Markers", canvas->transform())->AddComponent<TargetMarkerDisplay>();
+    GameObject* target = Solid(PrimitiveMesh::Box({1, 1, 1}), Material::Create({0.5f, 0.5f, 0.5f}), {3, 1, 20});
+    target->AddComponent<Marked>();
+    auto px = Frame(2);
+    Vector3 sp = cam->WorldToScreenPoint(target->transform()->position());
+    int cx = static_cast<int>(sp.x), cy = H - static_cast<int>(sp.y);
+    // Green bracket pixels around the target, none on the far side of the screen.
+    int around = CountNear(px, cx - 40, cy - 40, cx + 40, cy + 40, {0, 1, 0});
+    EXPECT_GT(around, 20);
+    EXPECT_EQ(CountNear(px, 0, 0, W / 3, H, {0, 1, 0}), 0);
+    // The centre of the box is not covered: the target itself shows through.
+    EXPECT_EQ(CountNear(px, cx - 3, cy - 3, cx + 3, cy + 3, {0, 1, 0}), 0);
+
+    cam->transform()->SetEulerAngles({0, 180, 0});
+    auto behind = Frame(2);
+    EXPECT_LT(CountNear(behind, cx - 40, cy - 40, cx + 40, cy + 40, {0, 1, 0}), around / 4);
+    // The arrow sits near an edge of the screen.
+    int margin = 60;
+    int edge = CountNear(behind, 0, 0, W, margin, {0, 1, 0}) + CountNear(behind, 0, H - margin, W, H, {0, 1, 0}) +
+               CountNear(behind, 0, 0, margin, H, {0, 1, 0}) + CountNear(behind, W - margin, 0, W, H, {0, 1, 0});
+    EXPECT_GT(edge, 10);
+}
+
+TEST_F(RenderPixelsTest, ShadowsAppearAtQualityOneAndTwoButNotZero) {
+    MakeCamera({0, 6, -6}, {0, 0, 0});
+    auto* sun = GameObject::Create("Sun")->AddComponent<Light>();
+    sun->transform()->SetEulerAngles({90, 0, 0});  // straight down: the shadow is right under the box
+    RenderSettings::ambientLight = {0.2f, 0.2f, 0.2f, 1};
+    Solid(PrimitiveMesh::Plane(30), Material::Create({0.8f, 0.8f, 0.8f}), {0, 0, 0});
+    GameObject* box = Solid(PrimitiveMesh::Box({2, 0.2f, 2}), Material::Create({0.8f, 0.8f, 0.8f}), {0, 3, 0});
+    // The floor just in front of the raised slab's projection lies in its shadow.
+    Camera* cam = Camera::main();
+    Vector3 sp = cam->WorldToScreenPoint({0, 0, -0.5f});
+    int x = static_cast<int>(sp.x), y = H - static_cast<int>(sp.y);
+    (void)box;
+    double lum[3];
+    for (int q : {0, 1, 2}) {
+        QualitySettings::SetQualityLevel(q);
+        auto px = Frame(2);
+        lum[q] = Mean(px, W, x - 3, y - 3, x + 3, y + 3).r;
+    }
+    QualitySettings::SetQualityLevel(2);
+    EXPECT_LT(lum[1], lum[0] - 40);
+    EXPECT_LT(lum[2], lum[0] - 40);
+    RenderSettings::Reset();
+}
+
+}  // namespace
