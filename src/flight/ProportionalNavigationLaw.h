@@ -8,7 +8,7 @@ namespace Orvane::Steerwise {
 /// Lateral acceleration (units/s^2, world space) that turns the velocity `vm` of a missile at
 /// `pm` onto a collision course with a target at `pt` moving at `vt`; N is the navigation
 /// constant. Zero for coincident positions or a missile at rest.
-inline Vector3 ProportionalNavigationCommand(Vector3 pm, Vector3 vm, Vector3 pt, Vector3 vt, float N,
+[[gnu::always_inline]] inline Vector3 ProportionalNavigationCommand(Vector3 pm, Vector3 vm, Vector3 pt, Vector3 vt, float N,
                                              bool limitAcceleration, float maxAcceleration) {
     Vector3 r = pt - pm;
     float r2 = r.SqrMagnitude();
