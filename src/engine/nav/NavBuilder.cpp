@@ -172,7 +172,7 @@ NavTileData BuildOne(const NavGeometry& geo, const std::vector<int>& triList, co
 }  // namespace
 
 std::vector<NavTileData> BuildTiles(const NavGeometry& geo, const NavMeshBuildSettings& s, const NavTileLayout& layout,
-                                    int x0, int z0, int x1, int z1) {
+                                    int x0, int z0, int x1, int z1, bool parallel) {
     x0 = std::max(0, x0);
     z0 = std::max(0, z0);
     x1 = std::min(layout.tilesX - 1, x1);
@@ -203,11 +203,15 @@ std::vector<NavTileData> BuildTiles(const NavGeometry& geo, const NavMeshBuildSe
                 buckets[static_cast<size_t>(z - z0) * w + (x - x0)].push_back(t);
     }
     std::vector<NavTileData> tiles(buckets.size());
-    tbb::parallel_for(size_t(0), buckets.size(), [&](size_t i) {
+    auto build = [&](size_t i) {
         int x = x0 + static_cast<int>(i % static_cast<size_t>(w));
         int z = z0 + static_cast<int>(i / static_cast<size_t>(w));
         tiles[i] = BuildOne(geo, buckets[i], s, layout, x, z);
-    });
+    };
+    if (parallel)
+        tbb::parallel_for(size_t(0), buckets.size(), build);
+    else
+        for (size_t i = 0; i < buckets.size(); ++i) build(i);
     for (auto& t : tiles)
         if (t.data) result.push_back(t);
     return result;

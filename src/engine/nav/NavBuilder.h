@@ -39,8 +39,9 @@ NavTileLayout MakeLayout(const Bounds& area, const NavMeshBuildSettings& s);
 /// Checks settings; returns an error text or empty.
 const char* ValidateSettings(const NavMeshBuildSettings& s);
 /// Builds the tiles [x0..x1] × [z0..z1] (inclusive) of the layout from `geo`, in parallel.
-/// Tiles without walkable area are left out. Frees nothing it returns.
+/// Tiles without walkable area are left out. Frees nothing it returns. `parallel` false builds
+/// the tiles one after another (for comparison).
 std::vector<NavTileData> BuildTiles(const NavGeometry& geo, const NavMeshBuildSettings& s, const NavTileLayout& layout,
-                                    int x0, int z0, int x1, int z1);
+                                    int x0, int z0, int x1, int z1, bool parallel = true);
 
 }  // namespace engine

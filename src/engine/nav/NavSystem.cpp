@@ -413,7 +413,8 @@ void NavSystem::PlaceAgent(NavMeshAgent* a) {
         a->transform()->SetPosition(np + Vector3(0, a->baseOffset_, 0));
         a->writtenStamp_ = a->transform()->WorldChangeStamp();
     }
-    if (a->wantsDestination_) SetDestination(a, a->destination_);
+    // A destination set earlier (before the mesh existed, or before the crowd was rebuilt) carries over.
+    if (a->wantsDestination_ || a->hasPath_) SetDestination(a, a->destination_);
     if (a->isStopped_) Stop(a, true);
 }
 

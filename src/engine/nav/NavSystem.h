@@ -49,6 +49,8 @@ public:
     void ResetPath(NavMeshAgent* a);
     bool Warp(NavMeshAgent* a, Vector3 p);
     void AgentParamsChanged(NavMeshAgent* a);
+    /// The Detour objects, for benchmarks comparing against them.
+    dtNavMesh* detourMesh() const { return mesh_; }
     /// Steps the crowd by dt seconds and moves the agents' transforms (PostUpdate does this).
     void UpdateCrowd(float dt);
 

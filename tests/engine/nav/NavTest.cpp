@@ -211,6 +211,19 @@ TEST_F(NavTest, BackgroundBuildFromSurfacePlacesWaitingAgents) {
     EXPECT_LT(FlatDistance(a->transform()->position(), {10, 0, 0}), 0.5f);
 }
 
+TEST_F(NavTest, AgentsKeepTheirDestinationsWhenTheCrowdGrows) {
+    Terrain();
+    ASSERT_TRUE(NavMesh::Build(kArea));
+    std::vector<NavMeshAgent*> agents;
+    for (int i = 0; i < 90; ++i) {  // more than the crowd's first capacity
+        auto* a = Agent({-28.0f + static_cast<float>(i % 10) * 2.0f, 0, -27.0f + static_cast<float>(i / 10) * 6.0f});
+        ASSERT_TRUE(a->SetDestination(a->transform()->position() + Vector3(30, 0, 0)));
+        agents.push_back(a);
+    }
+    engine.RunFrames(60);
+    for (size_t i = 0; i < agents.size(); ++i) EXPECT_GT(agents[i]->transform()->position().x, -27.0f + 1.0f) << "agent " << i;
+}
+
 TEST_F(NavTest, RebuildPicksUpChangedScenery) {
     Terrain();
     ASSERT_TRUE(NavMesh::Build(kArea));
