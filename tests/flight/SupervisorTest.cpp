@@ -176,7 +176,38 @@ TEST_F(Supervisor, TargetDestroyedInFlightKeepsTheMotorGoing) {
     EXPECT_TRUE(hits.empty());
 }
 
-TEST_F(Supervisor, NoTargetStaysTracking) {
+TEST_F(Supervisor, LostTargetStillEndsAtTheTimeLimitAndLostWaypointsDoNotCrash) {
+    GameObject* target = MakeBody("T", {0, 0, 300}, {5, 0, 0});
+    auto* sup = MakeMissile({}, target, [](MissileSupervisor& s) {
+        s.m_limitFlightTime = true;
+        s.m_flightTime = 1.5f;
+    });
+    ASSERT_TRUE(RunUntil([&] { return sup->hasMoved(); }, 0.3f));
+    engine::DestroyImmediate(target);
+    ASSERT_TRUE(RunUntil([&] { return sup->m_phase() == Phase::DONE; }, 2.0f));
+    EXPECT_GT(engine::Time::time(), sup->launchTime() + 1.5f);
+
+    std::vector<GameObject*> wps;
+    for (Vector3 c : {Vector3{0, 0, 50}, Vector3{50, 0, 100}, Vector3{0, 0, 150}}) {
+        wps.push_back(GameObject::Create("wp"));
+        wps.back()->transform()->SetPosition(c);
+    }
+    auto* pathBody = MakeMissile({}, nullptr, [&](MissileSupervisor& s) {
+        s.m_guidanceSettings.m_targetType = MissileGuidance::TargetType::PATH;
+        for (auto* w : wps) s.m_guidanceSettings.m_pathObjs.emplace_back(w);
+    });
+    ASSERT_TRUE(RunUntil([&] { return pathBody->hasMoved(); }, 0.3f));
+    engine.RunSeconds(0.3f);
+    for (auto* w : wps) engine::DestroyImmediate(w);
+    Vector3 v0 = pathBody->m_rb()->velocity();
+    engine.RunSeconds(1.0f);
+    Vector3 v1 = pathBody->m_rb()->velocity();
+    EXPECT_NEAR(v1.Magnitude(), 50.0f, 0.05f);  // the motor still holds the speed
+    EXPECT_GT(Vector3::Dot(v0.Normalized(), v1.Normalized()), 0.999f);
+    EXPECT_EQ(pathBody->m_phase(), Phase::FLIGHT);
+}
+
+TEST_F(Supervisor, MissingTargetOrBodyDoesNotCrash) {
     auto* sup = MakeMissile({}, nullptr);
     engine.RunSeconds(0.5f);
     EXPECT_EQ(sup->m_phase(), Phase::FLIGHT);  // PN is created (with its error) and flies on
