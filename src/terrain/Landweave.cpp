@@ -24,11 +24,10 @@ std::string Signed(int v) { return v > 0 ? "+" + std::to_string(v) : v < 0 ? std
 }  // namespace
 
 Landweave::~Landweave() {
-    // Workers of this component read its settings; none may outlive it.
-    if (IsStarted()) {
-        AbortWorkers();
-        JoinWorkers();
-    }
+    // Workers of this component read its settings; none may outlive it (also when the engine
+    // goes away without destroy callbacks).
+    AbortWorkers();
+    JoinWorkers();
 }
 
 std::string Landweave::TileName(int gridX, int gridZ) {
@@ -162,6 +161,10 @@ void Landweave::RandomizeSettings() {
 }
 
 void Landweave::GenerateTerrainTiles() {
+    // Called from code while a pass runs, the rewrite of the process-wide copies below would race
+    // with the running worker: stop it first (the pass then finds its tiles gone).
+    AbortWorkers();
+    JoinWorkers();
     transform()->SetPosition({0, 0, 0});
     Initialize();
     ColliderAgentsCheckPopulation();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -19,8 +20,10 @@ using engine::Routine;
 using engine::Vector3;
 
 namespace {
-// Runs rows [0, count) of a stage, split across the worker pool unless one thread is asked for.
-// Every row is computed independently, so the split never changes a result.
+// Runs rows [0, count) of a stage, split across worker threads unless one thread is asked for.
+// Every row is computed independently, so the split never changes a result. ThreadSanitizer
+// cannot see the synchronisation inside the prebuilt oneTBB scheduler, so sanitizer builds split
+// the rows over plain threads instead (the same rows, the same results).
 template <class F>
 void ForRows(int count, F&& rows) {
     const int threads = Landweave::workerConcurrency;
@@ -28,11 +31,23 @@ void ForRows(int count, F&& rows) {
         rows(0, count);
         return;
     }
+#if defined(__SANITIZE_THREAD__)
+    const int n = threads > 0 ? threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int r = next.fetch_add(4); r < count; r = next.fetch_add(4)) rows(r, std::min(r + 4, count));
+    };
+    std::vector<std::thread> pool;
+    for (int i = 1; i < n; i++) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+#else
     tbb::task_arena arena(threads > 0 ? threads : tbb::task_arena::automatic);
     arena.execute([&] {
         tbb::parallel_for(tbb::blocked_range<int>(0, count, 4),
                           [&](const tbb::blocked_range<int>& r) { rows(r.begin(), r.end()); });
     });
+#endif
 }
 
 NoiseSampleSettings CurrentHeightSettings() {
@@ -201,7 +216,7 @@ Routine Landweave::UpdatePass() {
     const std::vector<std::shared_ptr<Tile>> pass = tileList;  // tiles stay alive while in hand
     int built = 0;
     for (const auto& tile : pass) {
-        if (tile->updateStatus != TileUpdateStatus::UpdateNeeded) continue;
+        if (tile->updateStatus != TileUpdateStatus::UpdateNeeded || !tile->gameObject) continue;
         co_await ProcessTile(tile, buffers, playerPosition);
         built++;
     }

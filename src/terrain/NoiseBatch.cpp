@@ -17,13 +17,13 @@
 namespace Tarnwell::batch_detail {
 // Gradient tables split by component, for lane gathers.
 struct Tables {
-    float g2x[8], g2z[8];
+    float g2x[16], g2z[16];  // 8 entries, repeated to fill a 16-lane register
     float g3x[16], g3y[16], g3z[16];
     float s3x[32], s3y[32], s3z[32];
     Tables() {
-        for (int i = 0; i < 8; i++) {
-            g2x[i] = NoiseGenerator::gradients2D[i].x;
-            g2z[i] = NoiseGenerator::gradients2D[i].y;
+        for (int i = 0; i < 16; i++) {
+            g2x[i] = NoiseGenerator::gradients2D[i & 7].x;
+            g2z[i] = NoiseGenerator::gradients2D[i & 7].y;
         }
         for (int i = 0; i < 16; i++) {
             g3x[i] = NoiseGenerator::gradients3D[i].x;
@@ -80,7 +80,41 @@ struct Ctx {
           half(hn::Set(d, 0.5f)),
           minusSix(hn::Set(d, -6.0f)) {}
 
+    static constexpr size_t kLanes = hn::MaxLanes(D());
+
+    // floor through the integer lattice coordinate, as the scalar form does (-0 becomes +0).
+    V Fl(V v) const { return hn::ConvertTo(d, hn::ConvertTo(di, hn::Floor(v))); }
     VI H(VI idx) const { return hn::GatherIndex(di, hash, idx); }
+    // Small gradient tables are looked up with in-register permutes where the register holds
+    // them; gathers are slow on some cores. Indices are already masked to the table size.
+    V Lookup8(const float* table16, VI idx) const {
+        if constexpr (kLanes >= 8) {
+            return hn::TableLookupLanes(hn::LoadU(d, table16), hn::IndicesFromVec(d, idx));
+        } else {
+            return hn::GatherIndex(d, table16, idx);
+        }
+    }
+    V Lookup16(const float* table, VI idx) const {
+        if constexpr (kLanes == 16) {
+            return hn::TableLookupLanes(hn::LoadU(d, table), hn::IndicesFromVec(d, idx));
+        } else if constexpr (kLanes == 8) {
+            const auto low = hn::IndicesFromVec(d, hn::And(idx, hn::Set(di, 7)));
+            const V lo = hn::TableLookupLanes(hn::LoadU(d, table), low);
+            const V hi = hn::TableLookupLanes(hn::LoadU(d, table + 8), low);
+            return hn::IfThenElse(hn::RebindMask(d, hn::TestBit(idx, hn::Set(di, 8))), hi, lo);
+        } else {
+            return hn::GatherIndex(d, table, idx);
+        }
+    }
+    V Lookup32(const float* table, VI idx) const {
+        if constexpr (kLanes >= 8) {
+            const VI low = hn::And(idx, hn::Set(di, 15));
+            return hn::IfThenElse(hn::RebindMask(d, hn::TestBit(idx, hn::Set(di, 16))), Lookup16(table + 16, low),
+                                  Lookup16(table, low));
+        } else {
+            return hn::GatherIndex(d, table, idx);
+        }
+    }
     V Hf(VI idx) const { return hn::ConvertTo(d, H(idx)); }
     V G(const float* table, VI idx) const { return hn::GatherIndex(d, table, idx); }
     V Smooth(V t) const { return t * t * t * (t * (t * six - fifteen) + ten); }
@@ -90,7 +124,7 @@ struct Ctx {
 SampleV Value2D(const Ctx& c, V x, V /*y*/, V z, V f) {
     const V kValue = hn::Set(c.d, 2.0f / 255.0f);
     const V X = x * f, Z = z * f;
-    const V fx = hn::Floor(X), fz = hn::Floor(Z);
+    const V fx = c.Fl(X), fz = c.Fl(Z);
     const VI i0 = hn::And(hn::ConvertTo(c.di, fx), c.mask255), k0 = hn::And(hn::ConvertTo(c.di, fz), c.mask255);
     const V tx = X - fx, tz = Z - fz;
     const VI h0 = c.H(i0), h1 = c.H(i0 + c.one_i);
@@ -109,7 +143,7 @@ SampleV Value2D(const Ctx& c, V x, V /*y*/, V z, V f) {
 SampleV Value3D(const Ctx& c, V x, V y, V z, V fr) {
     const V kValue = hn::Set(c.d, 2.0f / 255.0f);
     const V X = x * fr, Y = y * fr, Z = z * fr;
-    const V fx = hn::Floor(X), fy = hn::Floor(Y), fz = hn::Floor(Z);
+    const V fx = c.Fl(X), fy = c.Fl(Y), fz = c.Fl(Z);
     const VI i0 = hn::And(hn::ConvertTo(c.di, fx), c.mask255), j0 = hn::And(hn::ConvertTo(c.di, fy), c.mask255);
     const VI k0 = hn::And(hn::ConvertTo(c.di, fz), c.mask255);
     const V tx = X - fx, ty = Y - fy, tz = Z - fz;
@@ -135,15 +169,17 @@ SampleV Perlin2D(const Ctx& c, V x, V /*y*/, V z, V f) {
     const V sqr2 = hn::Set(c.d, NoiseGenerator::sqr2);
     const VI m7 = hn::Set(c.di, 7);
     const V X = x * f, Z = z * f;
-    const V fx = hn::Floor(X), fz = hn::Floor(Z);
+    const V fx = c.Fl(X), fz = c.Fl(Z);
     const VI i0 = hn::And(hn::ConvertTo(c.di, fx), c.mask255), k0 = hn::And(hn::ConvertTo(c.di, fz), c.mask255);
     const V tx0 = X - fx, tz0 = Z - fz;
     const V tx1 = tx0 - c.one, tz1 = tz0 - c.one;
     const VI h0 = c.H(i0), h1 = c.H(i0 + c.one_i);
     const VI q00 = hn::And(c.H(h0 + k0), m7), q10 = hn::And(c.H(h1 + k0), m7);
     const VI q01 = hn::And(c.H(h0 + k0 + c.one_i), m7), q11 = hn::And(c.H(h1 + k0 + c.one_i), m7);
-    const V g00x = c.G(c.t->g2x, q00), g00z = c.G(c.t->g2z, q00), g10x = c.G(c.t->g2x, q10), g10z = c.G(c.t->g2z, q10);
-    const V g01x = c.G(c.t->g2x, q01), g01z = c.G(c.t->g2z, q01), g11x = c.G(c.t->g2x, q11), g11z = c.G(c.t->g2z, q11);
+    const V g00x = c.Lookup8(c.t->g2x, q00), g00z = c.Lookup8(c.t->g2z, q00);
+    const V g10x = c.Lookup8(c.t->g2x, q10), g10z = c.Lookup8(c.t->g2z, q10);
+    const V g01x = c.Lookup8(c.t->g2x, q01), g01z = c.Lookup8(c.t->g2z, q01);
+    const V g11x = c.Lookup8(c.t->g2x, q11), g11z = c.Lookup8(c.t->g2z, q11);
     const V v00 = g00x * tx0 + g00z * tz0, v10 = g10x * tx1 + g10z * tz0;
     const V v01 = g01x * tx0 + g01z * tz1, v11 = g11x * tx1 + g11z * tz1;
     const V u = c.Smooth(tx0), v = c.Smooth(tz0), du = c.SmoothDerivative(tx0), dv = c.SmoothDerivative(tz0);
@@ -161,7 +197,7 @@ SampleV Perlin2D(const Ctx& c, V x, V /*y*/, V z, V f) {
 SampleV Perlin3D(const Ctx& c, V x, V y, V z, V fr) {
     const VI m15 = hn::Set(c.di, 15);
     const V X = x * fr, Y = y * fr, Z = z * fr;
-    const V fx = hn::Floor(X), fy = hn::Floor(Y), fz = hn::Floor(Z);
+    const V fx = c.Fl(X), fy = c.Fl(Y), fz = c.Fl(Z);
     const VI i0 = hn::And(hn::ConvertTo(c.di, fx), c.mask255), j0 = hn::And(hn::ConvertTo(c.di, fy), c.mask255);
     const VI k0 = hn::And(hn::ConvertTo(c.di, fz), c.mask255);
     const V tx0 = X - fx, ty0 = Y - fy, tz0 = Z - fz;
@@ -176,14 +212,14 @@ SampleV Perlin3D(const Ctx& c, V x, V y, V z, V fr) {
     const float* gx = c.t->g3x;
     const float* gy = c.t->g3y;
     const float* gz = c.t->g3z;
-    const V g000x = c.G(gx, q000), g000y = c.G(gy, q000), g000z = c.G(gz, q000);
-    const V g100x = c.G(gx, q100), g100y = c.G(gy, q100), g100z = c.G(gz, q100);
-    const V g010x = c.G(gx, q010), g010y = c.G(gy, q010), g010z = c.G(gz, q010);
-    const V g110x = c.G(gx, q110), g110y = c.G(gy, q110), g110z = c.G(gz, q110);
-    const V g001x = c.G(gx, q001), g001y = c.G(gy, q001), g001z = c.G(gz, q001);
-    const V g101x = c.G(gx, q101), g101y = c.G(gy, q101), g101z = c.G(gz, q101);
-    const V g011x = c.G(gx, q011), g011y = c.G(gy, q011), g011z = c.G(gz, q011);
-    const V g111x = c.G(gx, q111), g111y = c.G(gy, q111), g111z = c.G(gz, q111);
+    const V g000x = c.Lookup16(gx, q000), g000y = c.Lookup16(gy, q000), g000z = c.Lookup16(gz, q000);
+    const V g100x = c.Lookup16(gx, q100), g100y = c.Lookup16(gy, q100), g100z = c.Lookup16(gz, q100);
+    const V g010x = c.Lookup16(gx, q010), g010y = c.Lookup16(gy, q010), g010z = c.Lookup16(gz, q010);
+    const V g110x = c.Lookup16(gx, q110), g110y = c.Lookup16(gy, q110), g110z = c.Lookup16(gz, q110);
+    const V g001x = c.Lookup16(gx, q001), g001y = c.Lookup16(gy, q001), g001z = c.Lookup16(gz, q001);
+    const V g101x = c.Lookup16(gx, q101), g101y = c.Lookup16(gy, q101), g101z = c.Lookup16(gz, q101);
+    const V g011x = c.Lookup16(gx, q011), g011y = c.Lookup16(gy, q011), g011z = c.Lookup16(gz, q011);
+    const V g111x = c.Lookup16(gx, q111), g111y = c.Lookup16(gy, q111), g111z = c.Lookup16(gz, q111);
     const V v000 = g000x * tx0 + g000y * ty0 + g000z * tz0, v100 = g100x * tx1 + g100y * ty0 + g100z * tz0;
     const V v010 = g010x * tx0 + g010y * ty0 + g010z * tz1, v110 = g110x * tx1 + g110y * ty0 + g110z * tz1;
     const V v001 = g001x * tx0 + g001y * ty1 + g001z * tz0, v101 = g101x * tx1 + g101y * ty1 + g101z * tz0;
@@ -223,7 +259,7 @@ SampleV Simplex2DPart(const Ctx& c, V X, V Z, VI k1, VI k2) {
     const V r2 = r * r;
     if constexpr (kGradient) {
         const VI q = hn::And(hv, hn::Set(c.di, 7));
-        const V gx = c.G(c.t->g2x, q), gz = c.G(c.t->g2z, q);
+        const V gx = c.Lookup8(c.t->g2x, q), gz = c.Lookup8(c.t->g2z, q);
         const V qq = gx * dx + gz * dz;
         const V r3 = r2 * r;
         const V m = c.minusSix * r2 * qq;
@@ -253,7 +289,7 @@ SampleV Simplex3DPart(const Ctx& c, V X, V Y, V Z, VI k1, VI k2, VI k3) {
     const V r2 = r * r;
     if constexpr (kGradient) {
         const VI q = hn::And(hv, hn::Set(c.di, 31));
-        const V gx = c.G(c.t->s3x, q), gy = c.G(c.t->s3y, q), gz = c.G(c.t->s3z, q);
+        const V gx = c.Lookup32(c.t->s3x, q), gy = c.Lookup32(c.t->s3y, q), gz = c.Lookup32(c.t->s3z, q);
         const V qq = gx * dx + gy * dy + gz * dz;
         const V r3 = r2 * r;
         const V m = c.minusSix * r2 * qq;
@@ -285,7 +321,7 @@ SampleV Simplex2DSum(const Ctx& c, V x, V z, V f) {
     const V X = x * f, Z = z * f;
     const V s = (X + Z) * hn::Set(c.d, NoiseGenerator::trianglesToSquares);
     const V xs = X + s, zs = Z + s;
-    const V fx = hn::Floor(xs), fz = hn::Floor(zs);
+    const V fx = c.Fl(xs), fz = c.Fl(zs);
     const VI c1 = hn::ConvertTo(c.di, fx), c2 = hn::ConvertTo(c.di, fz);
     SampleV sum = AddS(Simplex2DPart<kGradient>(c, X, Z, c1, c2),
                        Simplex2DPart<kGradient>(c, X, Z, c1 + c.one_i, c2 + c.one_i));
@@ -299,7 +335,7 @@ SampleV Simplex3DSum(const Ctx& c, V x, V y, V z, V f) {
     const V X = x * f, Y = y * f, Z = z * f;
     const V s = (X + Y + Z) * hn::Set(c.d, 0.33333334f);
     const V xs = X + s, zs = Z + s, ys = Y + s;
-    const V fx = hn::Floor(xs), fz = hn::Floor(zs), fy = hn::Floor(ys);
+    const V fx = c.Fl(xs), fz = c.Fl(zs), fy = c.Fl(ys);
     const VI c1 = hn::ConvertTo(c.di, fx), c2 = hn::ConvertTo(c.di, fz), c3 = hn::ConvertTo(c.di, fy);
     const V A = xs - fx, B = zs - fz, C = ys - fy;
     SampleV sum = AddS(Simplex3DPart<kGradient>(c, X, Y, Z, c1, c2, c3),

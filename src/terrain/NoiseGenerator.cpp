@@ -17,7 +17,12 @@ constexpr float kT = 0.57735026f;
 constexpr float kValue = 2.0f / 255.0f;
 constexpr float kSimplexValue = 16.0f / 255.0f;
 
-inline int FloorToInt(float v) { return static_cast<int>(std::floor(v)); }
+// floor as a float through the integer lattice coordinate (no library call on plain SSE2;
+// -0 becomes +0, as in the batch form).
+inline float FloorF(float v) {
+    const int i = static_cast<int>(v);
+    return static_cast<float>(v < static_cast<float>(i) ? i - 1 : i);
+}
 }  // namespace
 
 const int NoiseGenerator::hash[512] = {
@@ -66,7 +71,7 @@ const NoiseMethod NoiseGenerator::methods[8] = {&NoiseGenerator::Value2D,       
 
 NoiseSample NoiseGenerator::Value2D(Vector3 point, float frequency) {
     const float X = point.x * frequency, Z = point.z * frequency;
-    const float fx = std::floor(X), fz = std::floor(Z);
+    const float fx = FloorF(X), fz = FloorF(Z);
     const int i0 = static_cast<int>(fx) & 255, k0 = static_cast<int>(fz) & 255;
     const float tx = X - fx, tz = Z - fz;
     const int h0 = hash[i0], h1 = hash[i0 + 1];
@@ -82,7 +87,7 @@ NoiseSample NoiseGenerator::Value2D(Vector3 point, float frequency) {
 
 NoiseSample NoiseGenerator::Value3D(Vector3 point, float frequency) {
     const float X = point.x * frequency, Y = point.y * frequency, Z = point.z * frequency;
-    const float fx = std::floor(X), fy = std::floor(Y), fz = std::floor(Z);
+    const float fx = FloorF(X), fy = FloorF(Y), fz = FloorF(Z);
     const int i0 = static_cast<int>(fx) & 255, j0 = static_cast<int>(fy) & 255, k0 = static_cast<int>(fz) & 255;
     const float tx = X - fx, ty = Y - fy, tz = Z - fz;
     const int h0 = hash[i0], h1 = hash[i0 + 1];
@@ -106,7 +111,7 @@ NoiseSample NoiseGenerator::Value3D(Vector3 point, float frequency) {
 
 NoiseSample NoiseGenerator::Perlin2D(Vector3 point, float frequency) {
     const float X = point.x * frequency, Z = point.z * frequency;
-    const float fx = std::floor(X), fz = std::floor(Z);
+    const float fx = FloorF(X), fz = FloorF(Z);
     const int i0 = static_cast<int>(fx) & 255, k0 = static_cast<int>(fz) & 255;
     const float tx0 = X - fx, tz0 = Z - fz;
     const float tx1 = tx0 - 1.0f, tz1 = tz0 - 1.0f;
@@ -126,7 +131,7 @@ NoiseSample NoiseGenerator::Perlin2D(Vector3 point, float frequency) {
 
 NoiseSample NoiseGenerator::Perlin3D(Vector3 point, float frequency) {
     const float X = point.x * frequency, Y = point.y * frequency, Z = point.z * frequency;
-    const float fx = std::floor(X), fy = std::floor(Y), fz = std::floor(Z);
+    const float fx = FloorF(X), fy = FloorF(Y), fz = FloorF(Z);
     const int i0 = static_cast<int>(fx) & 255, j0 = static_cast<int>(fy) & 255, k0 = static_cast<int>(fz) & 255;
     const float tx0 = X - fx, ty0 = Y - fy, tz0 = Z - fz;
     const float tx1 = tx0 - 1.0f, ty1 = ty0 - 1.0f, tz1 = tz0 - 1.0f;
@@ -234,7 +239,7 @@ template <NoiseSample (*Part)(Vector3, int, int)>
 NoiseSample Simplex2DSum(Vector3 scaled) {
     const float s = (scaled.x + scaled.z) * NoiseGenerator::trianglesToSquares;
     const float xs = scaled.x + s, zs = scaled.z + s;
-    const float fx = std::floor(xs), fz = std::floor(zs);
+    const float fx = FloorF(xs), fz = FloorF(zs);
     const int c1 = static_cast<int>(fx), c2 = static_cast<int>(fz);
     NoiseSample sum = Part(scaled, c1, c2) + Part(scaled, c1 + 1, c2 + 1);
     if (xs - fx >= zs - fz)
@@ -248,7 +253,7 @@ template <NoiseSample (*Part)(Vector3, int, int, int)>
 NoiseSample Simplex3DSum(Vector3 scaled) {
     const float s = (scaled.x + scaled.y + scaled.z) * 0.33333334f;
     const float xs = scaled.x + s, zs = scaled.z + s, ys = scaled.y + s;
-    const float fx = std::floor(xs), fz = std::floor(zs), fy = std::floor(ys);
+    const float fx = FloorF(xs), fz = FloorF(zs), fy = FloorF(ys);
     const int c1 = static_cast<int>(fx), c2 = static_cast<int>(fz), c3 = static_cast<int>(fy);
     const float A = xs - fx, B = zs - fz, C = ys - fy;
     NoiseSample sum = Part(scaled, c1, c2, c3) + Part(scaled, c1 + 1, c2 + 1, c3 + 1);

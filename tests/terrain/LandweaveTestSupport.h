@@ -14,7 +14,6 @@ protected:
         Tarnwell::Landweave::_updateStatusDelta = 0.0f;
         Tarnwell::Landweave::workerConcurrency = 0;
     }
-    void TearDown() override { Tarnwell::Landweave::workerConcurrency = 0; }
 
     /// A Landweave with small tiles (65 heights, 33 weights) and a player, configured by `setup`
     /// before its first callbacks.
