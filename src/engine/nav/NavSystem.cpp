@@ -206,7 +206,11 @@ void NavSystem::Install(const NavTileLayout& layout, const NavMeshBuildSettings&
     params.tileHeight = layout.tileWorld;
     int tileBits = 1;
     while ((1 << tileBits) < layout.tilesX * layout.tilesZ) ++tileBits;
-    tileBits = std::min(tileBits, 14);
+    if (tileBits > 14) {
+        Debug::LogWarningFormat("NavMesh: the area needs {} tiles, more than 16384; tiles past that are left out "
+                                "(use larger tiles or cells)", layout.tilesX * layout.tilesZ);
+        tileBits = 14;
+    }
     params.maxTiles = 1 << tileBits;
     params.maxPolys = 1 << (22 - tileBits);
     mesh_ = dtAllocNavMesh();
@@ -217,8 +221,7 @@ void NavSystem::Install(const NavTileLayout& layout, const NavMeshBuildSettings&
         mesh_ = nullptr;
         return;
     }
-    for (auto& t : tiles)
-        if (dtStatusFailed(mesh_->addTile(t.data, t.size, DT_TILE_FREE_DATA, 0, nullptr))) dtFree(t.data);
+    AddTiles(tiles);
     query_ = dtAllocNavMeshQuery();
     query_->init(mesh_, kMaxQueryNodes);
     ResetCrowd(std::max(kInitialCrowd, static_cast<int>(agents_.size()) * 2));
@@ -252,9 +255,24 @@ bool NavSystem::Rebuild(const Bounds& area) {
     for (int z = z0; z <= z1; ++z)
         for (int x = x0; x <= x1; ++x)
             if (dtTileRef ref = mesh_->getTileRefAt(x, z, 0)) mesh_->removeTile(ref, nullptr, nullptr);
-    for (auto& t : tiles)
-        if (dtStatusFailed(mesh_->addTile(t.data, t.size, DT_TILE_FREE_DATA, 0, nullptr))) dtFree(t.data);
+    AddTiles(tiles);
     return true;
+}
+
+void NavSystem::AddTiles(std::vector<NavTileData>& tiles) {
+    const int maxPolys = mesh_->getParams()->maxPolys;
+    for (auto& t : tiles) {
+        // Polygon ids have a fixed number of bits per tile; a tile with more would alias.
+        const int polys = reinterpret_cast<const dtMeshHeader*>(t.data)->polyCount;
+        if (polys > maxPolys) {
+            Debug::LogWarningFormat("NavMesh: tile ({}, {}) has {} polygons, more than the {} a tile can hold; "
+                                    "it is left out (use a smaller tile size)", t.tx, t.ty, polys, maxPolys);
+            dtFree(t.data);
+            continue;
+        }
+        if (dtStatusFailed(mesh_->addTile(t.data, t.size, DT_TILE_FREE_DATA, 0, nullptr))) dtFree(t.data);
+    }
+    tiles.clear();
 }
 
 void NavSystem::Clear() {

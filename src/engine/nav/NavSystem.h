@@ -57,6 +57,7 @@ public:
 private:
     struct Job;
     void Install(const NavTileLayout& layout, const NavMeshBuildSettings& s, std::vector<NavTileData> tiles);
+    void AddTiles(std::vector<NavTileData>& tiles);
     void PlaceAgent(NavMeshAgent* a);
     void RemoveFromCrowd(NavMeshAgent* a);
     void ResetCrowd(int capacity);
