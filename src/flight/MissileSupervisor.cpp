@@ -184,3 +184,20 @@ void MissileSupervisor::FixedUpdate() {
 }
 
 }  // namespace Orvane::Steerwise
+
+namespace Orvane::Steerwise {
+
+void MissileSupervisor::CollectDebugShapes(std::vector<DebugShape>& out) {
+    out.clear();
+    if (!m_debug || m_guidanceSettings.m_targetType != MissileGuidance::TargetType::PATH) return;
+    const std::vector<Vector3>& pts = m_guidanceSettings.GetPathPositions();
+    const engine::Color red = engine::Color::Red(), green = engine::Color::Green();
+    for (size_t i = 0; i + 1 < pts.size(); ++i) out.push_back({false, pts[i], pts[i + 1], 0, red});
+    for (const Vector3& p : pts) out.push_back({false, p, Vector3(p.x, 0, p.z), 0, green});
+    if (pts.size() >= 2) {
+        out.push_back({true, pts.back(), pts.back(), 0.02f, green});
+        if (m_guidanceSettings.m_loopPath) out.push_back({false, pts.back(), pts.front(), 0, red});
+    }
+}
+
+}  // namespace Orvane::Steerwise

@@ -7,6 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
+#include "engine/math/Color.h"
 #include "engine/physics/Rigidbody.h"
 #include "flight/FlightEvents.h"
 #include "flight/InterceptCheck.h"
@@ -73,6 +74,17 @@ public:
     float launchTime() const { return m_launchTime; }
     bool hasMoved() const { return m_hasMoved; }
     const InterceptTracker& interceptTracker() const { return m_intercept; }
+
+    /// A line or sphere of the path drawing that editor tooling shows for debugging.
+    struct DebugShape {
+        bool sphere = false;
+        Vector3 from, to;  ///< line ends; a sphere's centre is `from`
+        float radius = 0;
+        engine::Color color;
+    };
+    /// The path drawing (only with m_debug on a path): red legs, green drop lines to height 0,
+    /// a small green sphere on the last waypoint and, on a loop, the closing red leg.
+    void CollectDebugShapes(std::vector<DebugShape>& out);
 
     void Awake() override;
     void Start() override;

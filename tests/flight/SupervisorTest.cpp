@@ -252,6 +252,29 @@ TEST_F(Supervisor, PathFollowingFliesALoopedSquareWithoutInterceptVerdicts) {
     EXPECT_TRUE(hits.empty());
 }
 
+TEST_F(Supervisor, DebugDrawingOfAPath) {
+    auto* sup = MakeMissile({}, nullptr, [](MissileSupervisor& s) { s.m_autoLaunch = false; });
+    std::vector<MissileSupervisor::DebugShape> shapes;
+    for (Vector3 c : {Vector3{0, 5, 0}, Vector3{10, 5, 0}, Vector3{10, 7, 10}}) {
+        GameObject* w = GameObject::Create("wp");
+        w->transform()->SetPosition(c);
+        sup->m_guidanceSettings.m_pathObjs.emplace_back(w);
+    }
+    sup->m_guidanceSettings.m_targetType = MissileGuidance::TargetType::PATH;
+    sup->CollectDebugShapes(shapes);
+    EXPECT_TRUE(shapes.empty()) << "only with m_debug";
+    sup->m_debug = true;
+    sup->m_guidanceSettings.m_loopPath = true;
+    sup->CollectDebugShapes(shapes);
+    ASSERT_EQ(shapes.size(), 2u + 3u + 1u + 1u);
+    EXPECT_EQ(shapes[0].to, Vector3(10, 5, 0));
+    EXPECT_EQ(shapes[0].color, engine::Color::Red());
+    EXPECT_EQ(shapes[4].to, Vector3(10, 0, 10));  // drop line of the last point
+    EXPECT_TRUE(shapes[5].sphere);
+    EXPECT_EQ(shapes[5].radius, 0.02f);
+    EXPECT_EQ(shapes[6].to, Vector3(0, 5, 0));  // closing leg
+}
+
 TEST_F(Supervisor, CopiesStartFresh) {
     GameObject* target = GameObject::Create("T");
     engine.BeginSceneBuild();
