@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -29,63 +30,94 @@ Vector3 GridPosition(int i, int n) {
 const Vector3 kVelocity{3.0f, 1.0f, -2.0f};
 Vector3 Spin(int i) { return {0.1f * static_cast<float>(i % 7), 0.2f, -0.05f * static_cast<float>(i % 5)}; }
 
-void FreeBodiesOurs(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    Debug::SetConsoleLevel("warning");
-    Engine e{EngineOptions{}};
-    for (int i = 0; i < n; ++i) {
-        auto* o = GameObject::Create("Ball");
-        o->transform()->SetPosition(GridPosition(i, n));
-        o->AddComponent<SphereCollider>();
-        auto* rb = o->AddComponent<Rigidbody>();
-        rb->SetUseGravity(false);
-        rb->SetAngularDrag(0);
-        rb->SetVelocity(kVelocity);
-        rb->SetAngularVelocity(Spin(i));
+// The engine side: spheres with Rigidbody + SphereCollider, stepped through the subsystem hooks
+// the engine calls in each fixed step (sync, forces, Bullet step, write-back, triggers).
+struct OurScene {
+    Engine engine{EngineOptions{}};
+    PhysicsWorld* world;
+    explicit OurScene(int n) {
+        for (int i = 0; i < n; ++i) {
+            auto* o = GameObject::Create("Ball");
+            o->transform()->SetPosition(GridPosition(i, n));
+            o->AddComponent<SphereCollider>();
+            auto* rb = o->AddComponent<Rigidbody>();
+            rb->SetUseGravity(false);
+            rb->SetAngularDrag(0);
+            rb->SetVelocity(kVelocity);
+            rb->SetAngularVelocity(Spin(i));
+        }
+        world = &engine.GetSubsystem<PhysicsWorld>();
+        Step();  // builds the bodies
     }
-    PhysicsWorld& w = e.GetSubsystem<PhysicsWorld>();
-    w.PhysicsStep(kDt);  // builds the bodies
-    w.AfterPhysicsStep();
-    for (auto _ : state) {
-        w.PhysicsStep(kDt);
-        w.AfterPhysicsStep();
+    void Step() {
+        world->PhysicsStep(kDt);
+        world->AfterPhysicsStep();
     }
-    state.counters["bodies"] = n;
-    state.counters["ns_per_body"] =
-        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
+};
 
-void FreeBodiesBaseline(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
+// Raw Bullet: the same bodies and settings, nothing around them.
+struct RawScene {
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher(&config);
+    btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-    world.setGravity(btVector3(0, 0, 0));
-    btSphereShape sphere(0.5f);
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    btSphereShape sphere{0.5f};
     std::vector<std::unique_ptr<btRigidBody>> bodies;
-    btVector3 inertia;
-    sphere.calculateLocalInertia(1.0f, inertia);
-    for (int i = 0; i < n; ++i) {
-        btRigidBody::btRigidBodyConstructionInfo ci(1.0f, nullptr, &sphere, inertia);
-        Vector3 p = GridPosition(i, n);
-        ci.m_startWorldTransform.setIdentity();
-        ci.m_startWorldTransform.setOrigin(btVector3(p.x, p.y, p.z));
-        auto b = std::make_unique<btRigidBody>(ci);
-        b->forceActivationState(DISABLE_DEACTIVATION);
-        b->setLinearVelocity(btVector3(kVelocity.x, kVelocity.y, kVelocity.z));
-        Vector3 s = Spin(i);
-        b->setAngularVelocity(btVector3(s.x, s.y, s.z));
-        world.addRigidBody(b.get());
-        bodies.push_back(std::move(b));
+    explicit RawScene(int n) {
+        world.setGravity(btVector3(0, 0, 0));
+        btVector3 inertia;
+        sphere.calculateLocalInertia(1.0f, inertia);
+        for (int i = 0; i < n; ++i) {
+            btRigidBody::btRigidBodyConstructionInfo ci(1.0f, nullptr, &sphere, inertia);
+            Vector3 p = GridPosition(i, n);
+            ci.m_startWorldTransform.setIdentity();
+            ci.m_startWorldTransform.setOrigin(btVector3(p.x, p.y, p.z));
+            auto b = std::make_unique<btRigidBody>(ci);
+            b->forceActivationState(DISABLE_DEACTIVATION);
+            b->setLinearVelocity(btVector3(kVelocity.x, kVelocity.y, kVelocity.z));
+            Vector3 s = Spin(i);
+            b->setAngularVelocity(btVector3(s.x, s.y, s.z));
+            world.addRigidBody(b.get());
+            bodies.push_back(std::move(b));
+        }
+        Step();
     }
-    world.stepSimulation(kDt, 0, kDt);
-    for (auto _ : state) world.stepSimulation(kDt, 0, kDt);
-    for (auto& b : bodies) world.removeRigidBody(b.get());
-    state.counters["bodies"] = n;
-    state.counters["ns_per_body"] =
-        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    ~RawScene() {
+        for (auto& b : bodies) world.removeRigidBody(b.get());
+    }
+    void Step() { world.stepSimulation(kDt, 0, kDt); }
+};
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Both worlds live side by side and take turns in blocks of steps, so a busy machine slows both
+// alike; each side reports its median block time per step.
+void FreeBodies(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Debug::SetConsoleLevel("warning");
+    OurScene ours(n);
+    RawScene raw(n);
+    constexpr int kBlock = 5;
+    std::vector<double> oursNs, rawNs;
+    using clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        for (int round = 0; round < 4; ++round) {
+            auto t0 = clock::now();
+            for (int i = 0; i < kBlock; ++i) ours.Step();
+            auto t1 = clock::now();
+            for (int i = 0; i < kBlock; ++i) raw.Step();
+            auto t2 = clock::now();
+            oursNs.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / kBlock);
+            rawNs.push_back(std::chrono::duration<double, std::nano>(t2 - t1).count() / kBlock);
+        }
+    }
+    state.counters["ours_ns"] = Median(oursNs);
+    state.counters["baseline_ns"] = Median(rawNs);
+    state.counters["ours_ns_per_body"] = Median(oursNs) / n;
 }
 
 // 500 bodies streaming through 50 trigger boxes; reports the bookkeeping time per step as
@@ -139,10 +171,8 @@ void TriggerBookkeeping(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(FreeBodiesOurs)->Name("FreeBodies/ours")->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(FreeBodiesBaseline)->Name("FreeBodies/baseline")->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(FreeBodiesOurs)->Name("FreeBodies/ours")->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(FreeBodiesBaseline)->Name("FreeBodies/baseline")->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FreeBodies)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FreeBodies)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(TriggerBookkeeping)->Name("TriggerBookkeeping/500bodies_50triggers")->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -41,8 +41,17 @@ struct ColliderRecord {
 };
 
 struct BodyRecord {
-    Rigidbody* rb = nullptr;
+    // Hot per-step state first.
+    btRigidBody* bt = nullptr;  // == body.get()
     Transform* transform = nullptr;
+    uint64_t seenStamp = 0;
+    bool dirty = true;
+    bool queued = false;
+    bool movedThisSync = false;
+    bool hasCom = false;      // comOffset is not the identity
+    bool kinematic = false;   // as built
+    bool interpolated = false;
+    Rigidbody* rb = nullptr;
     uint64_t id = 0;
     size_t index = 0;  // slot in the world's body list
     ObjectTag tag;
@@ -52,14 +61,9 @@ struct BodyRecord {
     std::vector<ColliderRecord*> solids;
     std::vector<ColliderRecord*> triggers;
     btTransform comOffset = btTransform::getIdentity();  // Bullet body frame in the transform's frame
-    bool hasCom = false;                                  // comOffset is not the identity
     btTransform prevPose = btTransform::getIdentity();   // transform-frame poses for interpolation
     btTransform curPose = btTransform::getIdentity();
     Vector3 scale{1, 1, 1};
-    uint64_t seenStamp = 0;
-    bool dirty = true;
-    bool queued = false;
-    bool movedThisSync = false;
 };
 
 struct BulletState {

@@ -172,6 +172,9 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
         }
     DestroyBullet(b);
     EraseValue(dirtyBodies_, b);
+    EraseValue(stepQueue_, b);
+    EraseValue(followers_, b);
+    rb->queued_ = false;
     rb->record_ = nullptr;
     const size_t i = b->index;
     if (i + 1 != bodies_.size()) {
@@ -183,6 +186,12 @@ void PhysicsWorld::RemoveBody(Rigidbody* rb) {
 
 void PhysicsWorld::BodySettingsChanged(Rigidbody* rb) {
     if (rb->record_) MarkBodyDirty(rb->record_);
+}
+
+void PhysicsWorld::QueueForStep(Rigidbody* rb) {
+    if (!rb->record_ || rb->queued_) return;
+    rb->queued_ = true;
+    stepQueue_.push_back(rb->record_);
 }
 
 void PhysicsWorld::MarkBodyDirty(BodyRecord* b) {
@@ -391,8 +400,10 @@ void PhysicsWorld::ResolveAttachment(ColliderRecord* r) {
         }
         r->body = nb;
         if (nb) {
-            if (trigger) InsertById(nb->triggers, r);
-            else {
+            if (trigger) {
+                InsertById(nb->triggers, r);
+                InsertById(followers_, nb);
+            } else {
                 InsertById(nb->solids, r);
                 MarkBodyDirty(nb);
             }
@@ -432,6 +443,7 @@ void PhysicsWorld::DestroyBullet(BodyRecord* b) {
         if (bt_) bt_->world.removeRigidBody(b->body.get());
         b->body.reset();
     }
+    b->bt = nullptr;
     b->compound.reset();
     b->placeholder.reset();
     for (ColliderRecord* r : b->solids) r->childIndex = -1;
@@ -537,6 +549,12 @@ void PhysicsWorld::RebuildBody(BodyRecord* b) {
         body->setAngularVelocity(ang * body->getAngularFactor());
     }
     bt_->world.addRigidBody(body);
+    b->bt = body;
+    b->kinematic = !dynamic;
+    b->interpolated = rb->interpolation_ != RigidbodyInterpolation::None;
+    if (rb->hasPending_ || rb->hasMovePosition_ || rb->hasMoveRotation_) QueueForStep(rb);
+    EraseValue(followers_, b);
+    if (!b->triggers.empty()) InsertById(followers_, b);
     b->prevPose = b->curPose = bodyPose;
     b->seenStamp = t->WorldChangeStamp();
     b->dirty = false;
@@ -623,15 +641,8 @@ void PhysicsWorld::SyncTransforms() {
 
 void PhysicsWorld::ApplyPending(BodyRecord* b, float dt) {
     Rigidbody* rb = b->rb;
-    btRigidBody* body = b->body.get();
+    btRigidBody* body = b->bt;
     const bool dynamic = !rb->isKinematic_;
-    if (!rb->hasPending_ && !rb->hasMovePosition_ && !rb->hasMoveRotation_ && rb->drag_ <= 0 && rb->angularDrag_ <= 0) {
-        // The common case: only the spin limit to check.
-        const btVector3& w = body->getAngularVelocity();
-        const float maxW = rb->maxAngularVelocity_;
-        if (dynamic && w.length2() > maxW * maxW) body->setAngularVelocity(w * (maxW / w.length()));
-        return;
-    }
     if (rb->hasPending_) {
         if (dynamic) {
             const float invMass = body->getInvMass();
@@ -655,7 +666,15 @@ void PhysicsWorld::ApplyPending(BodyRecord* b, float dt) {
         rb->hasMovePosition_ = rb->hasMoveRotation_ = false;
         b->movedThisSync = true;  // a kinematic body's transform must follow
     }
-    if (dynamic) {
+}
+
+void PhysicsWorld::WriteBack(BodyRecord* b, float dt) {
+    btRigidBody* body = b->bt;
+    if (b->kinematic) {
+        if (!b->movedThisSync) return;
+    } else {
+        // Drag and the spin limit act on the velocity the next step starts from.
+        const Rigidbody* rb = b->rb;
         if (rb->drag_ > 0) body->setLinearVelocity(body->getLinearVelocity() * (1.0f / (1.0f + rb->drag_ * dt)));
         btVector3 w = body->getAngularVelocity();
         if (rb->angularDrag_ > 0) w *= 1.0f / (1.0f + rb->angularDrag_ * dt);
@@ -663,16 +682,11 @@ void PhysicsWorld::ApplyPending(BodyRecord* b, float dt) {
         if (w.length2() > maxW * maxW) w *= maxW / w.length();
         body->setAngularVelocity(w);
     }
-}
-
-void PhysicsWorld::WriteBack(BodyRecord* b) {
-    Rigidbody* rb = b->rb;
-    if (rb->isKinematic_ && !b->movedThisSync) return;
-    const btTransform& w = b->body->getWorldTransform();
-    btQuaternion q = w.getRotation();
-    btVector3 origin = w.getOrigin();
-    if (b->hasCom) origin -= w.getBasis() * b->comOffset.getOrigin();
-    if (rb->interpolation_ != RigidbodyInterpolation::None) {
+    const btTransform& wt = body->getWorldTransform();
+    btQuaternion q = wt.getRotation();
+    btVector3 origin = wt.getOrigin();
+    if (b->hasCom) origin -= wt.getBasis() * b->comOffset.getOrigin();
+    if (b->interpolated) {
         b->prevPose = b->curPose;
         b->curPose = btTransform(q, origin);
     }
@@ -684,20 +698,21 @@ void PhysicsWorld::WriteBack(BodyRecord* b) {
 void PhysicsWorld::PhysicsStep(float dt) {
     lastDt_ = dt;
     SyncTransforms();
-    for (auto& bp : bodies_) {
-        BodyRecord* b = bp.get();
-        if (!b->body) continue;
-        b->movedThisSync = false;
-        ApplyPending(b, dt);
-        if (!b->triggers.empty()) {
-            const btTransform pose = b->body->getWorldTransform() * b->comOffset.inverse();
-            for (ColliderRecord* r : b->triggers)
-                if (r->object) r->object->setWorldTransform(pose * r->relToBody);
-        }
+    auto queue = std::move(stepQueue_);
+    stepQueue_.clear();
+    for (BodyRecord* b : queue) {
+        b->rb->queued_ = false;
+        if (b->bt) ApplyPending(b, dt);
+    }
+    for (BodyRecord* b : followers_) {
+        if (!b->bt) continue;
+        const btTransform pose = b->bt->getWorldTransform() * b->comOffset.inverse();
+        for (ColliderRecord* r : b->triggers)
+            if (r->object) r->object->setWorldTransform(pose * r->relToBody);
     }
     bt_->world.stepSimulation(dt, 0, dt);
     for (auto& bp : bodies_)
-        if (bp->body) WriteBack(bp.get());
+        if (bp->bt) WriteBack(bp.get(), dt);
 }
 
 void PhysicsWorld::PostUpdate(float /*dt*/) {

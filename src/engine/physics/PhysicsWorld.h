@@ -56,6 +56,8 @@ public:
     /// Applies the body's velocity now (when simulated).
     void PushVelocity(Rigidbody* rb);
     void Teleport(Rigidbody* rb, Vector3 p, Quaternion q);
+    /// The body has forces or moves for the next step.
+    void QueueForStep(Rigidbody* rb);
 
     // ---- settings and queries (Physics forwards here) ----
     Vector3 gravity() const { return gravity_; }
@@ -95,7 +97,7 @@ private:
     void DestroyBullet(BodyRecord* b);
     void PlaceOwnObject(ColliderRecord* r);
     void ApplyPending(BodyRecord* b, float dt);
-    void WriteBack(BodyRecord* b);
+    void WriteBack(BodyRecord* b, float dt);
     void MarkBodyDirty(BodyRecord* b);
     Collider* ColliderOf(const btCollisionObject* obj, int childIndex) const;
     void Deliver(const Overlap& o, bool enter);
@@ -110,6 +112,8 @@ private:
     std::vector<ColliderRecord*> watched_;  // colliders whose own transform may move them (not on a body's object)
     bool watchedDirty_ = true;
     std::vector<BodyRecord*> dirtyBodies_;
+    std::vector<BodyRecord*> stepQueue_;  // bodies with forces or moves for the next step
+    std::vector<BodyRecord*> followers_;  // bodies carrying trigger colliders
     std::vector<Overlap> overlaps_;  // sorted
     bool structureDirty_ = false;
     float lastDt_ = 0.02f;

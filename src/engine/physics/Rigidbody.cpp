@@ -51,6 +51,11 @@ void Rigidbody::MarkDirty() {
         if (PhysicsWorld* w = FindWorld()) w->BodySettingsChanged(this);
 }
 
+void Rigidbody::QueueForStep() {
+    if (record_ && !queued_)
+        if (PhysicsWorld* w = FindWorld()) w->QueueForStep(this);
+}
+
 void Rigidbody::SetMass(float kg) {
     if (!(kg > 0.0f)) {
         Debug::LogWarningFormat("Rigidbody on '{}': mass must be positive (got {}); using 1e-7", gameObject()->name, kg);
@@ -99,6 +104,15 @@ void Rigidbody::SetIsKinematic(bool value) {
     isKinematic_ = value;
     if (value) initialVelocity_ = initialAngularVelocity_ = Vector3::Zero();
     MarkDirty();
+}
+
+void Rigidbody::SetInterpolation(RigidbodyInterpolation i) {
+    interpolation_ = i;
+    if (record_ && !record_->interpolated && i != RigidbodyInterpolation::None && record_->bt) {
+        // Start blending from where the body is now.
+        record_->prevPose = record_->curPose = record_->bt->getWorldTransform() * record_->comOffset.inverse();
+    }
+    if (record_) record_->interpolated = i != RigidbodyInterpolation::None;
 }
 
 void Rigidbody::SetConstraints(RigidbodyConstraints c) {
@@ -186,6 +200,7 @@ void Rigidbody::SetRotation(Quaternion q) {
 void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
     pendingLinear_[ModeIndex(mode)] += force;
     hasPending_ = true;
+    QueueForStep();
 }
 
 void Rigidbody::AddRelativeForce(Vector3 force, ForceMode mode) { AddForce(rotation() * force, mode); }
@@ -193,6 +208,7 @@ void Rigidbody::AddRelativeForce(Vector3 force, ForceMode mode) { AddForce(rotat
 void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
     pendingAngular_[ModeIndex(mode)] += torque;
     hasPending_ = true;
+    QueueForStep();
 }
 
 void Rigidbody::AddRelativeTorque(Vector3 torque, ForceMode mode) { AddTorque(rotation() * torque, mode); }
@@ -205,11 +221,13 @@ void Rigidbody::AddForceAtPosition(Vector3 force, Vector3 point, ForceMode mode)
 void Rigidbody::MovePosition(Vector3 p) {
     movePosition_ = p;
     hasMovePosition_ = true;
+    QueueForStep();
 }
 
 void Rigidbody::MoveRotation(Quaternion q) {
     moveRotation_ = q.Normalized();
     hasMoveRotation_ = true;
+    QueueForStep();
 }
 
 }  // namespace engine

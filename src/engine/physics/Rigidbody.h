@@ -88,7 +88,7 @@ public:
     bool freezeRotation() const { return HasFlag(constraints_, RigidbodyConstraints::FreezeRotation); }
     void SetFreezeRotation(bool value);
     RigidbodyInterpolation interpolation() const { return interpolation_; }
-    void SetInterpolation(RigidbodyInterpolation i) { interpolation_ = i; }
+    void SetInterpolation(RigidbodyInterpolation i);
     CollisionDetectionMode collisionDetectionMode() const { return collisionMode_; }
     void SetCollisionDetectionMode(CollisionDetectionMode m);
     /// Centre of mass in the body's local space. Defaults to the transform's origin.
@@ -142,6 +142,7 @@ private:
     friend class PhysicsWorld;
     friend struct BodyRecord;
     void MarkDirty();
+    void QueueForStep();
 
     float mass_ = 1.0f;
     float drag_ = 0.0f;
@@ -164,6 +165,7 @@ private:
     Vector3 pendingLinear_[4]{};
     Vector3 pendingAngular_[4]{};
     bool hasPending_ = false;
+    bool queued_ = false;  // in the world's list of bodies with work for the next step
     bool hasMovePosition_ = false;
     bool hasMoveRotation_ = false;
     Vector3 movePosition_{};
