@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -228,10 +229,48 @@ void SamplesStageThreads(benchmark::State& state) {
 }
 BENCHMARK(SamplesStageThreads)->Name("SamplesStage513Threads")->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->UseRealTime();
 
+// The other per-cell stages of a 513² tile (4 texture layers), on the default pool.
+void OtherStages(benchmark::State& state) {
+    SetUpHeightSettings();
+    engine::Engine eng;
+    auto* go = engine::GameObject::Create("Terrain");
+    Landweave* lw = go->AddComponent<Landweave>();
+    Tarnwell::PropertiesSplatTexture t;
+    lw->splatTexturesHeightness = {t, t, t};
+    t.blendStart = 20;
+    t.blendEnd = 40;
+    lw->splatTexturesSteepness = {t};
+    lw->CreateSplatTexturesBlendCurves();
+    Landweave::PassBuffers b;
+    b.n = b.h = b.a = 513;
+    b.layers = 4;
+    b.terrainSamples.resize(513 * 513);
+    b.heightmap.resize(513 * 513);
+    b.splatmap.resize(513 * 513 * 4);
+    std::atomic<bool> abort{false};
+    Landweave::UpdateTiles_TerrainSamplesThread(b, {-500, 0, -500}, abort);
+    for (auto _ : state) {
+        if (state.range(0) == 0)
+            Landweave::UpdateTiles_HeightmapThread(b, abort);
+        else
+            lw->UpdateTiles_AlphamapThread(b, abort);
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(state.range(0) == 0 ? "heightmap" : "texture weights");
+}
+BENCHMARK(OtherStages)->Name("Stage513")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // ---- a whole 5 × 5 grid of 513² tiles, from generation to the last flush-ready tile ----
 
+double ThreadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
+
 void WholeGrid(benchmark::State& state) {
-    double totalMs = 0, worstFrameMs = 0, samplesMs = 0;
+    double totalMs = 0, worstFrameMs = 0, samplesMs = 0, startupMs = 0, worstFlushFrameMs = 0, worstWall = 0,
+           firstStepMs = 0;
     for (auto _ : state) {
         engine::EngineOptions eo;
         eo.virtualClock = false;  // real frames: the routine only polls, never blocks
@@ -257,16 +296,37 @@ void WholeGrid(benchmark::State& state) {
         eng.EndSceneBuild();
         const auto t0 = std::chrono::steady_clock::now();
         double worst = 0;
-        while (true) {
+        int frame = 0;
+        // Main-thread time is the thread's CPU time: on a shared machine the wall time of a frame
+        // also counts the moments the scheduler gave the core to another process.
+        auto step = [&] {
             const auto f0 = std::chrono::steady_clock::now();
+            const double c0 = ThreadCpuMs();
             eng.Step();
-            worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count());
+            const double ms = ThreadCpuMs() - c0;
+            const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count();
+            const int index = frame++;
+            if (index == 0) {
+                startupMs = ms;  // the frame that builds the grid's objects
+            } else if (index == 1) {
+                firstStepMs = ms;  // the first physics step builds the 25 new heightfield shapes
+            } else {
+                worst = std::max(worst, ms);
+                worstWall = std::max(worstWall, wall);
+            }
+        };
+        while (true) {
+            step();
             bool ready = !lw->tileList.empty();
             for (auto& t : lw->tileList) ready = ready && t->updateStatus == Tarnwell::TileUpdateStatus::FlushNeeded;
             if (ready) break;
         }
         totalMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         worstFrameMs = worst;
+        // Then the flushes (spread over 2 s of real time): their frames count as streaming too.
+        worst = 0;
+        while (Landweave::_updateStatus < 1.0f) step();
+        worstFlushFrameMs = worst;
         // The samples stages alone, for the same 25 tiles.
         Landweave::PassBuffers b;
         b.n = b.h = b.a = 513;
@@ -280,7 +340,14 @@ void WholeGrid(benchmark::State& state) {
     }
     state.counters["total_ms"] = totalMs;
     state.counters["outside_samples_share"] = 1.0 - samplesMs / totalMs;
+    // The same without the two generation frames (object creation, first heightfield build).
+    state.counters["outside_samples_share_streaming"] = 1.0 - samplesMs / (totalMs - startupMs - firstStepMs);
+    state.counters["samples_ms"] = samplesMs;
     state.counters["worst_frame_ms"] = worstFrameMs;
+    state.counters["worst_flush_frame_ms"] = worstFlushFrameMs;
+    state.counters["startup_frame_ms"] = startupMs;
+    state.counters["worst_frame_wall_ms"] = worstWall;
+    state.counters["first_physics_frame_ms"] = firstStepMs;
 }
 BENCHMARK(WholeGrid)->Name("WholeGrid5x5_513")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <thread>
 
 #include <tbb/blocked_range.h>
@@ -13,6 +14,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "terrain/Landweave.h"
+#include "terrain/TerrainSampleBatch.h"
 
 namespace Tarnwell {
 
@@ -32,7 +34,7 @@ void ForRows(int count, F&& rows) {
         return;
     }
 #if defined(__SANITIZE_THREAD__)
-    const int n = threads > 0 ? threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int n = threads > 0 ? threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);
     std::atomic<int> next{0};
     auto work = [&] {
         for (int r = next.fetch_add(4); r < count; r = next.fetch_add(4)) rows(r, std::min(r + 4, count));
@@ -42,8 +44,16 @@ void ForRows(int count, F&& rows) {
     work();
     for (auto& t : pool) t.join();
 #else
-    tbb::task_arena arena(threads > 0 ? threads : tbb::task_arena::automatic);
-    arena.execute([&] {
+    // One arena per thread count, kept: stages run one at a time, so only one worker uses it.
+    // By default it leaves one core to the main thread, which keeps the frames short.
+    static std::unique_ptr<tbb::task_arena> arena;
+    static int arenaThreads = -1;
+    if (!arena || arenaThreads != threads) {
+        const int hw = static_cast<int>(std::thread::hardware_concurrency());
+        arena = std::make_unique<tbb::task_arena>(threads > 0 ? threads : std::max(1, hw - 1));
+        arenaThreads = threads;
+    }
+    arena->execute([&] {
         tbb::parallel_for(tbb::blocked_range<int>(0, count, 4),
                           [&](const tbb::blocked_range<int>& r) { rows(r.begin(), r.end()); });
     });
@@ -68,6 +78,7 @@ void Landweave::UpdateTiles_TerrainSamplesThread(PassBuffers& b, Vector3 tilePos
     const float step = _heightmapSize / static_cast<float>(n - 1);
     const NoiseSampleSettings s = CurrentHeightSettings();
     const int method = static_cast<int>(s.type) & 7;
+    const bool island = _isIsland;
     ForRows(n, [&](int r0, int r1) {
         std::vector<float> wx(n), px(n), py(n, s.offsetY), pz(n), v(n), dx(n), dy(n), dz(n);
         for (int j = 0; j < n; j++) {
@@ -81,7 +92,13 @@ void Landweave::UpdateTiles_TerrainSamplesThread(PassBuffers& b, Vector3 tilePos
             NoiseGenerator::SumBatch(method, px.data(), py.data(), pz.data(), static_cast<size_t>(n), s.frequency,
                                      s.octaves, s.lacunarity, s.persistence, v.data(), dx.data(), dy.data(), dz.data());
             TerrainSample* row = b.terrainSamples.data() + static_cast<size_t>(i) * n;
-            for (int j = 0; j < n; j++) row[j] = FinishTerrainSample({wx[j], 0.0f, wz}, NoiseSample{v[j], {dx[j], dy[j], dz[j]}});
+            if (island) {
+                for (int j = 0; j < n; j++)
+                    row[j] = FinishTerrainSample({wx[j], 0.0f, wz}, NoiseSample{v[j], {dx[j], dy[j], dz[j]}});
+            } else {
+                FinishTerrainSamplesBatch(v.data(), dx.data(), dy.data(), dz.data(), static_cast<size_t>(n),
+                                          _heightmapMaxHeight, row);
+            }
         }
     });
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "terrain/Landweave.h"
+#include "terrain/TerrainSampleBatch.h"
 
 namespace Tarnwell {
 
@@ -47,7 +48,7 @@ TerrainSample Landweave::FinishTerrainSample(Vector3 coordinates, NoiseSample n)
         out.steepness = 0.0f;
     } else {
         const float dot = out.normal.x * up.x + out.normal.y * up.y + out.normal.z * up.z;
-        out.steepness = std::acos(std::clamp(dot / d, -1.0f, 1.0f)) * 57.29578f;
+        out.steepness = SlopeAcos(std::clamp(dot / d, -1.0f, 1.0f)) * 57.29578f;
     }
     return out;
 }

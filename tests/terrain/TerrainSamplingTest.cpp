@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "terrain/Landweave.h"
+#include "terrain/TerrainSampleBatch.h"
 
 using namespace Tarnwell;
 using engine::Vector3;
@@ -123,4 +125,29 @@ TEST(LandweaveProgress, StopwatchSecondsDropTheHours) {
     EXPECT_FLOAT_EQ(Landweave::ElapsedSecondsWithoutHours(hours(1) + minutes(2) + seconds(3)), 123.0f);
     EXPECT_FLOAT_EQ(Landweave::ElapsedSecondsWithoutHours(minutes(59) + seconds(59) + milliseconds(250)), 3599.25f);
     EXPECT_FLOAT_EQ(Landweave::ElapsedSecondsWithoutHours(milliseconds(1500)), 1.5f);
+}
+
+TEST_F(SamplingTest, RowFinishingMatchesTheSingleSampleBitForBit) {
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f), slope(-40.0f, 40.0f);
+    const size_t n = 1037;
+    std::vector<float> v(n), dx(n), dy(n), dz(n);
+    for (size_t i = 0; i < n; i++) {
+        v[i] = u(rng);
+        dx[i] = i % 7 == 0 ? 0.0f : slope(rng) * (i % 3 == 0 ? 1e-4f : 1.0f);
+        dy[i] = slope(rng);
+        dz[i] = i % 5 == 0 ? -0.0f : slope(rng);
+    }
+    std::vector<TerrainSample> out(n);
+    FinishTerrainSamplesBatch(v.data(), dx.data(), dy.data(), dz.data(), n, Landweave::_heightmapMaxHeight, out.data());
+    int mismatches = 0;
+    for (size_t i = 0; i < n; i++) {
+        const TerrainSample s = Landweave::FinishTerrainSample({0, 0, 0}, NoiseSample{v[i], {dx[i], dy[i], dz[i]}});
+        mismatches += std::memcmp(&s.height, &out[i].height, 4) != 0 || std::memcmp(&s.normal, &out[i].normal, 12) != 0 ||
+                      std::memcmp(&s.derivative, &out[i].derivative, 12) != 0 ||
+                      std::memcmp(&s.steepness, &out[i].steepness, 4) != 0;
+    }
+    EXPECT_EQ(mismatches, 0);
+    // The polynomial arc cosine stays within a millionth of a radian of the library's.
+    for (float x = -1.0f; x <= 1.0f; x += 0.001f) ASSERT_NEAR(SlopeAcos(x), std::acos(x), 1e-6f) << x;
 }
