@@ -258,8 +258,16 @@ void FlockLibraryOnly(benchmark::State& state) {
     std::vector<MissileSupervisor*> sups;
     for (GameObject* o : eng.LiveObjects())
         if (auto* s = o->GetComponent<MissileSupervisor>()) sups.push_back(s);
-    for (auto _ : state)
+    // Without a physics step in between, the world's queue of bodies to step stays filled, so
+    // the allocations counted here are the library's own.
+    for (MissileSupervisor* s : sups) s->FixedUpdate();  // fills that queue once
+    uint64_t allocs = 0;
+    for (auto _ : state) {
+        uint64_t before = gAllocations.load(std::memory_order_relaxed);
         for (MissileSupervisor* s : sups) s->FixedUpdate();
+        allocs += gAllocations.load(std::memory_order_relaxed) - before;
+    }
+    state.counters["allocs_per_step"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
     state.counters["ns_per_body"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
