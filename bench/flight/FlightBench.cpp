@@ -3,7 +3,9 @@
 // a replaced global operator new (reported per step as counters).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <optional>
@@ -201,31 +203,61 @@ void BuildBodies(int n, bool guided) {
     }
 }
 
-void Flock(benchmark::State& state, bool guided) {
+// Per-step time of one freshly built scene: 10 steps to launch and settle, then `steps` timed.
+struct FlockRun {
+    double nsPerStep = 0;
+    double allocsPerStep = 0;
+};
+
+FlockRun RunFlock(int n, bool guided, int steps) {
     engine::Prefs::UseInMemory();
     engine::EngineOptions opt;
     opt.frameTime = 0.02f;
     engine::Engine eng(opt);
     eng.GetSubsystem<engine::PhysicsWorld>();
-    const int n = static_cast<int>(state.range(0));
     eng.BeginSceneBuild();
     BuildBodies(n, guided);
     eng.EndSceneBuild();
-    // Launch (one step of tracking, then flight) and let the first commands settle.
     for (int i = 0; i < 10; ++i) eng.Step();
-    uint64_t allocs = 0;
-    for (auto _ : state) {
-        uint64_t before = gAllocations.load(std::memory_order_relaxed);
-        eng.Step();
-        allocs += gAllocations.load(std::memory_order_relaxed) - before;
-    }
-    state.counters["allocs_per_step"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
-    state.counters["ns_per_body"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    uint64_t a0 = gAllocations.load(std::memory_order_relaxed);
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < steps; ++i) eng.Step();
+    auto t1 = std::chrono::steady_clock::now();
+    uint64_t a1 = gAllocations.load(std::memory_order_relaxed);
+    FlockRun r;
+    r.nsPerStep = std::chrono::duration<double, std::nano>(t1 - t0).count() / steps;
+    r.allocsPerStep = static_cast<double>(a1 - a0) / steps;
+    return r;
 }
 
-void FlockStep_ours(benchmark::State& state) { Flock(state, true); }
-void FlockStep_baseline(benchmark::State& state) { Flock(state, false); }
+// Guided bodies against the same bodies stepped by physics alone, in alternating rounds so that
+// load on the machine falls on both; the medians of the rounds are reported.
+void FlockStep(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int steps = n >= 10000 ? 40 : 200;
+    std::vector<double> ours, base;
+    double allocsOurs = 0, allocsBase = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < 5; ++round) {
+            FlockRun o = RunFlock(n, true, steps);
+            FlockRun b = RunFlock(n, false, steps);
+            ours.push_back(o.nsPerStep);
+            base.push_back(b.nsPerStep);
+            allocsOurs = std::max(allocsOurs, o.allocsPerStep);
+            allocsBase = std::max(allocsBase, b.allocsPerStep);
+        }
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["ours_ns"] = median(ours);
+    state.counters["baseline_ns"] = median(base);
+    state.counters["ours_ns_per_body"] = median(ours) / n;
+    state.counters["baseline_ns_per_body"] = median(base) / n;
+    state.counters["allocs_per_step_ours"] = allocsOurs;
+    state.counters["allocs_per_step_baseline"] = allocsBase;
+}
 
 }  // namespace
 
@@ -235,10 +267,7 @@ BENCHMARK(PNGetCommand_ours)->Name("PNGetCommand/ours");
 BENCHMARK(PNGetCommand_baseline)->Name("PNGetCommand/baseline");
 BENCHMARK(PathCommand_ours)->Name("PathCommand/ours");
 BENCHMARK(PathCommand_baseline)->Name("PathCommand/baseline");
-BENCHMARK(FlockStep_ours)->Name("FlockStep/ours")->Arg(1000)->Iterations(500)->Unit(benchmark::kMicrosecond);
-BENCHMARK(FlockStep_baseline)->Name("FlockStep/baseline")->Arg(1000)->Iterations(500)->Unit(benchmark::kMicrosecond);
-BENCHMARK(FlockStep_ours)->Name("FlockStep/ours")->Arg(10000)->Iterations(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(FlockStep_baseline)->Name("FlockStep/baseline")->Arg(10000)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(FlockStep)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
 
