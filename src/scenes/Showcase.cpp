@@ -179,7 +179,9 @@ void Build() {
     grass->mainTexture = Texture::Noise(256, 8, {0.20f, 0.36f, 0.14f}, {0.36f, 0.52f, 0.20f}, 7);
     grass->textureScale = {24, 24};
     grass->smoothness = 0.05f;
-    Solid("Ground", PrimitiveMesh::Plane(400, 8), grass, {0, 0, 0})->tag = "ground";
+    GameObject* ground = Solid("Ground", PrimitiveMesh::Plane(400, 8), grass, {0, 0, 0});
+    ground->tag = "ground";
+    ground->GetComponent<MeshRenderer>()->castShadows = false;  // a flat floor shades nothing
 
     auto checker = Material::Create({1, 1, 1});
     checker->mainTexture = Texture::Checker(64, 8, {0.9f, 0.9f, 0.9f}, {0.2f, 0.2f, 0.25f});

@@ -30,8 +30,11 @@ struct RenderStats {
     int visibleRenderers = 0;
     int culledRenderers = 0;
     int particles = 0;
-    /// Main-thread seconds spent preparing and submitting the last frame.
+    /// Main-thread CPU seconds spent preparing and submitting the last frame (the thread's own
+    /// CPU time: waits for the driver are excluded).
     double cpuSeconds = 0;
+    /// Wall-clock seconds of the same work, waits included.
+    double wallSeconds = 0;
 };
 
 class RenderWorld final : public Subsystem {

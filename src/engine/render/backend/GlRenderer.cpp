@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include "engine/app/Application.h"
@@ -307,11 +309,32 @@ struct GlRenderer::Impl {
         std::shared_ptr<Material> material;
         bool castShadows = false;
         std::vector<float> models;  // 16 floats per instance
+        size_t firstFloat = 0;      // where its matrices sit in the frame's instance buffer
     };
+    // All instance matrices of the frame in one upload: re-specifying one small buffer per
+    // draw makes a software driver wait for the previous draw before every upload.
+    void UploadInstances(std::vector<Batch*>& all) {
+        std::vector<float> data;
+        size_t total = 0;
+        for (Batch* b : all) total += b->models.size();
+        data.reserve(total);
+        for (Batch* b : all) {
+            b->firstFloat = data.size();
+            data.insert(data.end(), b->models.begin(), b->models.end());
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.empty() ? nullptr : data.data(), GL_STREAM_DRAW);
+    }
 
     void Render(RenderWorld& world);
     void DrawBatches(std::vector<Batch*>& batches, Uniforms& u, bool depthOnly);
 };
+
+namespace {
+bool gInstancing = true;
+}
+void GlRenderer::SetInstancing(bool on) { gInstancing = on; }
+bool GlRenderer::instancing() { return gInstancing; }
 
 GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
 GlRenderer::~GlRenderer() = default;
@@ -345,9 +368,11 @@ void GlRenderer::Impl::DrawBatches(std::vector<Batch*>& batches, Uniforms& u, bo
                 glDepthMask(GL_TRUE);
             }
         }
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b->models.size() * sizeof(float)), b->models.data(), GL_STREAM_DRAW);
         glBindVertexArray(g->vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        for (int c = 0; c < 4; ++c)
+            glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                                  reinterpret_cast<void*>((b->firstFloat + c * 4) * sizeof(float)));
         GLsizei count = static_cast<GLsizei>(b->models.size() / 16);
         glDrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr, count);
         ++drawCalls;
@@ -357,8 +382,19 @@ void GlRenderer::Impl::DrawBatches(std::vector<Batch*>& batches, Uniforms& u, bo
     glDepthMask(GL_TRUE);
 }
 
+namespace {
+// CPU time of the calling thread: time the main thread spends blocked on the driver (a
+// software rasteriser finishing a pass before its output is sampled) does not count.
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+}  // namespace
+
 void GlRenderer::Impl::Render(RenderWorld& world) {
     auto t0 = std::chrono::steady_clock::now();
+    double cpu0 = ThreadCpuSeconds();
     drawCalls = triangles = 0;
     ++frame;
     RenderStats& stats = world.stats();
@@ -368,7 +404,7 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
 
     // ---- gather: frustum-cull and group renderers by mesh and material (one instanced draw each) ----
     std::vector<std::unique_ptr<Batch>> batchStore;
-    std::map<std::pair<const Mesh*, const Material*>, Batch*> batchIndex;
+    std::map<std::tuple<const Mesh*, const Material*, const Renderer*>, Batch*> batchIndex;
     int visible = 0, culled = 0;
     Matrix4x4 view, proj, viewProj;
     Vector3 camPos;
@@ -405,7 +441,7 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
             }
             ++visible;
             const auto& mat = mr->sharedMaterial ? mr->sharedMaterial : kDefaultMaterial;
-            auto key = std::make_pair(f->sharedMesh.get(), mat.get());
+            auto key = std::make_tuple(f->sharedMesh.get(), mat.get(), gInstancing ? nullptr : static_cast<const Renderer*>(mr));
             Batch*& b = batchIndex[key];
             if (!b) {
                 batchStore.push_back(std::make_unique<Batch>());
@@ -417,7 +453,10 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
             Matrix4x4 m = mr->transform()->localToWorldMatrix();
             b->models.insert(b->models.end(), m.m.begin(), m.m.end());
         }
-    std::vector<Batch*> opaque, blended, casters;
+    std::vector<Batch*> opaque, blended, casters, all;
+    for (auto& b : batchStore) all.push_back(b.get());
+    for (Batch* b : all) MeshFor(b->mesh);  // uploads before the instance buffer is bound for drawing
+    UploadInstances(all);
     for (auto& b : batchStore) {
         bool blend = b->material->shader == ShaderKind::Transparent || b->material->shader == ShaderKind::Additive;
         (blend ? blended : opaque).push_back(b.get());
@@ -524,14 +563,21 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
         std::vector<float> data;
+        std::vector<std::pair<ParticleSystem*, size_t>> drawn;  // system, first particle
         for (ParticleSystem* ps : world.particleSystems()) {
             if (!ps->isActiveAndEnabled() || ps->particleCount() == 0) continue;
-            data.clear();
+            drawn.push_back({ps, data.size() / 9});
             for (const Particle& p : ps->particles()) {
                 Vector3 w = ps->WorldPosition(p);
                 Color c = ps->CurrentColor(p);
                 data.insert(data.end(), {w.x, w.y, w.z, ps->CurrentSize(p), c.r, c.g, c.b, c.a, p.rotation});
             }
+        }
+        glBindVertexArray(particleVao);
+        glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.empty() ? nullptr : data.data(), GL_STREAM_DRAW);
+        const GLsizei stride = 9 * sizeof(float);
+        for (auto [ps, first] : drawn) {
             const Material* m = ps->material.get();
             bool additive = !m || m->shader == ShaderKind::Additive || m->shader == ShaderKind::Unlit;
             glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
@@ -540,8 +586,10 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, m && m->mainTexture ? TextureFor(m->mainTexture) : discTex);
             glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
-            glBindVertexArray(particleVao);
+            size_t base = first * 9 * sizeof(float);
+            glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base));
+            glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 4 * sizeof(float)));
+            glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 8 * sizeof(float)));
             glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, ps->particleCount());
             ++drawCalls;
             particleCount += ps->particleCount();
@@ -558,7 +606,8 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
     float weight = vol ? Mathf::Clamp01(vol->weight) : 0.0f;
     float bloomIntensity = prof && prof->bloom.active ? prof->bloom.intensity * weight : 0.0f;
     if (bloomIntensity > 0) {
-        int bw = std::max(W / 2, 1), bh = std::max(H / 2, 1);
+        // A quarter-resolution glow is wide and soft enough, and cheap on software rasterisers.
+        int bw = std::max(W / 4, 1), bh = std::max(H / 4, 1);
         EnsureTarget(bloomA, bw, bh, false);
         EnsureTarget(bloomB, bw, bh, false);
         glViewport(0, 0, bw, bh);
@@ -571,14 +620,14 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
         Fullscreen();
         glUseProgram(blur.program);
         glUniform1i(blur["uSrc"], 0);
-        for (int pass = 0; pass < 2; ++pass) {
+        {
             glBindFramebuffer(GL_FRAMEBUFFER, bloomB.fbo);
             glBindTexture(GL_TEXTURE_2D, bloomA.color);
-            glUniform2f(blur["uStep"], 1.5f / bw, 0);
+            glUniform2f(blur["uStep"], 1.2f / bw, 0);
             Fullscreen();
             glBindFramebuffer(GL_FRAMEBUFFER, bloomA.fbo);
             glBindTexture(GL_TEXTURE_2D, bloomB.color);
-            glUniform2f(blur["uStep"], 0, 1.5f / bh);
+            glUniform2f(blur["uStep"], 0, 1.2f / bh);
             Fullscreen();
         }
     }
@@ -632,7 +681,8 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
     stats.triangles = triangles;
     stats.visibleRenderers = visible;
     stats.culledRenderers = culled;
-    stats.cpuSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    stats.cpuSeconds = ThreadCpuSeconds() - cpu0;
+    stats.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 }  // namespace engine

@@ -12,6 +12,10 @@ public:
     GlRenderer();
     ~GlRenderer() override;
     void RenderFrame(RenderWorld& world) override;
+    /// Off: one draw call per renderer instead of one per mesh and material (the benchmark's
+    /// baseline, and a fallback for drivers without instancing).
+    static void SetInstancing(bool on);
+    static bool instancing();
 
 private:
     struct Impl;

@@ -1,0 +1,132 @@
+// Rendering on this machine's software renderer (Mesa llvmpipe, offscreen) at 1280 × 720:
+// frames per second per quality level, draw calls per frame, and the main-thread time to
+// prepare and submit a frame, each against the same scene drawn without instancing.
+#include <benchmark/benchmark.h>
+
+#include <epoxy/gl.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "engine/app/SceneManager.h"
+#include "engine/core/Core.h"
+#include "engine/render/QualitySettings.h"
+#include "engine/render/RenderWorld.h"
+#include "engine/render/backend/GlRenderer.h"
+#include "engine/render/backend/Window.h"
+#include "scenes/Scenes.h"
+
+namespace {
+
+using namespace engine;
+
+struct Session {
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Engine> eng;
+};
+
+Session& Open(const char* scene) {
+    static Session s;
+    static std::string loaded;
+    if (!s.window) {
+        WindowOptions o;
+        o.width = 1280;
+        o.height = 720;
+        o.vsync = false;
+        o.audio = false;
+        o.resizable = false;
+        s.window = Window::Open(o);
+        if (!s.window) std::abort();
+        EngineOptions eo;
+        s.eng = std::make_unique<Engine>(eo);
+        s.window->AttachToEngine();
+        korvath::RegisterAllScenes();
+    }
+    if (loaded != scene) {
+        SceneManager::LoadSceneNow(scene);
+        loaded = scene;
+        for (int i = 0; i < 30; ++i) s.eng->Step();  // let effects reach their steady state
+    }
+    return s;
+}
+
+// One whole frame: simulate, draw, wait for the GPU (software) to finish, present.
+void Frames(benchmark::State& state, const char* scene, int quality, bool instancing) {
+    if (!SceneManager::Exists(scene)) {
+        korvath::RegisterAllScenes();
+        if (!SceneManager::Exists(scene)) {
+            state.SkipWithError("scene not registered in this build");
+            return;
+        }
+    }
+    Session& s = Open(scene);
+    QualitySettings::SetQualityLevel(quality);
+    GlRenderer::SetInstancing(instancing);
+    RenderWorld& w = s.eng->GetSubsystem<RenderWorld>();
+    double cpu = 0, draws = 0;
+    int n = 0;
+    for (auto _ : state) {
+        s.window->PumpEvents();
+        s.eng->Step();
+        glFinish();
+        s.window->Swap();
+        cpu += w.stats().cpuSeconds;
+        draws += w.stats().drawCalls;
+        ++n;
+    }
+    GlRenderer::SetInstancing(true);
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
+    state.counters["draw_calls"] = n ? draws / n : 0;
+    state.counters["submit_ms"] = n ? cpu / n * 1e3 : 0;
+}
+
+// Main-thread time to prepare and submit one frame (the renderer's own measurement).
+void Submit(benchmark::State& state, const char* scene, bool instancing) {
+    if (!SceneManager::Exists(scene)) korvath::RegisterAllScenes();
+    if (!SceneManager::Exists(scene)) {
+        state.SkipWithError("scene not registered in this build");
+        return;
+    }
+    Session& s = Open(scene);
+    QualitySettings::SetQualityLevel(2);
+    GlRenderer::SetInstancing(instancing);
+    RenderWorld& w = s.eng->GetSubsystem<RenderWorld>();
+    double draws = 0;
+    int n = 0;
+    for (auto _ : state) {
+        s.window->PumpEvents();
+        s.eng->Step();
+        state.SetIterationTime(w.stats().cpuSeconds);
+        glFinish();  // the GPU's work is not the main thread's; keep it out of the next frame
+        s.window->Swap();
+        draws += w.stats().drawCalls;
+        ++n;
+    }
+    GlRenderer::SetInstancing(true);
+    state.counters["draw_calls"] = n ? draws / n : 0;
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(Submit, Showcase_ours, "Showcase", true)->Name("Submit/ours_Showcase")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Submit, Showcase_base, "Showcase", false)->Name("Submit/baseline_Showcase")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Submit, Terrain_ours, "TerrainViewer", true)->Name("Submit/ours_TerrainViewer")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Submit, Terrain_base, "TerrainViewer", false)->Name("Submit/baseline_TerrainViewer")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Frames, q0, "Showcase", 0, true)->Name("Showcase/ours_q0")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Frames, q0b, "Showcase", 0, false)->Name("Showcase/baseline_q0")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Frames, q1, "Showcase", 1, true)->Name("Showcase/ours_q1")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Frames, q1b, "Showcase", 1, false)->Name("Showcase/baseline_q1")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Frames, q2, "Showcase", 2, true)->Name("Showcase/ours_q2")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Frames, q2b, "Showcase", 2, false)->Name("Showcase/baseline_q2")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Frames, t2, "TerrainViewer", 2, true)->Name("TerrainViewer/ours_q2")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Frames, t2b, "TerrainViewer", 2, false)->Name("TerrainViewer/baseline_q2")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+int main(int argc, char** argv) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    engine::Debug::SetConsoleLevel("warning");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
