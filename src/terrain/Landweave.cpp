@@ -25,9 +25,11 @@ std::string Signed(int v) { return v > 0 ? "+" + std::to_string(v) : v < 0 ? std
 
 Landweave::~Landweave() {
     // Workers of this component read its settings; none may outlive it (also when the engine
-    // goes away without destroy callbacks).
-    AbortWorkers();
-    JoinWorkers();
+    // goes away without destroy callbacks). A copy that never ran any leaves them alone.
+    if (startedWorkers_) {
+        AbortWorkers();
+        JoinWorkers();
+    }
 }
 
 std::string Landweave::TileName(int gridX, int gridZ) {
@@ -324,6 +326,7 @@ void Landweave::OnApplicationQuit() {
 }
 
 void Landweave::OnDestroy() {
+    if (!startedWorkers_) return;
     AbortWorkers();
     JoinWorkers();
 }

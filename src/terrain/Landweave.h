@@ -233,6 +233,7 @@ private:
     static void JoinWorkers();
     engine::Transform* FindChild(const char* name) const;
 
+    bool startedWorkers_ = false;  // this instance has run pipeline workers (copies never have)
     static inline engine::WaitForEndOfFrame _endOfFrame{};
     static inline engine::WaitForFixedUpdate _fixedUpdate{};
 };
