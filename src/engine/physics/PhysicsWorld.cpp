@@ -722,9 +722,9 @@ void PhysicsWorld::PostUpdate(float /*dt*/) {
     const float alpha = Mathf::Clamp01(static_cast<float>((clock.time - clock.fixedTime) / fdt));
     for (auto& bp : bodies_) {
         BodyRecord* b = bp.get();
-        Rigidbody* rb = b->rb;
-        if (rb->interpolation_ == RigidbodyInterpolation::None || rb->isKinematic_ || !b->body || b->dirty) continue;
-        Transform* t = rb->transform();
+        if (!b->interpolated || b->kinematic || !b->bt || b->dirty) continue;
+        const Rigidbody* rb = b->rb;
+        Transform* t = b->transform;
         if (t->WorldChangeStamp() != b->seenStamp) continue;  // moved by code: that wins
         btTransform pose;
         if (rb->interpolation_ == RigidbodyInterpolation::Interpolate) {

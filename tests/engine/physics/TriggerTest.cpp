@@ -60,6 +60,45 @@ TEST_F(TriggerTest, DynamicBodyFallingThroughTriggerOnChildReportsToBodyOwner) {
     EXPECT_EQ(events, (Events{"Zone>Hull", "Hull>Zone", "Heli>Zone", "Zone<Hull", "Hull<Zone", "Heli<Zone"}));
 }
 
+TEST_F(TriggerTest, MissileTriggerTouchingTerrainReportsBothWays) {
+    auto* ground = Ground(0.0f);
+    ground->AddComponent<TriggerLog>([&](TriggerLog& l) { l.out = &events; });
+    auto* missile = GameObject::Create("Missile");
+    missile->transform()->SetPosition({0, 5, 0});
+    missile->AddComponent<SphereCollider>([](SphereCollider& s) {
+        s.SetIsTrigger(true);
+        s.SetRadius(0.3f);
+    });
+    auto* rb = missile->AddComponent<Rigidbody>([](Rigidbody& r) { r.SetUseGravity(false); });
+    missile->AddComponent<TriggerLog>([&](TriggerLog& l) { l.out = &events; });
+    rb->SetVelocity({0, -20, 0});
+    StepFixed(5);  // 2 m: still above
+    EXPECT_TRUE(events.empty());
+    StepFixed(8);  // reaches the surface (contacts are found at the start of a step)
+    EXPECT_EQ(events, (Events{"Ground>Missile", "Missile>Ground"}));
+    StepFixed(5);  // a trigger does not bounce: it passes through the surface and out
+    EXPECT_LT(missile->transform()->position().y, -1.0f);
+    EXPECT_EQ(events, (Events{"Ground>Missile", "Missile>Ground", "Ground<Missile", "Missile<Ground"}));
+}
+
+TEST_F(TriggerTest, KinematicMoveSweepsAndPushesDynamicBody) {
+    auto* pusher = GameObject::Create("Pusher");
+    pusher->AddComponent<BoxCollider>();
+    auto* kin = pusher->AddComponent<Rigidbody>([](Rigidbody& r) { r.SetIsKinematic(true); });
+    auto* crate = GameObject::Create("Crate");
+    crate->transform()->SetPosition({1.2f, 0, 0});
+    crate->AddComponent<BoxCollider>();
+    auto* rb = crate->AddComponent<Rigidbody>([](Rigidbody& r) { r.SetUseGravity(false); });
+    StepFixed(1);
+    for (int i = 1; i <= 20; ++i) {
+        kin->MovePosition({0.05f * static_cast<float>(i), 0, 0});
+        StepFixed(1);
+    }
+    EXPECT_NEAR(pusher->transform()->position().x, 1.0f, 1e-4f);  // the transform follows MovePosition
+    EXPECT_GT(crate->transform()->position().x, 1.9f);            // pushed ahead, not passed through
+    EXPECT_GT(rb->velocity().x, 0.0f);
+}
+
 TEST_F(TriggerTest, StaticOnlyPairsNeverReport) {
     Zone("Zone", {0, 0, 0}, {4, 4, 4});
     auto* wall = Mover("Wall", {-10, 0, 0}, /*withBody=*/false);
