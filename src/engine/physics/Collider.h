@@ -1,7 +1,10 @@
 #pragma once
 // Collision shapes on scene objects. A collider belongs to the nearest rigid body on its object
 // or an ancestor; without one it is static scenery. Trigger colliders report overlaps
-// (OnTriggerEnter / OnTriggerExit) instead of colliding.
+// (OnTriggerEnter / OnTriggerExit) instead of colliding. Trigger reports need a rigid body on
+// at least one side, go to enabled components only, and are found from the poses at the start
+// of a fixed step. The physics layer is the object's layer when the collider is enabled (or
+// moves to another body); a later change of GameObject::layer needs a disable/enable.
 #include <cstdint>
 #include <memory>
 #include <vector>

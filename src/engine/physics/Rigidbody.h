@@ -71,7 +71,7 @@ public:
     void SetMass(float kg);
     /// Sets the mass to density (kg/m³) times the summed volume of the body's colliders.
     void SetDensity(float kgPerCubicMetre);
-    /// Linear drag per second, >= 0: each step scales the velocity by 1 / (1 + drag * dt). Default 0.
+    /// Linear drag per second, >= 0: after each step the velocity is scaled by 1 / (1 + drag * dt). Default 0.
     float drag() const { return drag_; }
     void SetDrag(float perSecond);
     /// Angular drag per second, >= 0, applied like drag. Default 0.05.
@@ -131,6 +131,8 @@ public:
     void MovePosition(Vector3 p);
     /// Turns the body to `q` during the next step; the transform shows it after that step.
     void MoveRotation(Quaternion q);
+    /// Bodies never sleep here (simpler, and runs stay repeatable); these keep callers that
+    /// manage sleep compiling.
     bool IsSleeping() const { return false; }
     void WakeUp() {}
     void Sleep() {}
