@@ -77,6 +77,17 @@ void TerrainData::SetAlphamaps(int xBase, int zBase, int width, int height, int 
         Debug::LogErrorFormat("TerrainData: SetAlphamaps got {} layers, the terrain has {}", layers, alphamapLayers());
         return;
     }
+    if (xBase == 0 && width == alphamapResolution_) {  // whole rows: one block copy each
+        for (int z = 0; z < height; z++) {
+            const int gz = zBase + z;
+            if (gz < 0 || gz >= alphamapResolution_) continue;
+            const size_t row = static_cast<size_t>(width) * layers;
+            std::copy(values + static_cast<size_t>(z) * row, values + static_cast<size_t>(z + 1) * row,
+                      alphamaps_.data() + static_cast<size_t>(gz) * row);
+        }
+        ++alphamapsVersion_;
+        return;
+    }
     for (int z = 0; z < height; z++) {
         const int gz = zBase + z;
         if (gz < 0 || gz >= alphamapResolution_) continue;
