@@ -30,6 +30,7 @@ struct RenderStats {
     int visibleRenderers = 0;
     int culledRenderers = 0;
     int particles = 0;
+    int grassBlades = 0;
     /// Main-thread CPU seconds spent preparing and submitting the last frame (the thread's own
     /// CPU time: waits for the driver are excluded).
     double cpuSeconds = 0;

@@ -23,6 +23,7 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/render/backend/Shaders.h"
 #include "engine/render/backend/UiDraw.h"
+#include "engine/terrain/Terrain.h"
 
 namespace engine {
 
@@ -107,6 +108,38 @@ struct GlRenderer::Impl {
     int drawCalls = 0, triangles = 0;
     uint64_t frame = 0;
 
+    // Terrain tiles: a mesh per tile built from the data as last flushed, at a level of detail.
+    struct TerrainMeshEntry {
+        Ref<Terrain> owner;
+        uint64_t heights = 0, alphas = 0;
+        int step = 0;
+        std::shared_ptr<Mesh> mesh;
+    };
+    std::unordered_map<const Terrain*, TerrainMeshEntry> terrainMeshes;
+    std::unordered_map<const Texture*, std::pair<std::weak_ptr<Texture>, Color>> meanColours;
+    std::shared_ptr<Material> terrainMaterial = Material::Create({1, 1, 1});
+    std::shared_ptr<Texture> grassTexture;
+    GLuint grassTex = 0;
+
+    Color MeanColour(const std::shared_ptr<Texture>& t) {
+        if (!t) return {0.4f, 0.45f, 0.3f, 1};
+        auto& e = meanColours[t.get()];
+        if (e.first.lock() != t) {
+            double r = 0, g = 0, b = 0;
+            int n = 0;
+            for (int y = 0; y < t->height(); y += 2)
+                for (int x = 0; x < t->width(); x += 2) {
+                    Color c = t->GetPixel(x, y);
+                    r += c.r, g += c.g, b += c.b, ++n;
+                }
+            e = {t, Color(static_cast<float>(r / n), static_cast<float>(g / n), static_cast<float>(b / n), 1)};
+        }
+        return e.second;
+    }
+
+    std::shared_ptr<Mesh> BuildTerrainMesh(const Terrain& t, int step);
+    const Mesh* TerrainMeshFor(const Terrain& t, int step);
+
     Impl() {
         lit.program = Program(shaders::kLitVs, shaders::kLitFs);
         depth.program = Program(shaders::kDepthVs, shaders::kDepthFs);
@@ -146,8 +179,8 @@ struct GlRenderer::Impl {
         FreeTarget(bloomB);
         if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
         if (shadowTex) glDeleteTextures(1, &shadowTex);
-        GLuint texs[] = {whiteTex, discTex};
-        glDeleteTextures(2, texs);
+        GLuint texs[] = {whiteTex, discTex, grassTex};
+        glDeleteTextures(3, texs);
         glDeleteBuffers(1, &instanceVbo);
         glDeleteBuffers(1, &particleVbo);
         glDeleteVertexArrays(1, &emptyVao);
@@ -333,6 +366,98 @@ struct GlRenderer::Impl {
 namespace {
 bool gInstancing = true;
 }
+
+std::shared_ptr<Mesh> GlRenderer::Impl::BuildTerrainMesh(const Terrain& t, int step) {
+    const TerrainData& d = *t.terrainData;
+    const int res = d.heightmapResolution();
+    const Vector3 size = d.size();
+    const int n = std::max((res - 1) / step, 1);
+    auto m = std::make_shared<Mesh>();
+    m->name = "Terrain";
+    std::vector<Color> layerColours;
+    for (auto& l : d.terrainLayers()) layerColours.push_back(MeanColour(l.diffuseTexture));
+    const int ar = d.alphamapResolution(), layers = d.alphamapLayers();
+    auto sampleIndex = [&](int i) { return std::min(i * step, res - 1); };
+    float cellX = size.x / (res - 1), cellZ = size.z / (res - 1);
+    for (int zi = 0; zi <= n; ++zi)
+        for (int xi = 0; xi <= n; ++xi) {
+            int gx = sampleIndex(xi), gz = sampleIndex(zi);
+            float h = d.GetHeight(gx, gz) * size.y;
+            m->vertices.push_back({gx * cellX, h, gz * cellZ});
+            // Normals from the full-resolution grid, so coarse tiles light like fine ones.
+            float dx = (d.GetHeight(gx + 1, gz) - d.GetHeight(gx - 1, gz)) * size.y / (2 * cellX);
+            float dz = (d.GetHeight(gx, gz + 1) - d.GetHeight(gx, gz - 1)) * size.y / (2 * cellZ);
+            m->normals.push_back(Vector3{-dx, 1, -dz}.Normalized());
+            Color c{0.4f, 0.45f, 0.3f, 1};
+            if (layers > 0 && ar > 0) {
+                int ax = std::clamp(static_cast<int>(std::lround(static_cast<float>(gx) / (res - 1) * (ar - 1))), 0, ar - 1);
+                int az = std::clamp(static_cast<int>(std::lround(static_cast<float>(gz) / (res - 1) * (ar - 1))), 0, ar - 1);
+                Color sum{0, 0, 0, 1};
+                float wsum = 0;
+                for (int l = 0; l < layers; ++l) {
+                    float w = d.GetAlphamap(ax, az, l);
+                    sum = sum + layerColours[l] * w;
+                    wsum += w;
+                }
+                if (wsum > 1e-4f) c = Color(sum.r / wsum, sum.g / wsum, sum.b / wsum, 1);
+            }
+            m->colors.push_back(c);
+            m->uv.push_back({gx * cellX / 8.0f, gz * cellZ / 8.0f});
+        }
+    const uint32_t row = static_cast<uint32_t>(n + 1);
+    for (int zi = 0; zi < n; ++zi)
+        for (int xi = 0; xi < n; ++xi) {
+            uint32_t a = zi * row + xi;
+            m->triangles.insert(m->triangles.end(), {a, a + row, a + row + 1, a, a + row + 1, a + 1});
+        }
+    // Skirts hang from the four edges so that neighbours at another level of detail leave no gaps.
+    float skirt = std::max(size.y * 0.03f, 1.0f);
+    auto edge = [&](std::vector<uint32_t> ids) {
+        uint32_t first = static_cast<uint32_t>(m->vertices.size());
+        for (uint32_t id : ids) {
+            Vector3 p = m->vertices[id];
+            m->vertices.push_back({p.x, p.y - skirt, p.z});
+            m->normals.push_back(m->normals[id]);
+            m->colors.push_back(m->colors[id]);
+            m->uv.push_back(m->uv[id]);
+        }
+        for (size_t i = 0; i + 1 < ids.size(); ++i) {
+            uint32_t a = ids[i], b = ids[i + 1], c = first + static_cast<uint32_t>(i), e = first + static_cast<uint32_t>(i + 1);
+            m->triangles.insert(m->triangles.end(), {a, b, e, a, e, c});
+        }
+    };
+    std::vector<uint32_t> south, north, west, east;
+    for (int i = 0; i <= n; ++i) {
+        south.push_back(static_cast<uint32_t>(i));
+        north.push_back(static_cast<uint32_t>(n * row + i));
+        west.push_back(static_cast<uint32_t>(i * row));
+        east.push_back(static_cast<uint32_t>(i * row + n));
+    }
+    edge(south), edge(north), edge(west), edge(east);
+    m->RecalculateBounds();
+    m->MarkModified();
+    return m;
+}
+
+const Mesh* GlRenderer::Impl::TerrainMeshFor(const Terrain& t, int step) {
+    if (!t.terrainData || t.flushCount() == 0) return nullptr;
+    TerrainMeshEntry& e = terrainMeshes[&t];
+    if (e.owner.Get() != &t) {
+        e = TerrainMeshEntry{};
+        e.owner = Ref<Terrain>(const_cast<Terrain*>(&t));
+    }
+    // Only data that matches its last flush is drawn; while a tile is being rewritten the mesh
+    // of its previous flush stays (or, for a new tile, nothing is drawn).
+    bool consistent = t.terrainData->heightsVersion() == t.flushedHeightsVersion();
+    bool stale = !e.mesh || e.heights != t.flushedHeightsVersion() || e.step != step || e.alphas != t.terrainData->alphamapsVersion();
+    if (stale && consistent) {
+        e.mesh = BuildTerrainMesh(t, step);
+        e.heights = t.flushedHeightsVersion();
+        e.alphas = t.terrainData->alphamapsVersion();
+        e.step = step;
+    }
+    return e.mesh.get();
+}
 void GlRenderer::SetInstancing(bool on) { gInstancing = on; }
 bool GlRenderer::instancing() { return gInstancing; }
 
@@ -453,6 +578,104 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
             Matrix4x4 m = mr->transform()->localToWorldMatrix();
             b->models.insert(b->models.end(), m.m.begin(), m.m.end());
         }
+    // ---- terrain tiles, their trees (instanced per prototype part) and grass (billboards) ----
+    std::vector<float> grass;  // 9 floats per blade, as particles
+    if (cam)
+        for (Terrain* t : Terrain::activeTerrains()) {
+            if (!t->isActiveAndEnabled() || !t->terrainData) continue;
+            const TerrainData& d = *t->terrainData;
+            Vector3 origin = t->transform()->position(), size = d.size();
+            Bounds tb;
+            tb.SetMinMax(origin + Vector3{0, -1, 0}, origin + size);
+            if (!inFrustum(tb)) {
+                ++culled;
+                continue;
+            }
+            Vector3 centre = tb.center;
+            float dist = Vector2{centre.x - camPos.x, centre.z - camPos.z}.Magnitude();
+            float span = std::max(size.x, 1.0f) * q.lodBias;
+            int step = dist < span * 1.0f ? 1 : dist < span * 2.5f ? 2 : dist < span * 5.0f ? 4 : 8;
+            step = std::min(step, std::max((d.heightmapResolution() - 1) / 2, 1));
+            const Mesh* tm = TerrainMeshFor(*t, step);
+            if (!tm) continue;
+            ++visible;
+            std::shared_ptr<Mesh> shared = terrainMeshes[t].mesh;
+            auto key = std::make_tuple(shared.get(), terrainMaterial.get(), static_cast<const Renderer*>(nullptr));
+            Batch*& b = batchIndex[key];
+            if (!b) {
+                batchStore.push_back(std::make_unique<Batch>());
+                b = batchStore.back().get();
+                b->mesh = shared;
+                b->material = terrainMaterial;
+            }
+            b->castShadows |= t->castShadows;
+            Matrix4x4 m = Matrix4x4::Translate(origin);
+            b->models.insert(b->models.end(), m.m.begin(), m.m.end());
+            if (!t->drawTreesAndFoliage) continue;
+            // Trees within their draw distance.
+            float treeReach = std::min(t->treeDistance, cam->farClipPlane) * q.lodBias;
+            const auto& protos = d.treePrototypes();
+            for (const TreeInstance& ti : d.treeInstances()) {
+                if (ti.prototypeIndex < 0 || ti.prototypeIndex >= static_cast<int>(protos.size())) continue;
+                GameObject* prefab = protos[ti.prototypeIndex].prefab.Get();
+                if (!prefab) continue;
+                Vector3 wp = origin + Vector3::Scale(ti.position, size);
+                if (Vector3::Distance(wp, camPos) > treeReach) continue;
+                Matrix4x4 place = Matrix4x4::TRS(wp, Quaternion::Euler(0, ti.rotation * Mathf::Rad2Deg, 0), {ti.widthScale, ti.heightScale, ti.widthScale});
+                Matrix4x4 rootInv = prefab->transform()->localToWorldMatrix().Inverse();
+                for (MeshRenderer* pr : prefab->GetComponentsInChildren<MeshRenderer>(true)) {
+                    auto* f = pr->GetComponent<MeshFilter>();
+                    if (!f || !f->sharedMesh || !pr->enabled()) continue;
+                    const auto& mat = pr->sharedMaterial ? pr->sharedMaterial : kDefaultMaterial;
+                    auto tkey = std::make_tuple(f->sharedMesh.get(), mat.get(), static_cast<const Renderer*>(nullptr));
+                    Batch*& tbch = batchIndex[tkey];
+                    if (!tbch) {
+                        batchStore.push_back(std::make_unique<Batch>());
+                        tbch = batchStore.back().get();
+                        tbch->mesh = f->sharedMesh;
+                        tbch->material = mat;
+                    }
+                    tbch->castShadows |= pr->castShadows;
+                    Matrix4x4 mm = place * (rootInv * pr->transform()->localToWorldMatrix());
+                    tbch->models.insert(tbch->models.end(), mm.m.begin(), mm.m.end());
+                }
+            }
+            // Grass cells near the camera.
+            int dres = d.detailResolution();
+            float reach = t->detailObjectDistance * t->detailObjectDensity * q.lodBias;
+            if (dres <= 0 || reach <= 0) continue;
+            float cell = size.x / dres;
+            int cx0 = std::clamp(static_cast<int>((camPos.x - reach - origin.x) / cell), 0, dres - 1);
+            int cx1 = std::clamp(static_cast<int>((camPos.x + reach - origin.x) / cell), 0, dres - 1);
+            int cz0 = std::clamp(static_cast<int>((camPos.z - reach - origin.z) / cell), 0, dres - 1);
+            int cz1 = std::clamp(static_cast<int>((camPos.z + reach - origin.z) / cell), 0, dres - 1);
+            if (camPos.x + reach < origin.x || camPos.x - reach > origin.x + size.x || camPos.z + reach < origin.z ||
+                camPos.z - reach > origin.z + size.z)
+                continue;
+            const auto& dprotos = d.detailPrototypes();
+            for (int layer = 0; layer < d.detailLayerCount() && layer < static_cast<int>(dprotos.size()); ++layer) {
+                const auto& counts = d.GetDetailLayer(layer);
+                const DetailPrototype& dp = dprotos[layer];
+                if (counts.size() < static_cast<size_t>(dres) * dres) continue;
+                for (int z = cz0; z <= cz1; ++z)
+                    for (int x = cx0; x <= cx1; ++x) {
+                        int c = std::min(counts[static_cast<size_t>(z) * dres + x], 3);
+                        for (int k = 0; k < c && grass.size() < 9u * 60000u; ++k) {
+                            uint32_t h = static_cast<uint32_t>(x * 73856093) ^ static_cast<uint32_t>(z * 19349663) ^ static_cast<uint32_t>((k + layer * 7) * 83492791);
+                            h = (h ^ (h >> 13)) * 1274126177u;
+                            float r1 = (h & 0xffff) / 65535.0f, r2 = ((h >> 16) & 0xffff) / 65535.0f;
+                            float fx = (x + r1) / dres, fz = (z + r2) / dres;
+                            Vector3 p = origin + Vector3{fx * size.x, d.GetInterpolatedHeight(fx, fz), fz * size.z};
+                            if (Vector3::Distance(p, camPos) > reach) continue;
+                            float hgt = Mathf::Lerp(dp.minHeight, dp.maxHeight, r2);
+                            Color col = Color::Lerp(dp.dryColor, dp.healthyColor, r1);
+                            if (dp.useGeneratedTexture) col = col * dp.generatedTextureColor;
+                            grass.insert(grass.end(), {p.x, p.y + hgt * 0.45f, p.z, hgt, col.r, col.g, col.b, 1.0f, 0.0f});
+                        }
+                    }
+            }
+        }
+
     std::vector<Batch*> opaque, blended, casters, all;
     for (auto& b : batchStore) all.push_back(b.get());
     for (Batch* b : all) MeshFor(b->mesh);  // uploads before the instance buffer is bound for drawing
@@ -466,7 +689,8 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
     // ---- sun and shadows ----
     Light* sun = Light::sun();
     Vector3 sunDir = sun ? sun->transform()->forward() : Vector3{0.3f, -1, 0.4f}.Normalized();
-    Color sunColor = sun ? sun->color * sun->intensity : Color{0, 0, 0, 1};
+    // A scene without a light still gets a soft daylight, so nothing authored renders black.
+    Color sunColor = sun ? sun->color * sun->intensity : Color{0.9f, 0.88f, 0.82f, 1};
     int shadowMode = 0;
     Matrix4x4 lightViewProj;
     bool wantShadows = cam && sun && sun->shadows != LightShadows::None && q.shadowMapSize > 0 && !casters.empty();
@@ -573,6 +797,8 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
                 data.insert(data.end(), {w.x, w.y, w.z, ps->CurrentSize(p), c.r, c.g, c.b, c.a, p.rotation});
             }
         }
+        size_t grassFirst = data.size() / 9, grassCount = grass.size() / 9;
+        data.insert(data.end(), grass.begin(), grass.end());
         glBindVertexArray(particleVao);
         glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.empty() ? nullptr : data.data(), GL_STREAM_DRAW);
@@ -594,6 +820,36 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
             ++drawCalls;
             particleCount += ps->particleCount();
         }
+        if (grassCount > 0) {
+            // All grass of all tiles in one instanced draw, depth-written so blades sort themselves.
+            if (!grassTex) {
+                Texture blades(32, 32, Color::Clear());
+                for (int b = 0; b < 5; ++b) {
+                    int x0 = 4 + b * 6, top = 18 + (b * 7) % 13;
+                    for (int y = 0; y < top; ++y)
+                        for (int w = -1; w <= 1; ++w)
+                            if (std::abs(w) <= (top - y) * 2 / top) blades.SetPixel(x0 + w + (y * (b % 2 ? 1 : -1)) / 12, y, {1, 1, 1, 1});
+                }
+                grassTex = Upload(blades);
+            }
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+            glUniform4f(particle["uTint"], 1, 1, 1, 1);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, grassTex);
+            glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
+            size_t base = grassFirst * 9 * sizeof(float);
+            glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base));
+            glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 4 * sizeof(float)));
+            glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 8 * sizeof(float)));
+            glUniform1i(particle["uAlphaTest"], 1);
+            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(grassCount));
+            glUniform1i(particle["uAlphaTest"], 0);
+            ++drawCalls;
+            glEnable(GL_BLEND);
+            glDepthMask(GL_FALSE);
+        }
+        stats.grassBlades = static_cast<int>(grassCount);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
         stats.particles = particleCount;
@@ -665,6 +921,7 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
 
     // Drop uploads whose meshes and textures are gone.
     if (frame % 120 == 0) {
+        std::erase_if(terrainMeshes, [](const auto& kv) { return !kv.second.owner; });
         for (auto it = meshes.begin(); it != meshes.end();)
             if (it->second.source.expired()) {
                 Free(it->second);

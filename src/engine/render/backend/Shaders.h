@@ -146,8 +146,12 @@ inline constexpr const char* kParticleFs = R"(#version 330 core
 in vec2 vUV; in vec4 vColor;
 uniform sampler2D uTex;
 uniform vec4 uTint;
+uniform int uAlphaTest;  // grass: cut out instead of blending
 out vec4 frag;
-void main() { frag = texture(uTex, vUV) * vColor * uTint; }
+void main() {
+  frag = texture(uTex, vUV) * vColor * uTint;
+  if (uAlphaTest == 1 && frag.a < 0.5) discard;
+}
 )";
 
 inline constexpr const char* kBrightFs = R"(#version 330 core
