@@ -14,6 +14,7 @@
 #include "engine/ui/TargetMarker.h"
 #include "engine/ui/Text.h"
 #include "engine/render/WindowFixture.h"
+#include "engine/terrain/Terrain.h"
 #include "scenes/Showcase.h"
 
 namespace {
@@ -205,6 +206,30 @@ TEST_F(RenderPixelsTest, ShadowsAppearAtQualityOneAndTwoButNotZero) {
     EXPECT_LT(lum[1], lum[0] - 40);
     EXPECT_LT(lum[2], lum[0] - 40);
     RenderSettings::Reset();
+}
+
+TEST_F(RenderPixelsTest, TerrainTilesAreDrawnOnlyAsTheyWereLastFlushed) {
+    MakeCamera({50, 40, -30}, {50, 0, 50});
+    auto data = std::make_shared<TerrainData>();
+    data->SetHeightmapResolution(33);
+    data->SetSize({100, 20, 100});
+    std::vector<float> flat(33 * 33, 0.0f);
+    data->SetHeights(0, 0, 33, 33, flat.data());
+    GameObject* tile = Terrain::CreateTerrainGameObject(data);
+    Terrain* terrain = tile->GetComponent<Terrain>();
+    auto centreLum = [&](const std::vector<uint8_t>& px) { return Mean(px, W, W / 2 - 10, H * 2 / 3 - 10, W / 2 + 10, H * 2 / 3 + 10).g; };
+    EXPECT_LT(centreLum(Frame(2)), 5) << "never flushed: not drawn";
+    terrain->Flush();
+    auto flushed = Frame(2);
+    EXPECT_GT(centreLum(flushed), 20);
+    // Heights rewritten but not yet flushed: the picture keeps the flushed surface.
+    std::vector<float> high(33 * 33, 1.0f);
+    data->SetHeights(0, 0, 33, 33, high.data());
+    EXPECT_LT(Difference(Frame(2), flushed), 0.5);
+    terrain->Flush();
+    EXPECT_GT(Difference(Frame(2), flushed), 2.0) << "the raised surface appears after its flush";
+    tile->SetActive(false);
+    EXPECT_LT(centreLum(Frame(2)), 5) << "a disabled tile is not drawn";
 }
 
 }  // namespace
