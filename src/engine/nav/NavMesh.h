@@ -1,6 +1,7 @@
 #pragma once
-// The navigation mesh of the scene: built by Recast from the static scenery (colliders without
-// a rigid body, and terrain heightfields) inside an area, queried through Detour.
+// The navigation mesh of the scene: built by Recast from the static scenery (enabled, solid
+// colliders without a rigid body and not on a navigation agent, and terrain heightfields)
+// inside an area, queried through Detour. Spheres and capsules count as their bounding boxes.
 #include <cstdint>
 #include <vector>
 
@@ -38,7 +39,8 @@ public:
     static constexpr int AllAreas = ~0;
 
     /// The nearest point on any area of the mesh within maxDistance of `source`; false (and
-    /// hit.hit false) when there is none or no mesh.
+    /// hit.hit false) when there is none or no mesh. The mesh has one walkable area, so the
+    /// mask is accepted for callers but selects nothing.
     static bool SamplePosition(Vector3 source, NavMeshHit& hit, float maxDistance, int areaMask = AllAreas);
     /// Builds the mesh for `area` now, replacing the current one. An area with no scenery gives
     /// an empty mesh (returns true; every query then finds nothing). False on bad settings.

@@ -114,7 +114,9 @@ NavGeometry NavSystem::CollectGeometry(const Bounds& area, int layerMask) {
     for (GameObject* o : e.LiveObjects()) {
         if (!o->activeInHierarchy() || !((layerMask >> (o->layer & 31)) & 1)) continue;
         for (Collider* c : o->GetComponents<Collider>()) {
+            // Moving things are not scenery: bodies, and units driven over the mesh themselves.
             if (!c->enabled() || c->isTrigger() || c->attachedRigidbody()) continue;
+            if (c->GetComponentInParent<NavMeshAgent>()) continue;
             if (!c->bounds().Intersects(area)) continue;
             const Matrix4x4 m = c->transform()->localToWorldMatrix();
             if (auto* hf = dynamic_cast<HeightfieldCollider*>(c)) {

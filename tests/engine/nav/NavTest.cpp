@@ -9,6 +9,7 @@
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/nav/NavSystem.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
 #include "support/EngineFixture.h"
 
 using namespace engine;
@@ -82,6 +83,22 @@ TEST_F(NavTest, SamplePositionOnAndOffTheMesh) {
     ASSERT_TRUE(NavMesh::SamplePosition({100, 0, 0}, hit, 1200.0f));
     EXPECT_GT(hit.position.x, 30.0f);
     EXPECT_LT(hit.position.x, 32.0f);
+}
+
+TEST_F(NavTest, MovingThingsAreNotBakedIntoTheMesh) {
+    Terrain();
+    auto* tank = Agent({0, 0, 0});
+    tank->gameObject()->AddComponent<BoxCollider>([](BoxCollider& b) { b.SetSize({6, 3, 6}); });
+    auto* crate = GameObject::Create("Crate");
+    crate->transform()->SetPosition({10, 1.5f, 10});
+    crate->AddComponent<BoxCollider>([](BoxCollider& b) { b.SetSize({6, 3, 6}); });
+    crate->AddComponent<Rigidbody>();
+    ASSERT_TRUE(NavMesh::Build(kArea));
+    NavMeshHit hit;
+    for (Vector3 p : {Vector3(0, 0.5f, 0), Vector3(10, 0.5f, 10)}) {
+        ASSERT_TRUE(NavMesh::SamplePosition(p, hit, 0.6f)) << p.x;
+        EXPECT_NEAR(hit.position.y, 0.0f, 0.3f);  // the ground under them is walkable
+    }
 }
 
 TEST_F(NavTest, AgentDrivesAroundObstacleAndStops) {
