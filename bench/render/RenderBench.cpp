@@ -5,6 +5,7 @@
 
 #include <epoxy/gl.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -65,6 +66,7 @@ void Frames(benchmark::State& state, const char* scene, int quality, bool instan
     RenderWorld& w = s.eng->GetSubsystem<RenderWorld>();
     double cpu = 0, draws = 0;
     int n = 0;
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         s.window->PumpEvents();
         s.eng->Step();
@@ -75,7 +77,8 @@ void Frames(benchmark::State& state, const char* scene, int quality, bool instan
         ++n;
     }
     GlRenderer::SetInstancing(true);
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["fps"] = wall > 0 ? n / wall : 0;
     state.counters["draw_calls"] = n ? draws / n : 0;
     state.counters["submit_ms"] = n ? cpu / n * 1e3 : 0;
 }

@@ -116,6 +116,14 @@ struct GlRenderer::Impl {
         std::shared_ptr<Mesh> mesh;
     };
     std::unordered_map<const Terrain*, TerrainMeshEntry> terrainMeshes;
+    // Grass blades of a tile (9 floats each, as particles), placed once per flushed version.
+    struct GrassEntry {
+        Ref<Terrain> owner;
+        uint64_t heights = 0, details = 0;
+        std::vector<float> blades;
+    };
+    std::unordered_map<const Terrain*, GrassEntry> grassCache;
+    const std::vector<float>* GrassFor(const Terrain& t);
     std::unordered_map<const Texture*, std::pair<std::weak_ptr<Texture>, Color>> meanColours;
     std::shared_ptr<Material> terrainMaterial = Material::Create({1, 1, 1});
     std::shared_ptr<Texture> grassTexture;
@@ -365,6 +373,8 @@ struct GlRenderer::Impl {
 
 namespace {
 bool gInstancing = true;
+// Blades per frame: beyond this the instanced grass costs a software rasteriser more than it adds.
+constexpr size_t kMaxGrassBlades = 15000;
 }
 
 std::shared_ptr<Mesh> GlRenderer::Impl::BuildTerrainMesh(const Terrain& t, int step) {
@@ -437,6 +447,45 @@ std::shared_ptr<Mesh> GlRenderer::Impl::BuildTerrainMesh(const Terrain& t, int s
     m->RecalculateBounds();
     m->MarkModified();
     return m;
+}
+
+const std::vector<float>* GlRenderer::Impl::GrassFor(const Terrain& t) {
+    const TerrainData& d = *t.terrainData;
+    GrassEntry& e = grassCache[&t];
+    if (e.owner.Get() != &t) {
+        e = GrassEntry{};
+        e.owner = Ref<Terrain>(const_cast<Terrain*>(&t));
+    }
+    bool consistent = d.heightsVersion() == t.flushedHeightsVersion();
+    if ((e.heights != t.flushedHeightsVersion() || e.details != d.detailsVersion()) && consistent) {
+        e.heights = t.flushedHeightsVersion();
+        e.details = d.detailsVersion();
+        e.blades.clear();
+        int dres = d.detailResolution();
+        Vector3 size = d.size();
+        const auto& dprotos = d.detailPrototypes();
+        for (int layer = 0; dres > 0 && layer < d.detailLayerCount() && layer < static_cast<int>(dprotos.size()); ++layer) {
+            const auto& counts = d.GetDetailLayer(layer);
+            const DetailPrototype& dp = dprotos[layer];
+            if (counts.size() < static_cast<size_t>(dres) * dres) continue;
+            for (int z = 0; z < dres; ++z)
+                for (int x = 0; x < dres; ++x) {
+                    int c = std::min(counts[static_cast<size_t>(z) * dres + x], 3);
+                    for (int k = 0; k < c; ++k) {
+                        uint32_t h = static_cast<uint32_t>(x * 73856093) ^ static_cast<uint32_t>(z * 19349663) ^ static_cast<uint32_t>((k + layer * 7) * 83492791);
+                        h = (h ^ (h >> 13)) * 1274126177u;
+                        float r1 = (h & 0xffff) / 65535.0f, r2 = ((h >> 16) & 0xffff) / 65535.0f;
+                        float fx = (x + r1) / dres, fz = (z + r2) / dres;
+                        Vector3 p{fx * size.x, d.GetInterpolatedHeight(fx, fz), fz * size.z};
+                        float hgt = Mathf::Lerp(dp.minHeight, dp.maxHeight, r2);
+                        Color col = Color::Lerp(dp.dryColor, dp.healthyColor, r1);
+                        if (dp.useGeneratedTexture) col = col * dp.generatedTextureColor;
+                        e.blades.insert(e.blades.end(), {p.x, p.y + hgt * 0.45f, p.z, hgt, col.r, col.g, col.b, 1.0f, 0.0f});
+                    }
+                }
+        }
+    }
+    return &e.blades;
 }
 
 const Mesh* GlRenderer::Impl::TerrainMeshFor(const Terrain& t, int step) {
@@ -594,7 +643,9 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
             Vector3 centre = tb.center;
             float dist = Vector2{centre.x - camPos.x, centre.z - camPos.z}.Magnitude();
             float span = std::max(size.x, 1.0f) * q.lodBias;
-            int step = dist < span * 1.0f ? 1 : dist < span * 2.5f ? 2 : dist < span * 5.0f ? 4 : 8;
+            // Full detail only for the tile underfoot; a software rasteriser shades vertices on the
+            // main thread, so distant tiles drop detail quickly.
+            int step = dist < span * 0.6f ? 1 : dist < span * 1.5f ? 2 : dist < span * 3.0f ? 4 : 8;
             step = std::min(step, std::max((d.heightmapResolution() - 1) / 2, 1));
             const Mesh* tm = TerrainMeshFor(*t, step);
             if (!tm) continue;
@@ -608,7 +659,8 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
                 b->mesh = shared;
                 b->material = terrainMaterial;
             }
-            b->castShadows |= t->castShadows;
+            // Only tiles inside the shadow distance cast (their shadows land nowhere else).
+            b->castShadows |= t->castShadows && dist < q.shadowDistance + size.x * 0.75f;
             Matrix4x4 m = Matrix4x4::Translate(origin);
             b->models.insert(b->models.end(), m.m.begin(), m.m.end());
             if (!t->drawTreesAndFoliage) continue;
@@ -622,7 +674,7 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
                 Vector3 wp = origin + Vector3::Scale(ti.position, size);
                 if (Vector3::Distance(wp, camPos) > treeReach) continue;
                 Matrix4x4 place = Matrix4x4::TRS(wp, Quaternion::Euler(0, ti.rotation * Mathf::Rad2Deg, 0), {ti.widthScale, ti.heightScale, ti.widthScale});
-                Matrix4x4 rootInv = prefab->transform()->localToWorldMatrix().Inverse();
+                Matrix4x4 rootInv = prefab->transform()->worldToLocalMatrix();
                 for (MeshRenderer* pr : prefab->GetComponentsInChildren<MeshRenderer>(true)) {
                     auto* f = pr->GetComponent<MeshFilter>();
                     if (!f || !f->sharedMesh || !pr->enabled()) continue;
@@ -640,39 +692,20 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
                     tbch->models.insert(tbch->models.end(), mm.m.begin(), mm.m.end());
                 }
             }
-            // Grass cells near the camera.
-            int dres = d.detailResolution();
+            // Grass near the camera, from the tile's placed blades.
             float reach = t->detailObjectDistance * t->detailObjectDensity * q.lodBias;
-            if (dres <= 0 || reach <= 0) continue;
-            float cell = size.x / dres;
-            int cx0 = std::clamp(static_cast<int>((camPos.x - reach - origin.x) / cell), 0, dres - 1);
-            int cx1 = std::clamp(static_cast<int>((camPos.x + reach - origin.x) / cell), 0, dres - 1);
-            int cz0 = std::clamp(static_cast<int>((camPos.z - reach - origin.z) / cell), 0, dres - 1);
-            int cz1 = std::clamp(static_cast<int>((camPos.z + reach - origin.z) / cell), 0, dres - 1);
+            if (reach <= 0 || d.detailResolution() <= 0) continue;
             if (camPos.x + reach < origin.x || camPos.x - reach > origin.x + size.x || camPos.z + reach < origin.z ||
                 camPos.z - reach > origin.z + size.z)
                 continue;
-            const auto& dprotos = d.detailPrototypes();
-            for (int layer = 0; layer < d.detailLayerCount() && layer < static_cast<int>(dprotos.size()); ++layer) {
-                const auto& counts = d.GetDetailLayer(layer);
-                const DetailPrototype& dp = dprotos[layer];
-                if (counts.size() < static_cast<size_t>(dres) * dres) continue;
-                for (int z = cz0; z <= cz1; ++z)
-                    for (int x = cx0; x <= cx1; ++x) {
-                        int c = std::min(counts[static_cast<size_t>(z) * dres + x], 3);
-                        for (int k = 0; k < c && grass.size() < 9u * 60000u; ++k) {
-                            uint32_t h = static_cast<uint32_t>(x * 73856093) ^ static_cast<uint32_t>(z * 19349663) ^ static_cast<uint32_t>((k + layer * 7) * 83492791);
-                            h = (h ^ (h >> 13)) * 1274126177u;
-                            float r1 = (h & 0xffff) / 65535.0f, r2 = ((h >> 16) & 0xffff) / 65535.0f;
-                            float fx = (x + r1) / dres, fz = (z + r2) / dres;
-                            Vector3 p = origin + Vector3{fx * size.x, d.GetInterpolatedHeight(fx, fz), fz * size.z};
-                            if (Vector3::Distance(p, camPos) > reach) continue;
-                            float hgt = Mathf::Lerp(dp.minHeight, dp.maxHeight, r2);
-                            Color col = Color::Lerp(dp.dryColor, dp.healthyColor, r1);
-                            if (dp.useGeneratedTexture) col = col * dp.generatedTextureColor;
-                            grass.insert(grass.end(), {p.x, p.y + hgt * 0.45f, p.z, hgt, col.r, col.g, col.b, 1.0f, 0.0f});
-                        }
-                    }
+            const std::vector<float>* blades = GrassFor(*t);
+            float r2 = reach * reach;
+            Vector3 local = camPos - origin;
+            for (size_t i = 0; i + 8 < blades->size() && grass.size() < 9u * kMaxGrassBlades; i += 9) {
+                const float* b = &(*blades)[i];
+                float dx = b[0] - local.x, dy = b[1] - local.y, dz = b[2] - local.z;
+                if (dx * dx + dy * dy + dz * dz > r2) continue;
+                grass.insert(grass.end(), {b[0] + origin.x, b[1] + origin.y, b[2] + origin.z, b[3], b[4], b[5], b[6], b[7], b[8]});
             }
         }
 
@@ -922,6 +955,7 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
     // Drop uploads whose meshes and textures are gone.
     if (frame % 120 == 0) {
         std::erase_if(terrainMeshes, [](const auto& kv) { return !kv.second.owner; });
+        std::erase_if(grassCache, [](const auto& kv) { return !kv.second.owner; });
         for (auto it = meshes.begin(); it != meshes.end();)
             if (it->second.source.expired()) {
                 Free(it->second);
