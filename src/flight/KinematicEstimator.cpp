@@ -43,8 +43,10 @@ bool KinematicEstimator::UpdateStateAt(float now) {
     return true;
 }
 
-bool KinematicEstimator::GetState(Vector3& pos, Vector3& vel) {
-    if (!UpdateState()) return false;
+bool KinematicEstimator::GetState(Vector3& pos, Vector3& vel) { return GetStateAt(FlightNow(), pos, vel); }
+
+bool KinematicEstimator::GetStateAt(float now, Vector3& pos, Vector3& vel) {
+    if (!UpdateStateAt(now)) return false;
     pos = m_lastPos;
     vel = m_lastVel;
     return true;

@@ -29,6 +29,8 @@ public:
     std::optional<Vector3> GetVel();
     /// Position and velocity with a single sample; false (outputs untouched) once the object is gone.
     bool GetState(Vector3& pos, Vector3& vel);
+    /// The same at an explicit clock value (s).
+    bool GetStateAt(float now, Vector3& pos, Vector3& vel);
     /// Takes a new sample when the clock has advanced; false when the object is gone.
     bool UpdateState();
     /// The same at an explicit clock value (s).

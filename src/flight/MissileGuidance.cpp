@@ -87,24 +87,50 @@ bool MissileGuidance::CommandMissile(bool doControl) {
     std::optional<Vector3> cmd = GetCommand();
     engine::Rigidbody* rb = m_missileRb.Get();
     if (!rb) return false;
-    const float now = FlightNow();
-    AttitudeAdjustment(rb, now);
+    FlightStep step = FlightStep::Read(rb, FlightNow());
+    AttitudeAdjustment(rb, step.now, step.velocity);
     if (!doControl || !cmd) return cmd.has_value();
     Vector3 c = VectorCalculation::LimitMagnitude(*cmd, 1000.0f);
     rb->AddForce(c, engine::ForceMode::Acceleration);
     m_firstCommand = false;
     m_currentCommand_ = c;
-    m_lastTime = now;
+    m_lastTime = step.now;
+    return true;
+}
+
+std::optional<Vector3> MissileGuidance::GetCommandFor(FlightStep& step) {
+    std::optional<Vector3> cmd = GetCommand();
+    engine::Rigidbody* rb = m_missileRb.Get();
+    step = rb ? FlightStep::Read(rb, step.now) : FlightStep{};
+    return cmd;
+}
+
+bool MissileGuidance::CommandMissileFor(FlightStep& step, bool doControl) {
+    if (!step.rb || m_missileRb.Get() != step.rb) {
+        // Another body (or none): the plain cycle, and `step` no longer describes what ran.
+        bool applied = CommandMissile(doControl);
+        step.rb = nullptr;
+        return applied;
+    }
+    std::optional<Vector3> cmd = GetCommandFor(step);
+    engine::Rigidbody* rb = step.rb;
+    if (!rb) return false;
+    AttitudeAdjustment(rb, step.now, step.velocity);
+    if (!doControl || !cmd) return cmd.has_value();
+    Vector3 c = VectorCalculation::LimitMagnitude(*cmd, 1000.0f);
+    rb->AddForce(c, engine::ForceMode::Acceleration);
+    m_firstCommand = false;
+    m_currentCommand_ = c;
+    m_lastTime = step.now;
     return true;
 }
 
 void MissileGuidance::AttitudeAdjustment() {
-    if (engine::Rigidbody* rb = m_missileRb.Get()) AttitudeAdjustment(rb, FlightNow());
+    if (engine::Rigidbody* rb = m_missileRb.Get()) AttitudeAdjustment(rb, FlightNow(), rb->velocity());
 }
 
-void MissileGuidance::AttitudeAdjustment(engine::Rigidbody* rb, float now) {
+void MissileGuidance::AttitudeAdjustment(engine::Rigidbody* rb, float now, Vector3 v) {
     float dt = m_firstCommand ? 0.0f : now - m_lastTime;
-    Vector3 v = rb->velocity();
     if (v.SqrMagnitude() < kEpsilon) return;
     // Without interpolation the transform holds the simulated pose and is cheaper to read.
     engine::Quaternion current = rb->interpolation() == engine::RigidbodyInterpolation::None
@@ -115,7 +141,11 @@ void MissileGuidance::AttitudeAdjustment(engine::Rigidbody* rb, float now) {
         return;
     }
     float t = std::clamp(dt / 0.1f, 0.0f, 1.0f);
-    rb->MoveRotation(engine::Quaternion::Lerp(current, engine::Quaternion::LookRotation(v, Vector3::Up()), t));
+    // Quaternion::Lerp without its normalisation: MoveRotation normalises the blend anyway.
+    engine::Quaternion look = engine::Quaternion::LookRotation(v, Vector3::Up());
+    if (engine::Quaternion::Dot(current, look) < 0) look = {-look.x, -look.y, -look.z, -look.w};
+    rb->MoveRotation({current.x + (look.x - current.x) * t, current.y + (look.y - current.y) * t,
+                      current.z + (look.z - current.z) * t, current.w + (look.w - current.w) * t});
 }
 
 }  // namespace Orvane::Steerwise

@@ -11,6 +11,7 @@
 #include "engine/core/Object.h"
 #include "engine/math/Vector.h"
 #include "flight/FlightEvents.h"
+#include "flight/FlightStep.h"
 #include "flight/KinematicEstimator.h"
 
 namespace engine {
@@ -66,6 +67,10 @@ public:
     /// One steering cycle (once per fixed step). Returns false when the law abandoned the step
     /// (nothing was applied; the attitude step still ran).
     bool CommandMissile(bool doControl);
+    /// The same cycle from `step`, just read off this law's own body at this step's clock (the
+    /// supervisor reads it once for motor, law and intercept test). When the law raises an
+    /// event, `step` is read again afterwards, since listeners may move or remove the body.
+    bool CommandMissileFor(FlightStep& step, bool doControl);
     /// Blends the nose toward the velocity direction (20 % per 0.02 s step, snap after 0.1 s).
     void AttitudeAdjustment();
     /// True when the law homes on a target, so the intercept test applies.
@@ -92,7 +97,10 @@ public:
 protected:
     MissileGuidance(engine::GameObject* missile, GuidanceSettings* settings);
     bool constructed() const { return m_constructed; }
-    void AttitudeAdjustment(engine::Rigidbody* rb, float now);
+    void AttitudeAdjustment(engine::Rigidbody* rb, float now, Vector3 velocity);
+    /// GetCommand from values already read for this step (`step.rb` is this law's live body).
+    /// The default asks GetCommand and reads `step` again, as it cannot know what that did.
+    virtual std::optional<Vector3> GetCommandFor(FlightStep& step);
 
     engine::Ref<engine::Rigidbody> m_missileRb;
     std::unique_ptr<KinematicEstimator> m_targetState;

@@ -144,13 +144,13 @@ void MissileSupervisor::NextStage() {
     m_stageListener = m_motor->m_endFlightTimeEvent.AddListener([this] { NextStage(); });
 }
 
-MissileSupervisor::InterceptEnum MissileSupervisor::CheckIntercept() {
+MissileSupervisor::InterceptEnum MissileSupervisor::CheckIntercept(const FlightStep& step) {
     if (!m_guidance || !m_guidance->AimingForTarget()) return m_interceptStatus;
     Vector3 pt, vt;
     if (!m_guidance->GetTargetState(pt, vt)) return m_interceptStatus;
-    engine::Rigidbody* rb = m_rb_.Get();
-    Vector3 pm = transform()->position();
-    Vector3 vm = rb ? rb->velocity() : Vector3::Zero();
+    // `step` was read off this object's body in this step (rb is null when there is none).
+    Vector3 pm = step.rb ? step.position : transform()->position();
+    Vector3 vm = step.rb ? step.velocity : Vector3::Zero();
     auto r = m_intercept.Check(pt, vt, pm, vm, m_phase_ == PhaseEnum::DONE, m_interceptRange);
     if (r.verdict == InterceptVerdict::InRange) {
         if (r.raiseEvent) m_interceptEvent.Invoke(gameObject());
@@ -163,15 +163,29 @@ MissileSupervisor::InterceptEnum MissileSupervisor::CheckIntercept() {
 
 void MissileSupervisor::FixedUpdate() {
     if (m_phase_ == PhaseEnum::TRACKING) Track();
+    // The body's state is read once here for the motor, the law and the intercept test (each
+    // would read the same values); it is read again only after listeners may have run.
+    const float now = FlightNow();
     engine::Rigidbody* rb = m_rb_.Get();
-    if (m_phase_ == PhaseEnum::FLIGHT && !m_hasMoved && rb && rb->velocity().SqrMagnitude() > 1e-6f) m_hasMoved = true;
+    FlightStep step = rb ? FlightStep::Read(rb, now) : FlightStep{};
+    if (m_phase_ == PhaseEnum::FLIGHT && !m_hasMoved && rb && step.velocity.SqrMagnitude() > 1e-6f) m_hasMoved = true;
     if (m_motor) {
-        m_motor->CommandMissile();
+        if (!rb) {
+            m_motor->CommandMissile();
+        } else if (m_motor->CommandMissileFor(step)) {
+            rb = m_rb_.Get();
+            step = rb ? FlightStep::Read(rb, now) : FlightStep{};
+        }
         m_retiredMotor.reset();
     }
     if (m_phase_ != PhaseEnum::FLIGHT || !m_hasMoved || !m_guidance) return;
-    if (m_guidance->CommandMissile(true)) {
-        CheckIntercept();
+    if (m_guidance->CommandMissileFor(step, true)) {
+        if (step.rb != m_rb_.Get()) {
+            // The law flew another body, or listeners changed this one.
+            rb = m_rb_.Get();
+            step = rb ? FlightStep::Read(rb, now) : FlightStep{};
+        }
+        CheckIntercept(step);
         if (m_stopAtIntercept && m_interceptStatus != InterceptEnum::NONE) m_phase_ = PhaseEnum::DONE;
         if (m_destroyAtHit && m_interceptStatus == InterceptEnum::INRANGE) {
             engine::DestroyImmediate(gameObject());
@@ -180,7 +194,7 @@ void MissileSupervisor::FixedUpdate() {
     }
     // The time limit also ends flights whose target or waypoint has gone, which would
     // otherwise fly on for ever.
-    if (m_limitFlightTime && FlightNow() > m_launchTime + m_flightTime) m_phase_ = PhaseEnum::DONE;
+    if (m_limitFlightTime && now > m_launchTime + m_flightTime) m_phase_ = PhaseEnum::DONE;
 }
 
 }  // namespace Orvane::Steerwise

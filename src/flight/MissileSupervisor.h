@@ -93,7 +93,7 @@ public:
 private:
     engine::Routine LaunchSequence();
     void Track();
-    InterceptEnum CheckIntercept();
+    InterceptEnum CheckIntercept(const FlightStep& step);
     void SetGuidance();
     void ResetMotor() { SetStageNo(0); }
     void NextStage();

@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/physics/Rigidbody.h"
+#include "flight/FlightClock.h"
 
 namespace Orvane::Steerwise {
 
@@ -23,25 +24,34 @@ float PathFollow::CalcTurnRadius(Vector3 p0, Vector3 p1, Vector3 p2, float speed
 }
 
 std::optional<Vector3> PathFollow::GetCommand() {
+    engine::Rigidbody* rb = m_missileRb.Get();
+    FlightStep step = rb ? FlightStep::Read(rb, FlightNow()) : FlightStep{};
+    return GetCommandFor(step);
+}
+
+std::optional<Vector3> PathFollow::GetCommandFor(FlightStep& step) {
     if (!m_settings) return std::nullopt;
     auto& objs = m_settings->m_pathObjs;
     if (objs.empty()) return Vector3::Zero();
     // A single waypoint becomes a zero-length segment onto itself, so the body steers at it.
     if (objs.size() == 1) objs.push_back(objs[0]);
-    engine::GameObject* missile = m_missile.Get();
-    engine::Rigidbody* rb = m_missileRb.Get();
-    if (!missile || !rb) return std::nullopt;
+    // The missile object lives as long as its body does.
+    if (!step.rb) return std::nullopt;
     auto pos = [&](int i, Vector3& out) {
         engine::GameObject* o = objs[static_cast<size_t>(i)].Get();
         if (!o) return false;
         out = o->transform()->position();
         return true;
     };
-    auto step = PathFollowCommand(static_cast<int>(objs.size()), pos, missile->transform()->position(), rb->velocity(),
-                                  Params(), m_state);
-    if (!step) return std::nullopt;
-    if (step->raiseEvent) m_eventNextWayPoint.Invoke(step->waypoint);
-    return step->command;
+    auto r = PathFollowCommand(static_cast<int>(objs.size()), pos, step.position, step.velocity, Params(), m_state);
+    if (!r) return std::nullopt;
+    if (r->raiseEvent) {
+        m_eventNextWayPoint.Invoke(r->waypoint);
+        // Listeners may have moved, pushed or removed the body.
+        engine::Rigidbody* rb = m_missileRb.Get();
+        step = rb ? FlightStep::Read(rb, step.now) : FlightStep{};
+    }
+    return r->command;
 }
 
 bool PathFollow::GetTargetState(Vector3& pos, Vector3& vel) {

@@ -20,6 +20,9 @@ public:
     bool m_firstLoop() const { return m_state.m_firstLoop; }
     bool m_firstSample() const { return m_state.m_firstSample; }
 
+protected:
+    std::optional<Vector3> GetCommandFor(FlightStep& step) override;
+
 private:
     float CalcTurnRadius(Vector3 p0, Vector3 p1, Vector3 p2, float speed) const;
     PathFollowParams Params() const;

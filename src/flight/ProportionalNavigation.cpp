@@ -5,6 +5,7 @@
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/Rigidbody.h"
+#include "flight/FlightClock.h"
 #include "flight/ProportionalNavigationLaw.h"
 
 namespace Orvane::Steerwise {
@@ -17,18 +18,27 @@ ProportionalNavigation::ProportionalNavigation(engine::GameObject* missile, Guid
     }
 }
 
+bool ProportionalNavigation::EnsureTargetState() {
+    if (m_targetState) return true;
+    if (!m_settings || !m_settings->m_target) return false;
+    m_targetState = KinematicEstimator::Create(m_settings->m_target.Get());
+    return m_targetState != nullptr;
+}
+
 std::optional<Vector3> ProportionalNavigation::GetCommand() {
-    if (!m_targetState) {
-        if (!m_settings || !m_settings->m_target) return std::nullopt;
-        m_targetState = KinematicEstimator::Create(m_settings->m_target.Get());
-        if (!m_targetState) return std::nullopt;
-    }
-    engine::GameObject* missile = m_missile.Get();
+    if (!EnsureTargetState()) return std::nullopt;
+    // The missile object lives as long as its body does.
     engine::Rigidbody* rb = m_missileRb.Get();
-    if (!missile || !rb) return std::nullopt;
+    if (!rb) return std::nullopt;
+    FlightStep step = FlightStep::Read(rb, FlightNow());
+    return GetCommandFor(step);
+}
+
+std::optional<Vector3> ProportionalNavigation::GetCommandFor(FlightStep& step) {
+    if (!EnsureTargetState()) return std::nullopt;
     Vector3 pt, vt;
-    if (!m_targetState->GetState(pt, vt)) return std::nullopt;
-    return ProportionalNavigationCommand(missile->transform()->position(), rb->velocity(), pt, vt, m_settings->m_N,
+    if (!m_targetState->GetStateAt(step.now, pt, vt)) return std::nullopt;
+    return ProportionalNavigationCommand(step.position, step.velocity, pt, vt, m_settings->m_N,
                                          m_settings->m_limitAcceleration, m_settings->m_maxAcceleration);
 }
 

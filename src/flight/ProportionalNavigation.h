@@ -11,6 +11,12 @@ public:
     ProportionalNavigation(engine::GameObject* missile, GuidanceSettings* settings);
     /// Lateral acceleration (units/s^2, world); nullopt when the target cannot be sampled.
     std::optional<Vector3> GetCommand() override;
+
+protected:
+    std::optional<Vector3> GetCommandFor(FlightStep& step) override;
+
+private:
+    bool EnsureTargetState();
 };
 
 }  // namespace Orvane::Steerwise

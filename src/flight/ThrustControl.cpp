@@ -61,17 +61,24 @@ void ThrustControl::CommandMissile() {
 
 void ThrustControl::CheckFlightTime() { CheckFlightTimeAt(FlightNow()); }
 
-void ThrustControl::CheckFlightTimeAt(float now) {
+bool ThrustControl::CommandMissileFor(const FlightStep&) {
+    CommandMissile();
+    return true;
+}
+
+bool ThrustControl::CheckFlightTimeAt(float now) {
     if (m_firstSample) {
         m_firstSample = false;
         m_tStart = now;
     }
-    if (!m_settings || !m_settings->m_limitFlightTime || m_stageEnded) return;
+    if (!m_settings || !m_settings->m_limitFlightTime || m_stageEnded) return false;
     if (now > m_tStart + m_settings->m_flightTime) {
         // Set before raising: a listener typically replaces this motor.
         m_stageEnded = true;
         m_endFlightTimeEvent.Invoke();
+        return true;
     }
+    return false;
 }
 
 float ConstantSpeed::TargetSpeedAt(float s, float now) {
@@ -100,18 +107,32 @@ float ConstantSpeed::GetCommand() {
     return TargetSpeedAt(s, FlightNow()) - s;
 }
 
+void ConstantSpeed::Push(engine::Rigidbody* rb, Vector3 v, float now) {
+    float s = v.Magnitude();
+    float c = TargetSpeedAt(s, now) - s;
+    // ThrustDir with the speed already at hand: v / s is what Normalized computes.
+    Vector3 d = v.SqrMagnitude() > kEpsilon ? (s > 1e-5f ? v / s : Vector3::Zero()) : rb->rotation() * Vector3::Forward();
+    rb->AddForce(d * c, engine::ForceMode::VelocityChange);
+}
+
 void ConstantSpeed::CommandMissile() {
     // GetCommand and GetThrustDir in one: the body's velocity and the clock are read once.
     const float now = FlightNow();
     if (engine::Rigidbody* rb = m_missileRb.Get()) {
-        Vector3 v = rb->velocity();
-        float s = v.Magnitude();
-        float c = TargetSpeedAt(s, now) - s;
-        rb->AddForce(ThrustDir(rb, v) * c, engine::ForceMode::VelocityChange);
+        Push(rb, rb->velocity(), now);
     } else {
         TargetSpeedAt(0.0f, now);
     }
     CheckFlightTimeAt(now);
+}
+
+bool ConstantSpeed::CommandMissileFor(const FlightStep& step) {
+    if (!step.rb || m_missileRb.Get() != step.rb) {
+        CommandMissile();
+        return true;
+    }
+    Push(step.rb, step.velocity, step.now);
+    return CheckFlightTimeAt(step.now);
 }
 
 }  // namespace Orvane::Steerwise

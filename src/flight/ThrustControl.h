@@ -8,6 +8,7 @@
 #include "engine/core/Object.h"
 #include "engine/math/Vector.h"
 #include "flight/FlightEvents.h"
+#include "flight/FlightStep.h"
 
 namespace engine {
 class GameObject;
@@ -49,8 +50,13 @@ public:
     /// One motor step (once per fixed step): applies the command as an acceleration along the
     /// thrust direction, then runs the stage timer.
     virtual void CommandMissile();
-    /// The stage timer at an explicit clock value (s); part of every motor step.
-    void CheckFlightTimeAt(float now);
+    /// The same step from `step`, just read off the motor's own body at this step's clock.
+    /// True when listeners may have run (the stage ended), so `step` needs reading again.
+    /// The default runs CommandMissile and always answers true.
+    virtual bool CommandMissileFor(const FlightStep& step);
+    /// The stage timer at an explicit clock value (s); part of every motor step. True when it
+    /// raised m_endFlightTimeEvent.
+    bool CheckFlightTimeAt(float now);
 
     MotorSettings* m_settings = nullptr;
     engine::Ref<engine::GameObject> m_missile;
@@ -78,6 +84,7 @@ public:
     ConstantSpeed(engine::GameObject* missile, MotorSettings* settings) : ThrustControl(missile, settings) {}
     /// Sets the velocity along the thrust direction to the target speed as a velocity change.
     void CommandMissile() override;
+    bool CommandMissileFor(const FlightStep& step) override;
     /// The target speed for a measured speed `s` (units/s) at clock `now` (s); advances the ramp.
     float TargetSpeedAt(float s, float now);
 
@@ -85,6 +92,7 @@ protected:
     float GetCommand() override;
 
 private:
+    void Push(engine::Rigidbody* rb, Vector3 v, float now);
     float m_lastTime = 0;
     int m_sampleNo = 0;
     float m_lastSpeed = 0;

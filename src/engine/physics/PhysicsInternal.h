@@ -52,6 +52,7 @@ struct BodyRecord {
     bool kinematic = false;   // as built
     bool interpolated = false;
     Rigidbody* rb = nullptr;
+    PhysicsWorld* world = nullptr;  // the owner: queuing work needs no subsystem lookup
     uint64_t id = 0;
     size_t index = 0;  // slot in the world's body list
     ObjectTag tag;

@@ -141,6 +141,7 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
     if (rb->record_) return;
     auto rec = std::make_unique<BodyRecord>();
     rec->rb = rb;
+    rec->world = this;
     rec->transform = rb->transform();
     rec->id = rb->InstanceId();
     rec->index = bodies_.size();
@@ -649,20 +650,34 @@ void PhysicsWorld::ApplyPending(BodyRecord* b, float dt) {
             const Vector3* L = rb->pendingLinear_;
             Vector3 dv = L[0] * (invMass * dt) + L[1] * dt + L[2] * invMass + L[3];
             body->setLinearVelocity(body->getLinearVelocity() + ToBt(dv) * body->getLinearFactor());
-            const Vector3* A = rb->pendingAngular_;
-            btVector3 dw = body->getInvInertiaTensorWorld() * ToBt(A[0] * dt + A[2]) + ToBt(A[1] * dt + A[3]);
-            body->setAngularVelocity(body->getAngularVelocity() + dw * body->getAngularFactor());
+            // Most bodies are only pushed; their spin (and the inertia it needs) stays untouched.
+            if (rb->hasPendingAngular_) {
+                const Vector3* A = rb->pendingAngular_;
+                btVector3 dw = body->getInvInertiaTensorWorld() * ToBt(A[0] * dt + A[2]) + ToBt(A[1] * dt + A[3]);
+                body->setAngularVelocity(body->getAngularVelocity() + dw * body->getAngularFactor());
+            }
         }
-        for (int i = 0; i < 4; ++i) rb->pendingLinear_[i] = rb->pendingAngular_[i] = Vector3::Zero();
-        rb->hasPending_ = false;
+        for (int i = 0; i < 4; ++i) rb->pendingLinear_[i] = Vector3::Zero();
+        if (rb->hasPendingAngular_)
+            for (int i = 0; i < 4; ++i) rb->pendingAngular_[i] = Vector3::Zero();
+        rb->hasPending_ = rb->hasPendingAngular_ = false;
     }
     if (rb->hasMovePosition_ || rb->hasMoveRotation_) {
-        btTransform pose = body->getWorldTransform() * b->comOffset.inverse();
-        if (rb->hasMovePosition_) pose.setOrigin(ToBt(rb->movePosition_));
-        if (rb->hasMoveRotation_) pose.setRotation(ToBt(rb->moveRotation_.Normalized()));
-        btTransform bodyPose = pose * b->comOffset;
-        body->setWorldTransform(bodyPose);
-        if (dynamic) body->setInterpolationWorldTransform(bodyPose);
+        // moveRotation_ is already unit length (MoveRotation normalises it).
+        if (!b->hasCom) {
+            btTransform pose = body->getWorldTransform();
+            if (rb->hasMovePosition_) pose.setOrigin(ToBt(rb->movePosition_));
+            if (rb->hasMoveRotation_) pose.setRotation(ToBt(rb->moveRotation_));
+            body->setWorldTransform(pose);
+            if (dynamic) body->setInterpolationWorldTransform(pose);
+        } else {
+            btTransform pose = body->getWorldTransform() * b->comOffset.inverse();
+            if (rb->hasMovePosition_) pose.setOrigin(ToBt(rb->movePosition_));
+            if (rb->hasMoveRotation_) pose.setRotation(ToBt(rb->moveRotation_));
+            btTransform bodyPose = pose * b->comOffset;
+            body->setWorldTransform(bodyPose);
+            if (dynamic) body->setInterpolationWorldTransform(bodyPose);
+        }
         rb->hasMovePosition_ = rb->hasMoveRotation_ = false;
         b->movedThisSync = true;  // a kinematic body's transform must follow
     }
@@ -698,12 +713,14 @@ void PhysicsWorld::WriteBack(BodyRecord* b, float dt) {
 void PhysicsWorld::PhysicsStep(float dt) {
     lastDt_ = dt;
     SyncTransforms();
-    auto queue = std::move(stepQueue_);
-    stepQueue_.clear();
-    for (BodyRecord* b : queue) {
+    // Applying may queue bodies again (nothing does today), so work on a swapped-out list;
+    // both keep their capacity across steps.
+    stepWork_.swap(stepQueue_);
+    for (BodyRecord* b : stepWork_) {
         b->rb->queued_ = false;
         if (b->bt) ApplyPending(b, dt);
     }
+    stepWork_.clear();
     for (BodyRecord* b : followers_) {
         if (!b->bt) continue;
         const btTransform pose = b->bt->getWorldTransform() * b->comOffset.inverse();

@@ -113,6 +113,7 @@ private:
     bool watchedDirty_ = true;
     std::vector<BodyRecord*> dirtyBodies_;
     std::vector<BodyRecord*> stepQueue_;  // bodies with forces or moves for the next step
+    std::vector<BodyRecord*> stepWork_;   // the queue being applied; swapped, so neither regrows
     std::vector<BodyRecord*> followers_;  // bodies carrying trigger colliders
     std::vector<Overlap> overlaps_;  // sorted
     bool structureDirty_ = false;

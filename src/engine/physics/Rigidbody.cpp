@@ -51,10 +51,7 @@ void Rigidbody::MarkDirty() {
         if (PhysicsWorld* w = FindWorld()) w->BodySettingsChanged(this);
 }
 
-void Rigidbody::QueueForStep() {
-    if (record_ && !queued_)
-        if (PhysicsWorld* w = FindWorld()) w->QueueForStep(this);
-}
+void Rigidbody::QueueWithWorld() { record_->world->QueueForStep(this); }
 
 void Rigidbody::SetMass(float kg) {
     if (!(kg > 0.0f)) {
@@ -207,7 +204,7 @@ void Rigidbody::AddRelativeForce(Vector3 force, ForceMode mode) { AddForce(rotat
 
 void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
     pendingAngular_[ModeIndex(mode)] += torque;
-    hasPending_ = true;
+    hasPending_ = hasPendingAngular_ = true;
     QueueForStep();
 }
 

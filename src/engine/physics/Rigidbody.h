@@ -144,7 +144,10 @@ private:
     friend class PhysicsWorld;
     friend struct BodyRecord;
     void MarkDirty();
-    void QueueForStep();
+    void QueueForStep() {
+        if (record_ && !queued_) QueueWithWorld();
+    }
+    void QueueWithWorld();
 
     float mass_ = 1.0f;
     float drag_ = 0.0f;
@@ -167,6 +170,7 @@ private:
     Vector3 pendingLinear_[4]{};
     Vector3 pendingAngular_[4]{};
     bool hasPending_ = false;
+    bool hasPendingAngular_ = false;  // some torque among the pending work
     bool queued_ = false;  // in the world's list of bodies with work for the next step
     bool hasMovePosition_ = false;
     bool hasMoveRotation_ = false;

@@ -1,0 +1,29 @@
+#pragma once
+// What one fixed step of a guided body reads from its rigid body: read once by the supervisor
+// and shared by the motor, the guidance law and the intercept test, which would otherwise each
+// fetch the same values again.
+#include "engine/core/Component.h"
+#include "engine/core/Transform.h"
+#include "engine/math/Vector.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace Orvane::Steerwise {
+
+struct FlightStep {
+    engine::Rigidbody* rb = nullptr;  ///< live while the step is used
+    engine::Vector3 position;         ///< of the body's transform
+    engine::Vector3 velocity;
+    float now = 0;  ///< flight clock, s
+
+    /// Reads `rb` (live) at clock `now`.
+    static FlightStep Read(engine::Rigidbody* rb, float now) {
+        FlightStep s;
+        s.rb = rb;
+        s.position = rb->transform()->position();
+        s.velocity = rb->velocity();
+        s.now = now;
+        return s;
+    }
+};
+
+}  // namespace Orvane::Steerwise
