@@ -206,9 +206,9 @@ public:
     // ---- stage bodies (worker threads; they touch only what they are handed) ----
     struct PassBuffers {
         int n = 0, h = 0, a = 0, layers = 0;
-        std::vector<TerrainSample> terrainSamples;  ///< [z * n + x]
-        std::vector<float> heightmap;               ///< [z * h + x]
-        std::vector<float> splatmap;                ///< [(z * a + x) * layers + layer]
+        engine::LargeArray<TerrainSample> terrainSamples;  ///< [z * n + x]
+        engine::LargeArray<float> heightmap;               ///< [z * h + x]
+        engine::LargeArray<float> splatmap;                ///< [(z * a + x) * layers + layer]
     };
     static void UpdateTiles_TerrainSamplesThread(PassBuffers& buffers, engine::Vector3 tilePosition,
                                                  const std::atomic<bool>& abort);

@@ -79,6 +79,7 @@ void Landweave::UpdateTiles_TerrainSamplesThread(PassBuffers& b, Vector3 tilePos
     const NoiseSampleSettings s = CurrentHeightSettings();
     const int method = static_cast<int>(s.type) & 7;
     const bool island = _isIsland;
+    b.terrainSamples.resize(static_cast<size_t>(n) * n);
     ForRows(n, [&](int r0, int r1) {
         std::vector<float> wx(n), px(n), py(n, s.offsetY), pz(n), v(n), dx(n), dy(n), dz(n);
         for (int j = 0; j < n; j++) {
@@ -106,12 +107,17 @@ void Landweave::UpdateTiles_TerrainSamplesThread(PassBuffers& b, Vector3 tilePos
 void Landweave::UpdateTiles_HeightmapThread(PassBuffers& b, const std::atomic<bool>& abort) {
     const int k = (b.n - 1) / (b.h - 1);
     const float inv = 1.0f / _heightmapMaxHeight;
+    // The buffer is handed to the terrain data by exchange (see ProcessTile), so it comes back
+    // holding the previous grid of that tile, or nothing for a tile never built.
+    b.heightmap.resize(static_cast<size_t>(b.h) * b.h);
     ForRows(b.h, [&](int r0, int r1) {
         for (int z = r0; z < r1; z++) {
             if (abort.load(std::memory_order_relaxed)) return;
+            // Clamped here, on the worker, to the 0..1 the terrain data keeps: it takes the
+            // buffer as it is. Heights are 0..max already; this only trims rounding.
             for (int x = 0; x < b.h; x++)
                 b.heightmap[static_cast<size_t>(z) * b.h + x] =
-                    b.terrainSamples[static_cast<size_t>(z * k) * b.n + x * k].height * inv;
+                    std::clamp(b.terrainSamples[static_cast<size_t>(z * k) * b.n + x * k].height * inv, 0.0f, 1.0f);
         }
     });
 }
@@ -121,6 +127,7 @@ void Landweave::UpdateTiles_AlphamapThread(PassBuffers& b, const std::atomic<boo
     const int heights = static_cast<int>(splatTexturesHeightness.size());
     const int slopes = static_cast<int>(splatTexturesSteepness.size());
     const float maxHeight = _heightmapMaxHeight;
+    b.splatmap.resize(static_cast<size_t>(b.a) * b.a * b.layers);  // may come back from an exchange
     ForRows(b.a, [&](int r0, int r1) {
         for (int z = r0; z < r1; z++) {
             if (abort.load(std::memory_order_relaxed)) return;
@@ -223,9 +230,8 @@ Routine Landweave::UpdatePass() {
     buffers->a = alphamapResolution.resolutionInt();
     buffers->n = std::max(buffers->h, buffers->a);
     buffers->layers = static_cast<int>(splatTexturesHeightness.size() + splatTexturesSteepness.size());
-    buffers->terrainSamples.resize(static_cast<size_t>(buffers->n) * buffers->n);
-    buffers->heightmap.resize(static_cast<size_t>(buffers->h) * buffers->h);
-    buffers->splatmap.resize(static_cast<size_t>(buffers->a) * buffers->a * buffers->layers);
+    // The arrays themselves (some megabytes) are sized by the first worker that writes each
+    // of them, so that their allocation and first touch stay off the main thread.
     const Vector3 playerPosition = player ? player->position() : Vector3{};
 
     std::sort(tileList.begin(), tileList.end(),
@@ -288,13 +294,16 @@ Routine Landweave::ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassB
 
     _heightmapThread.Start([buffers](const std::atomic<bool>& abort) { UpdateTiles_HeightmapThread(*buffers, abort); });
     co_await WaitForWorker(_heightmapThread);
-    if (data) data->SetHeights(0, 0, buffers->h, buffers->h, buffers->heightmap.data());
+    // Exchanged, not copied: a copy of a fresh megabyte-sized grid on the main thread costs
+    // more than a frame can spare. The buffer comes back with the tile's old heights.
+    if (data) data->SwapHeights(buffers->heightmap);
     _updateStatus += delta;
 
     _alphamapThread.Start([this, buffers](const std::atomic<bool>& abort) { UpdateTiles_AlphamapThread(*buffers, abort); });
     co_await WaitForWorker(_alphamapThread);
-    if (data && buffers->layers > 0)
-        data->SetAlphamaps(0, 0, buffers->a, buffers->a, buffers->layers, buffers->splatmap.data());
+    // The weights reach the terrain data by exchange once the later stages, which read the
+    // splatmap buffer, are done with it (end of this tile); nothing reads the tile's weights
+    // before then, as the tile stays disabled until it is flushed.
     _updateStatus += delta;
 
     if (drawTreesAndFoliage) {
@@ -361,6 +370,8 @@ Routine Landweave::ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassB
         }
     }
     _updateStatus += delta * 0.5f;
+
+    if (data && buffers->layers > 0) data->SwapAlphamaps(buffers->splatmap, buffers->layers);
 
     tile->updateStatus = TileUpdateStatus::FlushNeeded;
     if (tile->terrain) tile->terrain->SetEnabled(true);

@@ -23,9 +23,17 @@ void TerrainCollider::Sync() {
     auto* shape = dynamic_cast<HeightfieldCollider*>(shape_.Get());
     if (!shape) return;
     auto data = std::make_shared<HeightfieldData>();
-    data->resolution = terrainData->heightmapResolution();
-    data->heights = terrainData->heights();
     data->size = terrainData->size();
+    if (terrainData->heightsUntouched()) {
+        // A grid never written is flat at 0: two samples per side describe the same surface,
+        // and spare the physics step a full-size shape build for every freshly created tile.
+        data->resolution = 2;
+        data->heights.assign(4, 0.0f);
+    } else {
+        data->resolution = terrainData->heightmapResolution();
+        const auto& heights = terrainData->heights();
+        data->heights.assign(heights.begin(), heights.end());
+    }
     shape->SetData(std::move(data));
 #endif
 }

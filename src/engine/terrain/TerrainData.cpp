@@ -9,7 +9,8 @@ namespace engine {
 
 void TerrainData::SetHeightmapResolution(int resolution) {
     heightmapResolution_ = std::max(resolution, 2);
-    heights_.assign(static_cast<size_t>(heightmapResolution_) * heightmapResolution_, 0.0f);
+    heights_.clear();
+    heights_.shrink_to_fit();
     ++heightsVersion_;
 }
 
@@ -19,11 +20,53 @@ void TerrainData::SetAlphamapResolution(int resolution) {
 }
 
 void TerrainData::ResetAlphamaps() {
-    const size_t layers = terrainLayers_.size();
-    alphamaps_.assign(static_cast<size_t>(alphamapResolution_) * alphamapResolution_ * layers, 0.0f);
-    if (layers > 0)
-        for (size_t i = 0; i < alphamaps_.size(); i += layers) alphamaps_[i] = 1.0f;
+    alphamaps_.clear();
+    alphamaps_.shrink_to_fit();
     ++alphamapsVersion_;
+}
+
+void TerrainData::MaterializeHeights() const {
+    if (heights_.empty()) heights_.assign(static_cast<size_t>(heightmapResolution_) * heightmapResolution_, 0.0f);
+}
+
+void TerrainData::MaterializeAlphamaps() const {
+    const size_t layers = terrainLayers_.size();
+    if (!alphamaps_.empty() || layers == 0) return;
+    alphamaps_.assign(static_cast<size_t>(alphamapResolution_) * alphamapResolution_ * layers, 0.0f);
+    for (size_t i = 0; i < alphamaps_.size(); i += layers) alphamaps_[i] = 1.0f;
+}
+
+const LargeArray<float>& TerrainData::heights() const {
+    MaterializeHeights();
+    return heights_;
+}
+
+const LargeArray<float>& TerrainData::alphamaps() const {
+    MaterializeAlphamaps();
+    return alphamaps_;
+}
+
+bool TerrainData::SwapHeights(LargeArray<float>& grid) {
+    const size_t n = static_cast<size_t>(heightmapResolution_) * heightmapResolution_;
+    if (grid.size() != n) {
+        Debug::LogErrorFormat("TerrainData: SwapHeights got {} heights, the grid has {}", grid.size(), n);
+        return false;
+    }
+    heights_.swap(grid);
+    ++heightsVersion_;
+    return true;
+}
+
+bool TerrainData::SwapAlphamaps(LargeArray<float>& map, int layers) {
+    const size_t n = static_cast<size_t>(alphamapResolution_) * alphamapResolution_ * alphamapLayers();
+    if (layers != alphamapLayers() || map.size() != n || n == 0) {
+        Debug::LogErrorFormat("TerrainData: SwapAlphamaps got {} weights in {} layers, the terrain has {} in {}",
+                              map.size(), layers, n, alphamapLayers());
+        return false;
+    }
+    alphamaps_.swap(map);
+    ++alphamapsVersion_;
+    return true;
 }
 
 void TerrainData::SetDetailResolution(int resolution, int resolutionPerPatch) {
@@ -36,10 +79,12 @@ void TerrainData::SetDetailResolution(int resolution, int resolutionPerPatch) {
 float TerrainData::GetHeight(int x, int z) const {
     x = std::clamp(x, 0, heightmapResolution_ - 1);
     z = std::clamp(z, 0, heightmapResolution_ - 1);
+    if (heights_.empty()) return 0.0f;
     return heights_[static_cast<size_t>(z) * heightmapResolution_ + x];
 }
 
 void TerrainData::SetHeights(int xBase, int zBase, int width, int height, const float* values) {
+    MaterializeHeights();
     for (int z = 0; z < height; z++) {
         const int gz = zBase + z;
         if (gz < 0 || gz >= heightmapResolution_) continue;
@@ -69,6 +114,7 @@ float TerrainData::GetAlphamap(int x, int z, int layer) const {
     const int layers = alphamapLayers();
     if (layer < 0 || layer >= layers || x < 0 || z < 0 || x >= alphamapResolution_ || z >= alphamapResolution_)
         return 0.0f;
+    if (alphamaps_.empty()) return layer == 0 ? 1.0f : 0.0f;
     return alphamaps_[(static_cast<size_t>(z) * alphamapResolution_ + x) * layers + layer];
 }
 
@@ -77,6 +123,7 @@ void TerrainData::SetAlphamaps(int xBase, int zBase, int width, int height, int 
         Debug::LogErrorFormat("TerrainData: SetAlphamaps got {} layers, the terrain has {}", layers, alphamapLayers());
         return;
     }
+    MaterializeAlphamaps();
     if (xBase == 0 && width == alphamapResolution_) {  // whole rows: one block copy each
         for (int z = 0; z < height; z++) {
             const int gz = zBase + z;

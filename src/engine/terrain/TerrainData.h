@@ -2,6 +2,9 @@
 // The engine's terrain data: a height grid, texture weights (alphamaps), grass density layers,
 // tree instances and the prototypes they refer to. Plain arrays with change counters; the
 // renderer and the terrain collider pick up changes when the owning Terrain is flushed.
+// A fresh grid is not stored until it is first written or its array is asked for: a streaming
+// grid creates many tiles at once, and filling megabytes of zeros that the pipeline overwrites
+// moments later would cost the start-up frame most of its time.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,6 +13,7 @@
 #include "engine/core/Object.h"
 #include "engine/math/Color.h"
 #include "engine/math/Vector.h"
+#include "engine/terrain/LargeArray.h"
 
 namespace engine {
 
@@ -92,20 +96,31 @@ public:
     float thickness = 1.0f;  ///< collision thickness below the surface, world units
 
     // ---- heights (normalised 0..1, row-major [z][x]) ----
-    const std::vector<float>& heights() const { return heights_; }
+    /// All resolution² heights (a fresh grid is materialised as zeros on first call).
+    const LargeArray<float>& heights() const;
+    /// True while the grid has never been written since its resolution was set (all zero).
+    bool heightsUntouched() const { return heights_.empty(); }
     float GetHeight(int x, int z) const;
     /// Writes a width × height block (row-major, values[z * width + x]) at (xBase, zBase);
     /// the part outside the grid is dropped, values are clamped to 0..1.
     void SetHeights(int xBase, int zBase, int width, int height, const float* values);
+    /// Takes a whole resolution² grid by exchanging storage with `grid` (no copy): afterwards
+    /// `grid` holds the previous heights (or is empty). Values must already lie in 0..1. A grid
+    /// of the wrong size is refused with a logged error; returns whether it was taken.
+    bool SwapHeights(LargeArray<float>& grid);
     /// World height at normalised (x, z) in 0..1, bilinear between grid samples.
     float GetInterpolatedHeight(float x, float z) const;
 
     // ---- texture weights ([z][x][layer]) ----
-    const std::vector<float>& alphamaps() const { return alphamaps_; }
+    /// All weights (a fresh map is materialised, all weight on layer 0, on first call).
+    const LargeArray<float>& alphamaps() const;
     float GetAlphamap(int x, int z, int layer) const;
     /// Writes a width × height × layers block; `layers` must equal alphamapLayers() (else the
     /// call logs an error and changes nothing).
     void SetAlphamaps(int xBase, int zBase, int width, int height, int layers, const float* values);
+    /// Takes a whole resolution² × layers map by exchanging storage with `map` (no copy), as
+    /// SwapHeights does; `layers` must equal alphamapLayers().
+    bool SwapAlphamaps(LargeArray<float>& map, int layers);
 
     // ---- grass layers ([z][x] counts per cell) ----
     int detailLayerCount() const { return static_cast<int>(detailPrototypes_.size()); }
@@ -136,14 +151,18 @@ public:
 
 private:
     void ResetAlphamaps();
+    void MaterializeHeights() const;
+    void MaterializeAlphamaps() const;
     int heightmapResolution_ = 0;
     int baseMapResolution_ = 1024;
     int alphamapResolution_ = 16;
     int detailResolution_ = 0;
     int detailResolutionPerPatch_ = 8;
     Vector3 size_{1000, 600, 1000};
-    std::vector<float> heights_;
-    std::vector<float> alphamaps_;
+    // Empty: not stored yet (heights all 0; weights all on layer 0). Materialised on demand from
+    // const accessors, hence mutable; like every engine object, used from the main thread only.
+    mutable LargeArray<float> heights_;
+    mutable LargeArray<float> alphamaps_;
     std::vector<std::vector<int>> detailLayers_;
     std::vector<TreeInstance> treeInstances_;
     std::vector<TerrainLayer> terrainLayers_;

@@ -39,6 +39,70 @@ TEST(TerrainData, AlphamapsFollowTheLayers) {
     EXPECT_FLOAT_EQ(d.GetAlphamap(9, 2, 1), 0.0f);
 }
 
+TEST(TerrainData, FreshGridsReadAsDefaultsAndAreTakenByExchange) {
+    LogCapture log;
+    TerrainData d;
+    d.SetHeightmapResolution(3);
+    d.SetAlphamapResolution(2);
+    d.SetTerrainLayers(std::vector<TerrainLayer>(2));
+    EXPECT_TRUE(d.heightsUntouched());
+    EXPECT_FLOAT_EQ(d.GetHeight(1, 1), 0.0f);
+    EXPECT_FLOAT_EQ(d.GetAlphamap(1, 1, 0), 1.0f);
+    EXPECT_FLOAT_EQ(d.GetAlphamap(1, 1, 1), 0.0f);
+    ASSERT_EQ(d.alphamaps().size(), 8u);  // materialised on demand with the same defaults
+    EXPECT_FLOAT_EQ(d.alphamaps()[2], 1.0f);
+
+    LargeArray<float> wrong;
+    wrong.assign(4, 0.5f);
+    EXPECT_FALSE(d.SwapHeights(wrong));
+    EXPECT_EQ(log.Count("SwapHeights got 4 heights"), 1);
+    EXPECT_EQ(wrong.size(), 4u);  // refused grids stay with the caller
+
+    LargeArray<float> grid;
+    grid.assign(9, 0.25f);
+    const uint64_t v0 = d.heightsVersion();
+    EXPECT_TRUE(d.SwapHeights(grid));
+    EXPECT_GT(d.heightsVersion(), v0);
+    EXPECT_FALSE(d.heightsUntouched());
+    EXPECT_FLOAT_EQ(d.GetHeight(2, 2), 0.25f);
+    EXPECT_TRUE(grid.empty());  // the previous grid was never stored
+
+    LargeArray<float> weights;
+    weights.assign(8, 0.5f);
+    EXPECT_FALSE(d.SwapAlphamaps(weights, 3));
+    EXPECT_TRUE(d.SwapAlphamaps(weights, 2));
+    EXPECT_FLOAT_EQ(d.GetAlphamap(1, 0, 1), 0.5f);
+    EXPECT_EQ(weights.size(), 8u);  // the materialised defaults come back
+    EXPECT_FLOAT_EQ(weights[0], 1.0f);
+}
+
+TEST(LargeArray, NewElementsAreZeroOnEveryGrowthPath) {
+    // Small (heap) and large (own mapping) blocks, growing fresh and within the capacity.
+    for (size_t n : {size_t{16}, size_t{1} << 19}) {
+        LargeArray<float> a;
+        a.resize(n);
+        ASSERT_EQ(a.size(), n);
+        EXPECT_EQ(a[0], 0.0f);
+        EXPECT_EQ(a[n - 1], 0.0f);
+        std::fill(a.begin(), a.end(), 7.0f);
+        a.resize(n / 2);
+        a.resize(n);  // regrown inside the old capacity: the dropped tail reads as zero again
+        EXPECT_EQ(a[n / 2 - 1], 7.0f);
+        EXPECT_EQ(a[n - 1], 0.0f);
+        a.resize(2 * n);  // a fresh block keeps the elements and zeroes the rest
+        EXPECT_EQ(a[0], 7.0f);
+        EXPECT_EQ(a[n - 1], 0.0f);
+        EXPECT_EQ(a[2 * n - 1], 0.0f);
+        LargeArray<float> b = a;
+        EXPECT_EQ(b.size(), 2 * n);
+        EXPECT_EQ(b[1], 7.0f);
+        a.clear();
+        a.shrink_to_fit();
+        EXPECT_TRUE(a.empty());
+        EXPECT_EQ(b[1], 7.0f);
+    }
+}
+
 TEST(TerrainData, GrassLayersPerPrototype) {
     LogCapture log;
     TerrainData d;
@@ -84,4 +148,25 @@ TEST_F(TerrainComponentTest, FlushPublishesHeightsToTheCollider) {
 #endif
     terrain->SetEnabled(false);
     for (Terrain* t : Terrain::activeTerrains()) EXPECT_NE(t, terrain);
+}
+
+TEST_F(TerrainComponentTest, AnUnwrittenGridCollidesAsTheSameFlatSurface) {
+    auto data = std::make_shared<TerrainData>();
+    data->SetHeightmapResolution(513);
+    data->SetSize({100, 40, 100});
+    GameObject* go = Terrain::CreateTerrainGameObject(data);
+    go->GetComponent<Terrain>()->Flush();
+    EXPECT_TRUE(data->heightsUntouched());
+#ifdef KORVATH_TEST_PHYSICS
+    auto* shape = go->GetComponent<HeightfieldCollider>();
+    ASSERT_TRUE(shape && shape->data());
+    EXPECT_EQ(shape->data()->resolution, 2);
+    EXPECT_EQ(shape->data()->size.x, 100.0f);
+    EXPECT_FLOAT_EQ(shape->SampleHeight({30, 0, 70}), 0.0f);
+    const float h[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    data->SetHeights(0, 0, 2, 2, h);  // once written, the full grid is handed over
+    go->GetComponent<Terrain>()->Flush();
+    EXPECT_EQ(shape->data()->resolution, 513);
+    EXPECT_FLOAT_EQ(shape->SampleHeight({0.1f, 0, 0.1f}), 20.0f);
+#endif
 }

@@ -1,0 +1,112 @@
+#pragma once
+// Storage for the multi-megabyte grids of terrain tiles (heights, texture weights, sample
+// buffers). A streaming grid touches a hundred megabytes of fresh memory while it builds its
+// tiles; in small pages every 4 KiB costs a page fault, which dominates the cost of writing the
+// data. Blocks of a megabyte or more are therefore mapped on their own, aligned to and rounded up
+// to 2 MiB, and offered to the kernel for transparent huge pages (one fault per 2 MiB). Smaller
+// blocks, and systems without that facility, use the ordinary heap.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+namespace engine {
+
+namespace large_array_detail {
+constexpr size_t kLargeBytes = size_t{1} << 20;  // from here on a block gets its own mapping
+/// A zero-filled block of `bytes` (not yet touched when it is a mapping of its own); throws
+/// std::bad_alloc when there is no memory. Free with the same size.
+void* AllocateZeroed(size_t bytes);
+void Free(void* p, size_t bytes) noexcept;
+}  // namespace large_array_detail
+
+/// A resizable array of trivially copyable values for large grids. Unlike std::vector it does
+/// not write the new elements of a fresh block: a fresh block comes zeroed (a new mapping is
+/// zero-filled by the system on first touch, a heap block is cleared), so a grid first touched
+/// by the rows of a parallel stage takes its page faults on those threads, not in one resize.
+/// New elements are all-zero bytes, whatever the growth path.
+template <class T>
+class LargeArray {
+    static_assert(std::is_trivially_copyable_v<T>, "LargeArray holds plain values");
+
+public:
+    using value_type = T;
+    using iterator = T*;
+    using const_iterator = const T*;
+
+    LargeArray() = default;
+    LargeArray(const LargeArray& o) { assign(o.begin(), o.end()); }
+    LargeArray(LargeArray&& o) noexcept { swap(o); }
+    LargeArray& operator=(const LargeArray& o) {
+        if (this != &o) assign(o.begin(), o.end());
+        return *this;
+    }
+    LargeArray& operator=(LargeArray&& o) noexcept {
+        LargeArray tmp(std::move(o));
+        swap(tmp);
+        return *this;
+    }
+    ~LargeArray() { Release(); }
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    T& operator[](size_t i) { return data_[i]; }
+    const T& operator[](size_t i) const { return data_[i]; }
+    T* begin() { return data_; }
+    T* end() { return data_ + size_; }
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + size_; }
+
+    void resize(size_t n) {
+        if (n > capacity_)
+            Grow(n);  // beyond the kept elements the fresh block is zero already: left untouched
+        else if (n > size_)
+            std::memset(static_cast<void*>(data_ + size_), 0, (n - size_) * sizeof(T));
+        size_ = n;
+    }
+    void assign(size_t n, const T& value) {
+        clear();
+        if (n > capacity_) Grow(n);
+        std::fill(data_, data_ + n, value);
+        size_ = n;
+    }
+    void assign(const T* first, const T* last) {
+        const size_t n = static_cast<size_t>(last - first);
+        clear();
+        if (n > capacity_) Grow(n);
+        if (n > 0) std::memcpy(static_cast<void*>(data_), first, n * sizeof(T));
+        size_ = n;
+    }
+    void clear() { size_ = 0; }
+    void shrink_to_fit() {
+        if (size_ == 0) Release();
+    }
+    void swap(LargeArray& o) noexcept {
+        std::swap(data_, o.data_);
+        std::swap(size_, o.size_);
+        std::swap(capacity_, o.capacity_);
+    }
+
+private:
+    // A fresh block is zero; the elements kept from the old one are copied over.
+    void Grow(size_t n) {
+        T* fresh = static_cast<T*>(large_array_detail::AllocateZeroed(n * sizeof(T)));
+        if (size_ > 0) std::memcpy(static_cast<void*>(fresh), data_, size_ * sizeof(T));
+        large_array_detail::Free(data_, capacity_ * sizeof(T));
+        data_ = fresh;
+        capacity_ = n;
+    }
+    void Release() {
+        large_array_detail::Free(data_, capacity_ * sizeof(T));
+        data_ = nullptr;
+        size_ = capacity_ = 0;
+    }
+    T* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
+}  // namespace engine
