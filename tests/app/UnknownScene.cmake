@@ -1,0 +1,16 @@
+# An unknown scene is an error with exit code 2 that names the registered scenes.
+execute_process(COMMAND ${KORVATH} --headless --scene NoSuchScene --frames 1
+                RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 2)
+  message(FATAL_ERROR "exit code ${rc}, expected 2")
+endif()
+foreach(name FlockDemo Showcase TerrainViewer)
+  string(FIND "${err}" "${name}" pos)
+  if(pos EQUAL -1)
+    message(FATAL_ERROR "the error does not list ${name}: ${err}")
+  endif()
+endforeach()
+string(FIND "${err}" "unknown scene 'NoSuchScene'" pos)
+if(pos EQUAL -1)
+  message(FATAL_ERROR "unclear error text: ${err}")
+endif()
