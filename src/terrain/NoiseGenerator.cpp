@@ -19,9 +19,11 @@ constexpr float kSimplexValue = 16.0f / 255.0f;
 
 // floor as a float through the integer lattice coordinate (no library call on plain SSE2;
 // -0 becomes +0, as in the batch form).
+// The correction is integer arithmetic on the comparison, not a branch: on scattered points
+// the sign of the coordinate is unpredictable, and a mispredicted jump costs more than the noise.
 inline float FloorF(float v) {
     const int i = static_cast<int>(v);
-    return static_cast<float>(v < static_cast<float>(i) ? i - 1 : i);
+    return static_cast<float>(i - static_cast<int>(v < static_cast<float>(i)));
 }
 }  // namespace
 
@@ -129,43 +131,98 @@ NoiseSample NoiseGenerator::Perlin2D(Vector3 point, float frequency) {
     return s;
 }
 
-NoiseSample NoiseGenerator::Perlin3D(Vector3 point, float frequency) {
+namespace {
+// Four single-precision lanes (SSE on x86-64; generic vectors elsewhere). Each lane operation is
+// the same IEEE operation the scalar expression it replaces performs, in the same order, so
+// every lane computes exactly the bits of that expression.
+typedef float Lanes4 __attribute__((vector_size(16)));
+typedef int Ints4 __attribute__((vector_size(16)));
+
+// gradients3D padded to four lanes; the fourth lane is replaced by the corner value.
+alignas(16) constexpr float kGradients3D4[16][4] = {
+    {1, 1, 0, 0}, {-1, 1, 0, 0}, {1, -1, 0, 0}, {-1, -1, 0, 0}, {1, 0, 1, 0},  {-1, 0, 1, 0}, {1, 0, -1, 0}, {-1, 0, -1, 0},
+    {0, 1, 1, 0}, {0, -1, 1, 0}, {0, 1, -1, 0}, {0, -1, -1, 0}, {1, 1, 0, 0},  {-1, 1, 0, 0}, {0, -1, 1, 0}, {0, -1, -1, 0}};
+
+inline Lanes4 Gradient3D(int hashValue) { return *reinterpret_cast<const Lanes4*>(kGradients3D4[hashValue & 15]); }
+
+// Four corners, each (gx, gy, gz, 0): puts each corner's value, Dot(g, offset) = gx·ox + gy·oy +
+// gz·oz, into its fourth lane. The products are formed across the corners (one transpose there
+// and back) rather than one corner at a time.
+inline void CornerValues(Lanes4& c0, Lanes4& c1, Lanes4& c2, Lanes4& c3, Lanes4 ox, Lanes4 oy, Lanes4 oz) {
+    const Lanes4 t0 = __builtin_shuffle(c0, c1, Ints4{0, 4, 1, 5}), t1 = __builtin_shuffle(c2, c3, Ints4{0, 4, 1, 5});
+    const Lanes4 t2 = __builtin_shuffle(c0, c1, Ints4{2, 6, 3, 7}), t3 = __builtin_shuffle(c2, c3, Ints4{2, 6, 3, 7});
+    const Lanes4 gx = __builtin_shuffle(t0, t1, Ints4{0, 1, 4, 5});
+    const Lanes4 gy = __builtin_shuffle(t0, t1, Ints4{2, 3, 6, 7});
+    const Lanes4 gz = __builtin_shuffle(t2, t3, Ints4{0, 1, 4, 5});
+    const Lanes4 dot = gx * ox + gy * oy + gz * oz;
+    const Lanes4 zd01 = __builtin_shuffle(gz, dot, Ints4{0, 4, 1, 5}), zd23 = __builtin_shuffle(gz, dot, Ints4{2, 6, 3, 7});
+    c0 = __builtin_shuffle(c0, zd01, Ints4{0, 1, 4, 5});
+    c1 = __builtin_shuffle(c1, zd01, Ints4{0, 1, 6, 7});
+    c2 = __builtin_shuffle(c2, zd23, Ints4{0, 1, 4, 5});
+    c3 = __builtin_shuffle(c3, zd23, Ints4{0, 1, 6, 7});
+}
+
+inline int FloorToInt(float v) {
+    const int i = static_cast<int>(v);
+    return i - static_cast<int>(v < static_cast<float>(i));
+}
+}  // namespace
+
+const float (*NoiseGenerator::PaddedGradients3D())[4] { return kGradients3D4; }
+
+// The hottest method (the height field): also built for AVX2, picked at load time where the
+// processor has it. Same operations, no fused multiply-add (-ffp-contract=off), same bits; the
+// three-operand forms only spare the register copies of plain SSE.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__)
+#define TARNWELL_HOT_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TARNWELL_HOT_CLONES
+#endif
+
+TARNWELL_HOT_CLONES NoiseSample NoiseGenerator::Perlin3D(Vector3 point, float frequency) {
     const float X = point.x * frequency, Y = point.y * frequency, Z = point.z * frequency;
-    const float fx = FloorF(X), fy = FloorF(Y), fz = FloorF(Z);
-    const int i0 = static_cast<int>(fx) & 255, j0 = static_cast<int>(fy) & 255, k0 = static_cast<int>(fz) & 255;
-    const float tx0 = X - fx, ty0 = Y - fy, tz0 = Z - fz;
+    // floor converted to the 32-bit lattice coordinate; the fraction is taken before masking
+    const int xi = FloorToInt(X), yi = FloorToInt(Y), zi = FloorToInt(Z);
+    const int i0 = xi & 255, j0 = yi & 255, k0 = zi & 255;
+    const float tx0 = X - static_cast<float>(xi), ty0 = Y - static_cast<float>(yi), tz0 = Z - static_cast<float>(zi);
     const float tx1 = tx0 - 1.0f, ty1 = ty0 - 1.0f, tz1 = tz0 - 1.0f;
     const int h0 = hash[i0], h1 = hash[i0 + 1];
     const int h00 = hash[h0 + k0], h10 = hash[h1 + k0], h01 = hash[h0 + k0 + 1], h11 = hash[h1 + k0 + 1];
-    // gXZY: corner offsets along x, z, y
-    const Vector3 g000 = gradients3D[hash[h00 + j0] & 15], g100 = gradients3D[hash[h10 + j0] & 15];
-    const Vector3 g010 = gradients3D[hash[h01 + j0] & 15], g110 = gradients3D[hash[h11 + j0] & 15];
-    const Vector3 g001 = gradients3D[hash[h00 + j0 + 1] & 15], g101 = gradients3D[hash[h10 + j0 + 1] & 15];
-    const Vector3 g011 = gradients3D[hash[h01 + j0 + 1] & 15], g111 = gradients3D[hash[h11 + j0 + 1] & 15];
-    const float v000 = Dot(g000, tx0, ty0, tz0), v100 = Dot(g100, tx1, ty0, tz0);
-    const float v010 = Dot(g010, tx0, ty0, tz1), v110 = Dot(g110, tx1, ty0, tz1);
-    const float v001 = Dot(g001, tx0, ty1, tz0), v101 = Dot(g101, tx1, ty1, tz0);
-    const float v011 = Dot(g011, tx0, ty1, tz1), v111 = Dot(g111, tx1, ty1, tz1);
-    const float u = Smooth(tx0), v = Smooth(tz0), w = Smooth(ty0);
-    const float du = SmoothDerivative(tx0), dv = SmoothDerivative(tz0), dw = SmoothDerivative(ty0);
-    const float a = v000, b = v100 - v000, c = v010 - v000, d = v001 - v000;
-    const float e = v110 - v010 - v100 + v000, f = v101 - v001 - v100 + v000, g = v011 - v001 - v010 + v000;
-    const float h = v111 - v011 - v101 + v001 - v110 + v010 + v100 - v000;
-    // The same combination over the corner gradients, one world axis at a time.
-    auto interp = [&](float c000, float c100, float c010, float c110, float c001, float c101, float c011, float c111) {
-        const float ga = c000, gb = c100 - c000, gc = c010 - c000, gd = c001 - c000;
-        const float ge = c110 - c010 - c100 + c000, gf = c101 - c001 - c100 + c000, gg = c011 - c001 - c010 + c000;
-        const float gh = c111 - c011 - c101 + c001 - c110 + c010 + c100 - c000;
-        return ga + gb * u + (gc + ge * u) * v + (gd + gf * u + (gg + gh * u) * v) * w;
-    };
-    const float Gx = interp(g000.x, g100.x, g010.x, g110.x, g001.x, g101.x, g011.x, g111.x);
-    const float Gy = interp(g000.y, g100.y, g010.y, g110.y, g001.y, g101.y, g011.y, g111.y);
-    const float Gz = interp(g000.z, g100.z, g010.z, g110.z, g001.z, g101.z, g011.z, g111.z);
+    // cXZY: corner offsets along x, z, y
+    Lanes4 c000 = Gradient3D(hash[h00 + j0]), c100 = Gradient3D(hash[h10 + j0]);
+    Lanes4 c010 = Gradient3D(hash[h01 + j0]), c110 = Gradient3D(hash[h11 + j0]);
+    Lanes4 c001 = Gradient3D(hash[h00 + j0 + 1]), c101 = Gradient3D(hash[h10 + j0 + 1]);
+    Lanes4 c011 = Gradient3D(hash[h01 + j0 + 1]), c111 = Gradient3D(hash[h11 + j0 + 1]);
+    const Lanes4 ox = {tx0, tx1, tx0, tx1}, oz = {tz0, tz0, tz1, tz1};
+    CornerValues(c000, c100, c010, c110, ox, Lanes4{ty0, ty0, ty0, ty0}, oz);
+    CornerValues(c001, c101, c011, c111, ox, Lanes4{ty1, ty1, ty1, ty1}, oz);
+    // Smooth and SmoothDerivative of (tx, tz, ty) side by side, term for term as the scalar ones.
+    const Lanes4 t = {tx0, tz0, ty0, 0.0f};
+    const Lanes4 sm = t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);  // u, v, w
+    const Lanes4 sd = 30.0f * t * t * (t * (t - 2.0f) + 1.0f);        // du, dv, dw
+    const Lanes4 u = __builtin_shuffle(sm, Ints4{0, 0, 0, 0}), v = __builtin_shuffle(sm, Ints4{1, 1, 1, 1});
+    const Lanes4 w = __builtin_shuffle(sm, Ints4{2, 2, 2, 2});
+    // One combination over the corners gives the gradient interpolation G in lanes x, y, z and
+    // the value coefficients a..h in the fourth lane.
+    const Lanes4 A = c000, B = c100 - c000, C = c010 - c000, D = c001 - c000;
+    const Lanes4 E = c110 - c010 - c100 + c000, F = c101 - c001 - c100 + c000, G = c011 - c001 - c010 + c000;
+    const Lanes4 H = c111 - c011 - c101 + c001 - c110 + c010 + c100 - c000;
+    const Lanes4 R = A + B * u + (C + E * u) * v + (D + F * u + (G + H * u) * v) * w;  // (Gx, Gy, Gz, value)
+    // The three derivative terms side by side, lanes (x, y, z):
+    //   du·(b + e·v + (f + h·v)·w), dw·(d + f·u + (g + h·u)·v), dv·(c + e·u + (g + h·u)·w)
+    // all of the form D·(P + Q·S1 + (Rc + S·S1)·S2).
+    const Lanes4 bd = __builtin_shuffle(B, D, Ints4{3, 7, 3, 7});
+    const Lanes4 P = __builtin_shuffle(bd, C, Ints4{0, 1, 7, 7});    // b, d, c
+    const Lanes4 Q = __builtin_shuffle(E, F, Ints4{3, 7, 3, 3});     // e, f, e
+    const Lanes4 Rc = __builtin_shuffle(F, G, Ints4{3, 7, 7, 7});    // f, g, g
+    const Lanes4 S = __builtin_shuffle(H, Ints4{3, 3, 3, 3});        // h, h, h
+    const Lanes4 S1 = __builtin_shuffle(sm, Ints4{1, 0, 0, 0});      // v, u, u
+    const Lanes4 S2 = __builtin_shuffle(sm, Ints4{2, 1, 2, 2});      // w, v, w
+    const Lanes4 Dd = __builtin_shuffle(sd, Ints4{0, 2, 1, 1});      // du, dw, dv
+    const Lanes4 out = (R + Dd * (P + Q * S1 + (Rc + S * S1) * S2)) * frequency;
     NoiseSample s;
-    s.value = a + b * u + (c + e * u) * v + (d + f * u + (g + h * u) * v) * w;
-    s.derivative = {(Gx + du * (b + e * v + (f + h * v) * w)) * frequency,
-                    (Gy + dw * (d + f * u + (g + h * u) * v)) * frequency,
-                    (Gz + dv * (c + e * u + (g + h * u) * w)) * frequency};
+    s.value = R[3];
+    s.derivative = {out[0], out[1], out[2]};
     return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "terrain/NoiseGenerator.h"
@@ -150,4 +151,82 @@ TEST(NoiseSum, NeverLeavesMinusOneToOne) {
         }
     }
     EXPECT_GT(rawMax, 0.9f);  // the sampled range reaches the bounds, so the clamp was exercised near them
+}
+
+namespace {
+// 3D gradient noise written out plainly from its definition (std::floor, the gradient table,
+// every product and sum in the stated order), as the yardstick for the optimised form.
+uint32_t Bits(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+NoiseSample PlainPerlin3D(Vector3 p, float freq) {
+    const int* H = NoiseGenerator::hash;
+    const float X = p.x * freq, Y = p.y * freq, Z = p.z * freq;
+    const int xi = static_cast<int>(std::floor(X)), yi = static_cast<int>(std::floor(Y)), zi = static_cast<int>(std::floor(Z));
+    const float tx = X - static_cast<float>(xi), ty = Y - static_cast<float>(yi), tz = Z - static_cast<float>(zi);
+    const int i = xi & 255, j = yi & 255, k = zi & 255;
+    Vector3 g[2][2][2];  // [x][z][y]
+    float c[2][2][2];
+    for (int a = 0; a < 2; a++)
+        for (int b = 0; b < 2; b++)
+            for (int cc = 0; cc < 2; cc++) {
+                g[a][b][cc] = NoiseGenerator::gradients3D[H[H[H[i + a] + k + b] + j + cc] & 15];
+                c[a][b][cc] = NoiseGenerator::Dot(g[a][b][cc], tx - static_cast<float>(a), ty - static_cast<float>(cc),
+                                                  tz - static_cast<float>(b));
+            }
+    const float u = NoiseGenerator::Smooth(tx), v = NoiseGenerator::Smooth(tz), w = NoiseGenerator::Smooth(ty);
+    const float du = NoiseGenerator::SmoothDerivative(tx), dv = NoiseGenerator::SmoothDerivative(tz),
+                dw = NoiseGenerator::SmoothDerivative(ty);
+    struct Coeffs {
+        float a, b, c, d, e, f, g, h;
+    };
+    auto coeffs = [](auto at) {
+        return Coeffs{at(0, 0, 0),
+                      at(1, 0, 0) - at(0, 0, 0),
+                      at(0, 1, 0) - at(0, 0, 0),
+                      at(0, 0, 1) - at(0, 0, 0),
+                      at(1, 1, 0) - at(0, 1, 0) - at(1, 0, 0) + at(0, 0, 0),
+                      at(1, 0, 1) - at(0, 0, 1) - at(1, 0, 0) + at(0, 0, 0),
+                      at(0, 1, 1) - at(0, 0, 1) - at(0, 1, 0) + at(0, 0, 0),
+                      at(1, 1, 1) - at(0, 1, 1) - at(1, 0, 1) + at(0, 0, 1) - at(1, 1, 0) + at(0, 1, 0) + at(1, 0, 0) -
+                          at(0, 0, 0)};
+    };
+    auto mix = [&](const Coeffs& q) { return q.a + q.b * u + (q.c + q.e * u) * v + (q.d + q.f * u + (q.g + q.h * u) * v) * w; };
+    const Coeffs V = coeffs([&](int a, int b, int cc) { return c[a][b][cc]; });
+    const float Gx = mix(coeffs([&](int a, int b, int cc) { return g[a][b][cc].x; }));
+    const float Gy = mix(coeffs([&](int a, int b, int cc) { return g[a][b][cc].y; }));
+    const float Gz = mix(coeffs([&](int a, int b, int cc) { return g[a][b][cc].z; }));
+    NoiseSample s;
+    s.value = mix(V);
+    s.derivative = {(Gx + du * (V.b + V.e * v + (V.f + V.h * v) * w)) * freq,
+                    (Gy + dw * (V.d + V.f * u + (V.g + V.h * u) * v)) * freq,
+                    (Gz + dv * (V.c + V.e * u + (V.g + V.h * u) * w)) * freq};
+    return s;
+}
+}  // namespace
+
+TEST(NoisePerlin3D, MatchesThePlainDefinitionBitForBit) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> wide(-3000.0f, 3000.0f);
+    std::vector<Vector3> points = {{0, 0, 0}, {-1, -1, -1}, {255.5f, -256.0f, 511.999f}, {-0.0f, 1e-7f, -1e-7f}};
+    for (int n = 0; n < 20000; n++) points.push_back({wide(rng), wide(rng), wide(rng)});
+    for (float freq : {1.0f, 0.05f, 0.0013f}) {
+        for (const Vector3& p : points) {
+            const NoiseSample a = NoiseGenerator::Perlin3D(p, freq), b = PlainPerlin3D(p, freq);
+            ASSERT_EQ(Bits(a.value), Bits(b.value)) << p.x << " " << p.y << " " << p.z << " f " << freq;
+            ASSERT_EQ(Bits(a.derivative.x), Bits(b.derivative.x)) << p.x << " " << p.y << " " << p.z;
+            ASSERT_EQ(Bits(a.derivative.y), Bits(b.derivative.y)) << p.x << " " << p.y << " " << p.z;
+            ASSERT_EQ(Bits(a.derivative.z), Bits(b.derivative.z)) << p.x << " " << p.y << " " << p.z;
+        }
+    }
+    for (int r = 0; r < 16; r++) {
+        const Vector3 g = NoiseGenerator::gradients3D[r];
+        const float* padded = NoiseGenerator::PaddedGradients3D()[r];
+        EXPECT_EQ(padded[0], g.x) << r;
+        EXPECT_EQ(padded[1], g.y) << r;
+        EXPECT_EQ(padded[2], g.z) << r;
+        EXPECT_EQ(padded[3], 0.0f) << r;
+    }
 }
