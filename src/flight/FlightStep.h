@@ -16,10 +16,12 @@ struct FlightStep {
     float now = 0;  ///< flight clock, s
 
     /// Reads `rb` (live) at clock `now`.
-    static FlightStep Read(engine::Rigidbody* rb, float now) {
+    static FlightStep Read(engine::Rigidbody* rb, float now) { return Read(rb, rb->transform(), now); }
+    /// The same with the body's transform at hand.
+    static FlightStep Read(engine::Rigidbody* rb, const engine::Transform* t, float now) {
         FlightStep s;
         s.rb = rb;
-        s.position = rb->transform()->position();
+        s.position = t->position();
         s.velocity = rb->velocity();
         s.now = now;
         return s;

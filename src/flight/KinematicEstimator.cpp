@@ -17,7 +17,9 @@ std::unique_ptr<KinematicEstimator> KinematicEstimator::Create(engine::GameObjec
     e->m_firstSample = true;
     e->m_obj = obj;
     e->m_lastTime = FlightNow();
-    e->m_lastPos = obj->transform()->position();
+    e->m_transformOf = obj;
+    e->m_transform = obj->transform();
+    e->m_lastPos = e->m_transform->position();
     e->m_rb = obj->GetComponent<engine::Rigidbody>();
     e->m_lastVel = e->m_rb ? e->m_rb->velocity() : Vector3::Zero();
     e->m_lastAcc = Vector3::Zero();
@@ -26,12 +28,15 @@ std::unique_ptr<KinematicEstimator> KinematicEstimator::Create(engine::GameObjec
 
 bool KinematicEstimator::UpdateState() { return UpdateStateAt(FlightNow()); }
 
-bool KinematicEstimator::UpdateStateAt(float now) {
+bool KinematicEstimator::Sample(float now) {
     engine::GameObject* obj = m_obj.Get();
     if (!obj) return false;
     float dt = now - m_lastTime;
-    if (dt <= kEpsilon) return true;
-    Vector3 pos = obj->transform()->position();
+    if (!(m_transformOf == obj)) {
+        m_transformOf = obj;
+        m_transform = obj->transform();
+    }
+    Vector3 pos = m_transform->position();
     engine::Rigidbody* rb = m_rb.Get();
     Vector3 vel = rb ? rb->velocity() : (pos - m_lastPos) / dt;
     Vector3 acc = m_firstSample ? Vector3::Zero() : (vel - m_lastVel) / dt;
@@ -44,13 +49,6 @@ bool KinematicEstimator::UpdateStateAt(float now) {
 }
 
 bool KinematicEstimator::GetState(Vector3& pos, Vector3& vel) { return GetStateAt(FlightNow(), pos, vel); }
-
-bool KinematicEstimator::GetStateAt(float now, Vector3& pos, Vector3& vel) {
-    if (!UpdateStateAt(now)) return false;
-    pos = m_lastPos;
-    vel = m_lastVel;
-    return true;
-}
 
 std::optional<Vector3> KinematicEstimator::GetPos() {
     if (!UpdateState()) return std::nullopt;

@@ -6,10 +6,12 @@
 
 #include "engine/core/Object.h"
 #include "engine/math/Vector.h"
+#include "flight/VectorCalculation.h"
 
 namespace engine {
 class GameObject;
 class Rigidbody;
+class Transform;
 }  // namespace engine
 
 namespace Orvane {
@@ -30,11 +32,21 @@ public:
     /// Position and velocity with a single sample; false (outputs untouched) once the object is gone.
     bool GetState(Vector3& pos, Vector3& vel);
     /// The same at an explicit clock value (s).
-    bool GetStateAt(float now, Vector3& pos, Vector3& vel);
+    bool GetStateAt(float now, Vector3& pos, Vector3& vel) {
+        if (!UpdateStateAt(now)) return false;
+        pos = m_lastPos;
+        vel = m_lastVel;
+        return true;
+    }
     /// Takes a new sample when the clock has advanced; false when the object is gone.
     bool UpdateState();
-    /// The same at an explicit clock value (s).
-    bool UpdateStateAt(float now);
+    /// The same at an explicit clock value (s). Inline: the step's second and later queries
+    /// find the sample taken.
+    bool UpdateStateAt(float now) {
+        if (!m_obj) return false;
+        if (now - m_lastTime <= kEpsilon) return true;
+        return Sample(now);
+    }
     bool IsTracking() const { return static_cast<bool>(m_obj); }
 
     engine::Ref<engine::GameObject> m_obj;
@@ -44,7 +56,11 @@ public:
 
 private:
     KinematicEstimator() = default;
+    bool Sample(float now);
     engine::Ref<engine::Rigidbody> m_rb;
+    // m_obj's transform, kept while m_obj still names m_transformOf (saves a look at the object).
+    engine::Ref<engine::GameObject> m_transformOf;
+    engine::Transform* m_transform = nullptr;
     float m_lastTime = 0;
     Vector3 m_lastPos;
     Vector3 m_lastVel;

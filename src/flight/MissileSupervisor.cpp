@@ -37,6 +37,7 @@ void MissileSupervisor::SetupBody() {
 }
 
 void MissileSupervisor::Awake() {
+    m_transform = transform();
     m_rb_ = GetComponent<engine::Rigidbody>();
     SetupBody();
     if (m_guidanceSettings.m_target) m_targetState = KinematicEstimator::Create(m_guidanceSettings.m_target.Get());
@@ -167,14 +168,15 @@ void MissileSupervisor::FixedUpdate() {
     // would read the same values); it is read again only after listeners may have run.
     const float now = FlightNow();
     engine::Rigidbody* rb = m_rb_.Get();
-    FlightStep step = rb ? FlightStep::Read(rb, now) : FlightStep{};
+    if (!m_transform) m_transform = transform();
+    FlightStep step = rb ? FlightStep::Read(rb, m_transform, now) : FlightStep{};
     if (m_phase_ == PhaseEnum::FLIGHT && !m_hasMoved && rb && step.velocity.SqrMagnitude() > 1e-6f) m_hasMoved = true;
     if (m_motor) {
         if (!rb) {
             m_motor->CommandMissile();
         } else if (m_motor->CommandMissileFor(step)) {
             rb = m_rb_.Get();
-            step = rb ? FlightStep::Read(rb, now) : FlightStep{};
+            step = rb ? FlightStep::Read(rb, m_transform, now) : FlightStep{};
         }
         m_retiredMotor.reset();
     }
@@ -183,7 +185,7 @@ void MissileSupervisor::FixedUpdate() {
         if (step.rb != m_rb_.Get()) {
             // The law flew another body, or listeners changed this one.
             rb = m_rb_.Get();
-            step = rb ? FlightStep::Read(rb, now) : FlightStep{};
+            step = rb ? FlightStep::Read(rb, m_transform, now) : FlightStep{};
         }
         CheckIntercept(step);
         if (m_stopAtIntercept && m_interceptStatus != InterceptEnum::NONE) m_phase_ = PhaseEnum::DONE;

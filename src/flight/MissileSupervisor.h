@@ -108,6 +108,7 @@ private:
     InterceptEnum m_interceptStatus = InterceptEnum::NONE;
     PhaseEnum m_phase_ = PhaseEnum::PRETRACK;
     engine::Ref<engine::Rigidbody> m_rb_;
+    engine::Transform* m_transform = nullptr;  // this object's, fixed for the component's life
     float m_launchTime = 0;
     bool m_hasMoved = false;
     InterceptTracker m_intercept;

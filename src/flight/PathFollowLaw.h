@@ -26,12 +26,10 @@ struct PathFollowState {
     int m_lastWaypoint = 0;
     bool m_firstSample = true;
     bool m_firstLoop = true;
-    std::vector<Vector3> m_pathSubset;
-
-    PathFollowState() {
-        m_pathSubset.reserve(3);
-        m_pathSubset.assign(2, Vector3::Zero());
-    }
+    /// The working polyline of the last command: the active segment and, once the body is past
+    /// its end, the next one.
+    Vector3 m_pathSubset[3]{};
+    int m_pathSubsetCount = 2;
 };
 
 struct PathFollowStep {
@@ -128,13 +126,14 @@ std::optional<PathFollowStep> PathFollowCommand(int count, PosFn&& pos, Vector3 
 
     Vector3 s0, s1;
     if (!P(lw, s0) || !P(lw + 1, s1)) return std::nullopt;
-    st.m_pathSubset.clear();
-    st.m_pathSubset.push_back(s0);
-    st.m_pathSubset.push_back(s1);
+    st.m_pathSubset[0] = s0;
+    st.m_pathSubset[1] = s1;
+    st.m_pathSubsetCount = 2;
     if (n - lw > 2 && Vector3::Dot(v, pm - s1) > 0.0f) {
         Vector3 s2;
         if (!P(lw + 2, s2)) return std::nullopt;
-        st.m_pathSubset.push_back(s2);
+        st.m_pathSubset[2] = s2;
+        st.m_pathSubsetCount = 3;
     }
 
     // Nearest segment of the working polyline (ties go to the later one) and the unclamped foot
@@ -159,7 +158,7 @@ std::optional<PathFollowStep> PathFollowCommand(int count, PosFn&& pos, Vector3 
         };
         float d0 = 0, d1 = 0;
         c = foot(st.m_pathSubset[0], st.m_pathSubset[1], d0);
-        if (st.m_pathSubset.size() == 3) {
+        if (st.m_pathSubsetCount == 3) {
             Vector3 c1 = foot(st.m_pathSubset[1], st.m_pathSubset[2], d1);
             if (d1 <= d0) {
                 idx = 1;
@@ -167,8 +166,8 @@ std::optional<PathFollowStep> PathFollowCommand(int count, PosFn&& pos, Vector3 
             }
         }
     }
-    Vector3 a = st.m_pathSubset[static_cast<size_t>(idx)];
-    Vector3 b = st.m_pathSubset[static_cast<size_t>(idx) + 1];
+    Vector3 a = st.m_pathSubset[idx];
+    Vector3 b = st.m_pathSubset[idx + 1];
     int w = lw + idx;
     const float s = v.Magnitude();
 

@@ -13,13 +13,24 @@ namespace Orvane::Steerwise {
     Vector3 r = pt - pm;
     float r2 = r.SqrMagnitude();
     if (r2 <= kEpsilon) return Vector3::Zero();
-    if (vm.Magnitude() <= kEpsilon) return Vector3::Zero();
+    const float speed = vm.Magnitude();
+    // The unit velocity is zero at 1e-5 or less (the platform's normalise), and so is the command.
+    if (speed <= 1e-5f) return Vector3::Zero();
     Vector3 vr = vt - vm;
-    Vector3 omega = Vector3::Cross(r, vr) / r2;
-    Vector3 u = vm.Normalized();
-    Vector3 a = Vector3::Cross(omega, u) * (N * vr.Magnitude());
-    if (limitAcceleration) a = VectorCalculation::LimitMagnitude(a, maxAcceleration);
-    return a;
+    // a = ((r x vr) / |r|^2) x (vm / |vm|) * N |vr| = c * k with c = (r x vr) x vm: the scalars
+    // are gathered into one factor, so the square roots and the division run beside the cross
+    // products instead of one after another.
+    const Vector3 c = Vector3::Cross(Vector3::Cross(r, vr), vm);
+    const float k = N * vr.Magnitude() / (r2 * speed);
+    Vector3 a = c * k;
+    if (!limitAcceleration) return a;
+    // The cap: a / |a| * max. a / |a| is c / |c| (signed by k), so its root and division need
+    // not wait for k either.
+    const float capScale = maxAcceleration / c.Magnitude();
+    const float a2 = a.SqrMagnitude();
+    if (!(a2 > maxAcceleration * maxAcceleration)) return a;
+    if (!(std::sqrt(a2) > 1e-5f)) return Vector3::Zero();
+    return c * (k < 0.0f ? -capScale : capScale);
 }
 
 }  // namespace Orvane::Steerwise

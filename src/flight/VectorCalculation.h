@@ -2,6 +2,7 @@
 // Closest points on lines, segments and polylines, and magnitude limiting. The degenerate cases
 // (zero-length segments, empty and one-point polylines) have fixed answers that the guidance laws
 // and the intercept test rely on.
+#include <cmath>
 #include <span>
 
 #include "engine/math/Vector.h"
@@ -62,8 +63,11 @@ inline float VectorCalculation::DistancePointToLineSegment(Vector3 segmentStart,
 }
 
 inline Vector3 VectorCalculation::LimitMagnitude(Vector3 u, float maxMagnitude) {
-    if (u.SqrMagnitude() > maxMagnitude * maxMagnitude) return u.Normalized() * maxMagnitude;
-    return u;
+    const float m2 = u.SqrMagnitude();
+    if (!(m2 > maxMagnitude * maxMagnitude)) return u;
+    // Normalized() * max with one division; zero where Normalized() gives zero.
+    const float m = std::sqrt(m2);
+    return m > 1e-5f ? u * (maxMagnitude / m) : Vector3::Zero();
 }
 
 }  // namespace Orvane

@@ -716,7 +716,21 @@ void PhysicsWorld::PhysicsStep(float dt) {
     // Applying may queue bodies again (nothing does today), so work on a swapped-out list;
     // both keep their capacity across steps.
     stepWork_.swap(stepQueue_);
-    for (BodyRecord* b : stepWork_) {
+    // With thousands of queued bodies their records and Bullet bodies are far out of cache by
+    // now; fetching a few bodies ahead overlaps those misses instead of taking them one by one.
+    constexpr size_t kRecordsAhead = 8, kBodiesAhead = 4;
+    const size_t queued = stepWork_.size();
+    for (size_t i = 0; i < queued; ++i) {
+        if (i + kRecordsAhead < queued) {
+            __builtin_prefetch(stepWork_[i + kRecordsAhead]);
+            __builtin_prefetch(stepWork_[i + kRecordsAhead]->rb);
+        }
+        if (i + kBodiesAhead < queued)
+            if (const char* body = reinterpret_cast<const char*>(stepWork_[i + kBodiesAhead]->bt)) {
+                // The pose (first lines) and the velocity block (about 6-7 lines in).
+                for (size_t off = 0; off < 8 * 64; off += 64) __builtin_prefetch(body + off, 1);
+            }
+        BodyRecord* b = stepWork_[i];
         b->rb->queued_ = false;
         if (b->bt) ApplyPending(b, dt);
     }
