@@ -17,10 +17,14 @@
 namespace Tarnwell::batch_detail {
 // Gradient tables split by component, for lane gathers.
 struct Tables {
+    // hash as 16-bit entries: one 32-bit gather at entry e fetches hash[e] and hash[e + 1]
+    // together (the two neighbours every lattice step needs), halving the gathers.
+    alignas(64) uint16_t hash16[516];
     float g2x[16], g2z[16];  // 8 entries, repeated to fill a 16-lane register
     float g3x[16], g3y[16], g3z[16];
     float s3x[32], s3y[32], s3z[32];
     Tables() {
+        for (int i = 0; i < 516; i++) hash16[i] = static_cast<uint16_t>(NoiseGenerator::hash[i & 511]);
         for (int i = 0; i < 16; i++) {
             g2x[i] = NoiseGenerator::gradients2D[i & 7].x;
             g2z[i] = NoiseGenerator::gradients2D[i & 7].y;
@@ -115,6 +119,13 @@ struct Ctx {
             return hn::GatherIndex(d, table, idx);
         }
     }
+    // (hash[e], hash[e + 1]) for e in 0..510: the first in the low 16 bits, the second in the high.
+    VI HPair(VI e) const {
+        static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "paired hash gathers read little-endian pairs");
+        return hn::GatherOffset(di, reinterpret_cast<const int32_t*>(t->hash16), hn::ShiftLeft<1>(e));
+    }
+    VI Lo(VI pair) const { return hn::And(pair, hn::Set(di, 0xFFFF)); }
+    VI Hi(VI pair) const { return hn::ShiftRight<16>(pair); }
     V Hf(VI idx) const { return hn::ConvertTo(d, H(idx)); }
     V G(const float* table, VI idx) const { return hn::GatherIndex(d, table, idx); }
     V Smooth(V t) const { return t * t * t * (t * (t * six - fifteen) + ten); }
@@ -202,13 +213,16 @@ SampleV Perlin3D(const Ctx& c, V x, V y, V z, V fr) {
     const VI k0 = hn::And(hn::ConvertTo(c.di, fz), c.mask255);
     const V tx0 = X - fx, ty0 = Y - fy, tz0 = Z - fz;
     const V tx1 = tx0 - c.one, ty1 = ty0 - c.one, tz1 = tz0 - c.one;
-    const VI h0 = c.H(i0), h1 = c.H(i0 + c.one_i);
-    const VI h00 = c.H(h0 + k0), h10 = c.H(h1 + k0), h01 = c.H(h0 + k0 + c.one_i), h11 = c.H(h1 + k0 + c.one_i);
-    const VI j1 = j0 + c.one_i;
-    const VI q000 = hn::And(c.H(h00 + j0), m15), q100 = hn::And(c.H(h10 + j0), m15);
-    const VI q010 = hn::And(c.H(h01 + j0), m15), q110 = hn::And(c.H(h11 + j0), m15);
-    const VI q001 = hn::And(c.H(h00 + j1), m15), q101 = hn::And(c.H(h10 + j1), m15);
-    const VI q011 = hn::And(c.H(h01 + j1), m15), q111 = hn::And(c.H(h11 + j1), m15);
+    // Seven paired gathers instead of fourteen single ones: each fetches a hash and its neighbour.
+    const VI p0 = c.HPair(i0);
+    const VI h0 = c.Lo(p0), h1 = c.Hi(p0);
+    const VI p0k = c.HPair(h0 + k0), p1k = c.HPair(h1 + k0);
+    const VI h00 = c.Lo(p0k), h01 = c.Hi(p0k), h10 = c.Lo(p1k), h11 = c.Hi(p1k);
+    const VI r00 = c.HPair(h00 + j0), r10 = c.HPair(h10 + j0), r01 = c.HPair(h01 + j0), r11 = c.HPair(h11 + j0);
+    const VI q000 = hn::And(r00, m15), q100 = hn::And(r10, m15);
+    const VI q010 = hn::And(r01, m15), q110 = hn::And(r11, m15);
+    const VI q001 = hn::And(c.Hi(r00), m15), q101 = hn::And(c.Hi(r10), m15);
+    const VI q011 = hn::And(c.Hi(r01), m15), q111 = hn::And(c.Hi(r11), m15);
     const float* gx = c.t->g3x;
     const float* gy = c.t->g3y;
     const float* gz = c.t->g3z;
