@@ -72,12 +72,14 @@ void BuildTerrainViewer() {
         l.heightmapPixelError = 5;
         l.heightmapNoiseSettings->frequency = 0.0015f;
         l.heightmapNoiseSettings->octaves = 5;
+        // The generated ground lies at about 0.3-0.65 of the height range with gentle slopes:
+        // sand in the hollows, grass on the middle slopes, snow on the crests, rock where steep.
         l.splatTexturesHeightness = {
-            Layer(engine::Texture::Noise(64, 6, Color(0.76f, 0.70f, 0.50f), Color(0.66f, 0.60f, 0.42f), 1), 0.0f, 0.3f, 8),
-            Layer(engine::Texture::Noise(64, 5, Color(0.30f, 0.50f, 0.20f), Color(0.22f, 0.40f, 0.15f), 2), 0.25f, 0.7f, 10),
-            Layer(engine::Texture::Noise(64, 4, Color(0.92f, 0.93f, 0.96f), Color(0.82f, 0.84f, 0.90f), 3), 0.65f, 1.0f, 12)};
+            Layer(engine::Texture::Noise(64, 6, Color(0.82f, 0.74f, 0.52f), Color(0.70f, 0.62f, 0.42f), 1), 0.0f, 0.44f, 8),
+            Layer(engine::Texture::Noise(64, 5, Color(0.30f, 0.50f, 0.20f), Color(0.20f, 0.38f, 0.13f), 2), 0.38f, 0.62f, 10),
+            Layer(engine::Texture::Noise(64, 4, Color(0.95f, 0.96f, 0.98f), Color(0.82f, 0.85f, 0.91f), 3), 0.56f, 1.0f, 12)};
         l.splatTexturesSteepness = {
-            Layer(engine::Texture::Noise(64, 8, Color(0.45f, 0.42f, 0.40f), Color(0.35f, 0.33f, 0.31f), 4), 25.0f, 40.0f, 6)};
+            Layer(engine::Texture::Noise(64, 8, Color(0.48f, 0.45f, 0.42f), Color(0.30f, 0.29f, 0.28f), 4), 8.0f, 16.0f, 6)};
         Tarnwell::PropertiesGrass grass;
         grass.applyToSplatTexture[1] = true;
         grass.strength = 0.5f;

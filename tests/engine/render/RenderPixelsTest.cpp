@@ -1,6 +1,8 @@
 // Real pixels from the offscreen window: the Showcase scene, post effects, markers and shadows.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/app/SceneManager.h"
 #include "engine/core/Core.h"
 #include "engine/render/Camera.h"
@@ -230,6 +232,68 @@ TEST_F(RenderPixelsTest, TerrainTilesAreDrawnOnlyAsTheyWereLastFlushed) {
     EXPECT_GT(Difference(Frame(2), flushed), 2.0) << "the raised surface appears after its flush";
     tile->SetActive(false);
     EXPECT_LT(centreLum(Frame(2)), 5) << "a disabled tile is not drawn";
+}
+
+// Per-pixel texture splatting: the weights of one tile pick a different layer texture on each
+// half, and a layer authored without a texture still gets a look of its own.
+TEST_F(RenderPixelsTest, TerrainBlendsLayerTexturesPerPixelByTheTileWeights) {
+    MakeCamera({50, 60, 10}, {50, 0, 50});
+    auto stdDev = [&](const std::vector<uint8_t>& px, int x0, int y0, int x1, int y1) {
+        double sum = 0, sq = 0;
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                double v = px[(static_cast<size_t>(y) * W + x) * 4 + 1];
+                sum += v, sq += v * v, ++n;
+            }
+        double m = sum / n;
+        return std::sqrt(std::max(sq / n - m * m, 0.0));
+    };
+    struct Case {
+        const char* name;
+        std::shared_ptr<Texture> left, right;
+    };
+    const Case cases[] = {
+        {"checker left, plain blue right", Texture::Checker(64, 4, Color::Black(), Color::White()), std::make_shared<Texture>(4, 4, Color(0.1f, 0.2f, 1.0f))},
+        {"no textures: generated stand-ins", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto data = std::make_shared<TerrainData>();
+        data->SetHeightmapResolution(33);
+        data->SetSize({100, 20, 100});
+        std::vector<float> flat(33 * 33, 0.0f);
+        data->SetHeights(0, 0, 33, 33, flat.data());
+        TerrainLayer a, b;
+        a.diffuseTexture = c.left;
+        b.diffuseTexture = c.right;
+        a.tileSize = b.tileSize = {20, 20};
+        data->SetTerrainLayers({a, b});
+        data->SetAlphamapResolution(16);
+        std::vector<float> weights(16 * 16 * 2);
+        for (int z = 0; z < 16; ++z)
+            for (int x = 0; x < 16; ++x) weights[(z * 16 + x) * 2 + (x < 8 ? 0 : 1)] = 1.0f;
+        data->SetAlphamaps(0, 0, 16, 16, 2, weights.data());
+        GameObject* tile = Terrain::CreateTerrainGameObject(data);
+        tile->GetComponent<Terrain>()->Flush();
+        auto px = Frame(2);
+        // The camera looks along +z from x = 50: weight column x < 8 is the left of the picture.
+        const int y0 = H / 2, y1 = H / 2 + 50;
+        korvath::test::Rgb left = Mean(px, W, W / 2 - 110, y0, W / 2 - 30, y1), right = Mean(px, W, W / 2 + 30, y0, W / 2 + 110, y1);
+        double leftDev = stdDev(px, W / 2 - 110, y0, W / 2 - 30, y1), rightDev = stdDev(px, W / 2 + 30, y0, W / 2 + 110, y1);
+        if (c.left) {
+            EXPECT_GT(leftDev, 40) << "the checker is sampled per pixel, not averaged per vertex";
+            EXPECT_LT(rightDev, 10);
+            EXPECT_GT(right.b, right.r + 60) << "the right half shows the blue layer only";
+            EXPECT_LT(std::abs(left.r - left.b), 25) << "the left half shows the grey checker only";
+        } else {
+            double d = std::abs(left.r - right.r) + std::abs(left.g - right.g) + std::abs(left.b - right.b);
+            EXPECT_GT(d, 60) << "each untextured layer gets a distinct generated look";
+            EXPECT_GT(left.g + right.g, 40) << "both halves are drawn";
+        }
+        Destroy(tile);
+        Frame(1);
+    }
 }
 
 }  // namespace

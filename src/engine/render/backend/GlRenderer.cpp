@@ -6,6 +6,8 @@
 #include <chrono>
 #include <ctime>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -97,8 +99,29 @@ void Col3(GLint loc, Color c) { glUniform3f(loc, c.r, c.g, c.b); }
 
 }  // namespace
 
+// Texture layers a terrain pixel blends (two RGBA8 weight maps).
+constexpr int kMaxTerrainLayers = 8;
+
+// A distinct look for each layer slot authored without a texture: grass, rock, sand, snow,
+// dirt, forest floor, gravel, clay.
+std::shared_ptr<Texture> GeneratedLayerTexture(int slot) {
+    struct Look {
+        Color a, b;
+        float frequency;
+    };
+    static const Look kLooks[kMaxTerrainLayers] = {
+        {{0.30f, 0.50f, 0.20f, 1}, {0.20f, 0.38f, 0.13f, 1}, 5},  {{0.48f, 0.46f, 0.44f, 1}, {0.32f, 0.31f, 0.30f, 1}, 9},
+        {{0.80f, 0.73f, 0.52f, 1}, {0.68f, 0.61f, 0.42f, 1}, 7},  {{0.95f, 0.96f, 0.98f, 1}, {0.82f, 0.85f, 0.91f, 1}, 4},
+        {{0.45f, 0.33f, 0.22f, 1}, {0.33f, 0.24f, 0.16f, 1}, 6},  {{0.22f, 0.28f, 0.14f, 1}, {0.30f, 0.24f, 0.15f, 1}, 8},
+        {{0.58f, 0.56f, 0.52f, 1}, {0.42f, 0.40f, 0.38f, 1}, 14}, {{0.66f, 0.38f, 0.26f, 1}, {0.52f, 0.29f, 0.20f, 1}, 6}};
+    const Look& k = kLooks[slot % kMaxTerrainLayers];
+    auto t = Texture::Noise(64, k.frequency, k.a, k.b, 101u + static_cast<uint32_t>(slot));
+    t->name = "Terrain layer " + std::to_string(slot);
+    return t;
+}
+
 struct GlRenderer::Impl {
-    Uniforms lit, depth, sky, particle, bright, blur, composite;
+    Uniforms lit, terrainLit, depth, sky, particle, bright, blur, composite;
     GLuint emptyVao = 0, instanceVbo = 0, particleVao = 0, particleVbo = 0, whiteTex = 0, discTex = 0;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::unordered_map<const Texture*, GpuTexture> textures;
@@ -114,6 +137,9 @@ struct GlRenderer::Impl {
         uint64_t heights = 0, alphas = 0;
         int step = 0;
         std::shared_ptr<Mesh> mesh;
+        // Texture weights as of the same flush: layers 0-3 and 4-7 in the channels of two maps.
+        GLuint weights[2] = {0, 0};
+        int layerCount = 0;
     };
     std::unordered_map<const Terrain*, TerrainMeshEntry> terrainMeshes;
     // Grass blades of a tile (9 floats each, as particles), placed once per flushed version.
@@ -124,25 +150,21 @@ struct GlRenderer::Impl {
     };
     std::unordered_map<const Terrain*, GrassEntry> grassCache;
     const std::vector<float>* GrassFor(const Terrain& t);
-    std::unordered_map<const Texture*, std::pair<std::weak_ptr<Texture>, Color>> meanColours;
     std::shared_ptr<Material> terrainMaterial = Material::Create({1, 1, 1});
     std::shared_ptr<Texture> grassTexture;
     GLuint grassTex = 0;
+    // Stand-ins for layers authored without a texture, one look per layer slot.
+    std::shared_ptr<Texture> generatedLayers[kMaxTerrainLayers];
 
-    Color MeanColour(const std::shared_ptr<Texture>& t) {
-        if (!t) return {0.4f, 0.45f, 0.3f, 1};
-        auto& e = meanColours[t.get()];
-        if (e.first.lock() != t) {
-            double r = 0, g = 0, b = 0;
-            int n = 0;
-            for (int y = 0; y < t->height(); y += 2)
-                for (int x = 0; x < t->width(); x += 2) {
-                    Color c = t->GetPixel(x, y);
-                    r += c.r, g += c.g, b += c.b, ++n;
-                }
-            e = {t, Color(static_cast<float>(r / n), static_cast<float>(g / n), static_cast<float>(b / n), 1)};
-        }
-        return e.second;
+    GLuint LayerTexture(const TerrainLayer* l, int slot) {
+        if (l && l->diffuseTexture) return TextureFor(l->diffuseTexture);
+        if (!generatedLayers[slot]) generatedLayers[slot] = GeneratedLayerTexture(slot);
+        return TextureFor(generatedLayers[slot]);
+    }
+    void UploadWeights(TerrainMeshEntry& e, const TerrainData& d);
+    static void FreeWeights(TerrainMeshEntry& e) {
+        if (e.weights[0]) glDeleteTextures(2, e.weights);
+        e.weights[0] = e.weights[1] = 0;
     }
 
     std::shared_ptr<Mesh> BuildTerrainMesh(const Terrain& t, int step);
@@ -150,6 +172,7 @@ struct GlRenderer::Impl {
 
     Impl() {
         lit.program = Program(shaders::kLitVs, shaders::kLitFs);
+        terrainLit.program = Program(shaders::kLitVs, shaders::kTerrainFs);
         depth.program = Program(shaders::kDepthVs, shaders::kDepthFs);
         sky.program = Program(shaders::kFullscreenVs, shaders::kSkyFs);
         particle.program = Program(shaders::kParticleVs, shaders::kParticleFs);
@@ -182,6 +205,7 @@ struct GlRenderer::Impl {
     ~Impl() {
         for (auto& [k, m] : meshes) Free(m);
         for (auto& [k, t] : textures) glDeleteTextures(1, &t.id);
+        for (auto& [k, e] : terrainMeshes) FreeWeights(e);
         FreeTarget(scene);
         FreeTarget(bloomA);
         FreeTarget(bloomB);
@@ -193,7 +217,7 @@ struct GlRenderer::Impl {
         glDeleteBuffers(1, &particleVbo);
         glDeleteVertexArrays(1, &emptyVao);
         glDeleteVertexArrays(1, &particleVao);
-        for (auto* u : {&lit, &depth, &sky, &particle, &bright, &blur, &composite}) glDeleteProgram(u->program);
+        for (auto* u : {&lit, &terrainLit, &depth, &sky, &particle, &bright, &blur, &composite}) glDeleteProgram(u->program);
     }
 
     static void Free(GpuMesh& m) {
@@ -349,6 +373,7 @@ struct GlRenderer::Impl {
         std::shared_ptr<Mesh> mesh;
         std::shared_ptr<Material> material;
         bool castShadows = false;
+        const Terrain* terrain = nullptr;  // a terrain tile: drawn with its layers and weights
         std::vector<float> models;  // 16 floats per instance
         size_t firstFloat = 0;      // where its matrices sit in the frame's instance buffer
     };
@@ -369,6 +394,7 @@ struct GlRenderer::Impl {
 
     void Render(RenderWorld& world);
     void DrawBatches(std::vector<Batch*>& batches, Uniforms& u, bool depthOnly);
+    void DrawTerrainTiles(std::vector<Batch*>& tiles, Uniforms& u);
 };
 
 namespace {
@@ -384,9 +410,6 @@ std::shared_ptr<Mesh> GlRenderer::Impl::BuildTerrainMesh(const Terrain& t, int s
     const int n = std::max((res - 1) / step, 1);
     auto m = std::make_shared<Mesh>();
     m->name = "Terrain";
-    std::vector<Color> layerColours;
-    for (auto& l : d.terrainLayers()) layerColours.push_back(MeanColour(l.diffuseTexture));
-    const int ar = d.alphamapResolution(), layers = d.alphamapLayers();
     auto sampleIndex = [&](int i) { return std::min(i * step, res - 1); };
     float cellX = size.x / (res - 1), cellZ = size.z / (res - 1);
     for (int zi = 0; zi <= n; ++zi)
@@ -398,20 +421,8 @@ std::shared_ptr<Mesh> GlRenderer::Impl::BuildTerrainMesh(const Terrain& t, int s
             float dx = (d.GetHeight(gx + 1, gz) - d.GetHeight(gx - 1, gz)) * size.y / (2 * cellX);
             float dz = (d.GetHeight(gx, gz + 1) - d.GetHeight(gx, gz - 1)) * size.y / (2 * cellZ);
             m->normals.push_back(Vector3{-dx, 1, -dz}.Normalized());
-            Color c{0.4f, 0.45f, 0.3f, 1};
-            if (layers > 0 && ar > 0) {
-                int ax = std::clamp(static_cast<int>(std::lround(static_cast<float>(gx) / (res - 1) * (ar - 1))), 0, ar - 1);
-                int az = std::clamp(static_cast<int>(std::lround(static_cast<float>(gz) / (res - 1) * (ar - 1))), 0, ar - 1);
-                Color sum{0, 0, 0, 1};
-                float wsum = 0;
-                for (int l = 0; l < layers; ++l) {
-                    float w = d.GetAlphamap(ax, az, l);
-                    sum = sum + layerColours[l] * w;
-                    wsum += w;
-                }
-                if (wsum > 1e-4f) c = Color(sum.r / wsum, sum.g / wsum, sum.b / wsum, 1);
-            }
-            m->colors.push_back(c);
+            // The surface colour comes from the layer textures, blended per pixel.
+            m->colors.push_back(Color::White());
             m->uv.push_back({gx * cellX / 8.0f, gz * cellZ / 8.0f});
         }
     const uint32_t row = static_cast<uint32_t>(n + 1);
@@ -492,20 +503,55 @@ const Mesh* GlRenderer::Impl::TerrainMeshFor(const Terrain& t, int step) {
     if (!t.terrainData || t.flushCount() == 0) return nullptr;
     TerrainMeshEntry& e = terrainMeshes[&t];
     if (e.owner.Get() != &t) {
+        FreeWeights(e);
         e = TerrainMeshEntry{};
         e.owner = Ref<Terrain>(const_cast<Terrain*>(&t));
     }
     // Only data that matches its last flush is drawn; while a tile is being rewritten the mesh
     // of its previous flush stays (or, for a new tile, nothing is drawn).
     bool consistent = t.terrainData->heightsVersion() == t.flushedHeightsVersion();
-    bool stale = !e.mesh || e.heights != t.flushedHeightsVersion() || e.step != step || e.alphas != t.terrainData->alphamapsVersion();
-    if (stale && consistent) {
-        e.mesh = BuildTerrainMesh(t, step);
-        e.heights = t.flushedHeightsVersion();
-        e.alphas = t.terrainData->alphamapsVersion();
-        e.step = step;
+    if (consistent) {
+        if (!e.mesh || e.heights != t.flushedHeightsVersion() || e.step != step) {
+            e.mesh = BuildTerrainMesh(t, step);
+            e.heights = t.flushedHeightsVersion();
+            e.step = step;
+        }
+        // A level-of-detail change keeps the weights; only new weights are uploaded again.
+        if (!e.weights[0] || e.alphas != t.terrainData->alphamapsVersion()) {
+            UploadWeights(e, *t.terrainData);
+            e.alphas = t.terrainData->alphamapsVersion();
+        }
     }
     return e.mesh.get();
+}
+
+void GlRenderer::Impl::UploadWeights(TerrainMeshEntry& e, const TerrainData& d) {
+    const int ar = std::max(d.alphamapResolution(), 1), layers = d.alphamapLayers();
+    const int used = std::min(layers, kMaxTerrainLayers);
+    const size_t cells = static_cast<size_t>(ar) * ar;
+    std::vector<uint8_t> maps(cells * 8, 0);  // map 0 then map 1, RGBA8 each
+    if (layers > 0) {
+        const LargeArray<float>& a = d.alphamaps();
+        if (a.size() >= cells * layers)
+            for (size_t c = 0; c < cells; ++c) {
+                const float* w = &a[c * layers];
+                for (int l = 0; l < used; ++l)
+                    maps[(l < 4 ? 0 : cells * 4) + c * 4 + (l & 3)] = static_cast<uint8_t>(std::lround(std::clamp(w[l], 0.0f, 1.0f) * 255.0f));
+            }
+    } else {
+        for (size_t c = 0; c < cells; ++c) maps[c * 4] = 255;  // no layers: the first stand-in everywhere
+    }
+    if (!e.weights[0]) glGenTextures(2, e.weights);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (int i = 0; i < 2; ++i) {
+        glBindTexture(GL_TEXTURE_2D, e.weights[i]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, ar, ar, 0, GL_RGBA, GL_UNSIGNED_BYTE, maps.data() + i * cells * 4);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    e.layerCount = std::max(used, 1);
 }
 void GlRenderer::SetInstancing(bool on) { gInstancing = on; }
 bool GlRenderer::instancing() { return gInstancing; }
@@ -554,6 +600,60 @@ void GlRenderer::Impl::DrawBatches(std::vector<Batch*>& batches, Uniforms& u, bo
     }
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::Impl::DrawTerrainTiles(std::vector<Batch*>& tiles, Uniforms& u) {
+    // Neighbouring tiles of one streaming terrain share their layers: bind and set them once.
+    GLuint bound[kMaxTerrainLayers] = {};
+    float st[kMaxTerrainLayers * 4] = {}, boundSt[kMaxTerrainLayers * 4] = {};
+    bool stSet = false;
+    const GLint stLoc = u["uLayerST"], weightLoc = u["uWeightST"], originLoc = u["uTileOrigin"], countLoc = u["uLayerCount"];
+    for (Batch* b : tiles) {
+        auto it = terrainMeshes.find(b->terrain);
+        GpuMesh* g = MeshFor(b->mesh);
+        if (it == terrainMeshes.end() || !g || !it->second.weights[0]) continue;
+        const TerrainMeshEntry& e = it->second;
+        const TerrainData& d = *b->terrain->terrainData;
+        const auto& layers = d.terrainLayers();
+        for (int i = 0; i < kMaxTerrainLayers; ++i) {
+            const TerrainLayer* l = i < static_cast<int>(layers.size()) ? &layers[i] : nullptr;
+            GLuint id = i < e.layerCount ? LayerTexture(l, i) : whiteTex;
+            if (id != bound[i]) {
+                glActiveTexture(GL_TEXTURE4 + i);
+                glBindTexture(GL_TEXTURE_2D, id);
+                bound[i] = id;
+            }
+            Vector2 tile = l ? l->tileSize : Vector2{15, 15};
+            Vector2 off = l ? l->tileOffset : Vector2{};
+            float sx = 1.0f / std::max(std::fabs(tile.x), 1e-3f), sz = 1.0f / std::max(std::fabs(tile.y), 1e-3f);
+            float* p = &st[i * 4];
+            p[0] = sx, p[1] = sz, p[2] = off.x * sx, p[3] = off.y * sz;
+        }
+        if (!stSet || std::memcmp(st, boundSt, sizeof st) != 0) {
+            glUniform4fv(stLoc, kMaxTerrainLayers, st);
+            std::memcpy(boundSt, st, sizeof st);
+            stSet = true;
+        }
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, e.weights[0]);
+        glActiveTexture(GL_TEXTURE3);
+        glBindTexture(GL_TEXTURE_2D, e.weights[1]);
+        // Weight cell i sits at i / (resolution - 1) across the tile: sample texel centres.
+        const float ar = static_cast<float>(std::max(d.alphamapResolution(), 1));
+        const Vector3 size = d.size();
+        glUniform4f(weightLoc, (ar - 1) / (ar * std::max(size.x, 1e-3f)), (ar - 1) / (ar * std::max(size.z, 1e-3f)), 0.5f / ar, 0.5f / ar);
+        Vec3(originLoc, {b->models[12], b->models[13], b->models[14]});
+        glUniform1i(countLoc, e.layerCount);
+        glBindVertexArray(g->vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        for (int c = 0; c < 4; ++c)
+            glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                                  reinterpret_cast<void*>((b->firstFloat + c * 4) * sizeof(float)));
+        glDrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr, 1);
+        ++drawCalls;
+        triangles += g->indexCount / 3;
+    }
+    glActiveTexture(GL_TEXTURE0);
 }
 
 namespace {
@@ -658,6 +758,7 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
                 b = batchStore.back().get();
                 b->mesh = shared;
                 b->material = terrainMaterial;
+                b->terrain = t;
             }
             // Only tiles inside the shadow distance cast (their shadows land nowhere else).
             b->castShadows |= t->castShadows && dist < q.shadowDistance + size.x * 0.75f;
@@ -709,13 +810,13 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
             }
         }
 
-    std::vector<Batch*> opaque, blended, casters, all;
+    std::vector<Batch*> opaque, blended, casters, all, tiles;
     for (auto& b : batchStore) all.push_back(b.get());
     for (Batch* b : all) MeshFor(b->mesh);  // uploads before the instance buffer is bound for drawing
     UploadInstances(all);
     for (auto& b : batchStore) {
         bool blend = b->material->shader == ShaderKind::Transparent || b->material->shader == ShaderKind::Additive;
-        (blend ? blended : opaque).push_back(b.get());
+        (b->terrain ? tiles : blend ? blended : opaque).push_back(b.get());
         if (b->castShadows && !blend) casters.push_back(b.get());
     }
 
@@ -802,6 +903,29 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadowMode ? shadowTex : 0);
         DrawBatches(opaque, lit, false);
+        if (!tiles.empty()) {
+            Uniforms& u = terrainLit;
+            glUseProgram(u.program);
+            Mat(u["uViewProj"], viewProj);
+            Mat(u["uLightViewProj"], lightViewProj);
+            Vec3(u["uSunDir"], sunDir);
+            Col3(u["uSunColor"], sunColor);
+            Col3(u["uAmbient"], RenderSettings::ambientLight);
+            Vec3(u["uCamPos"], camPos);
+            glUniform1i(u["uFogMode"], fogMode);
+            Col3(u["uFogColor"], RenderSettings::fogColor);
+            glUniform3f(u["uFogParams"], RenderSettings::fogDensity, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
+            glUniform1i(u["uShadowMode"], shadowMode);
+            glUniform1f(u["uShadowTexel"], shadowSize > 0 ? 1.0f / shadowSize : 0.0f);
+            glUniform2f(u["uTexScale"], 1, 1);
+            glUniform1i(u["uShadow"], 1);
+            glUniform1i(u["uWeights0"], 2);
+            glUniform1i(u["uWeights1"], 3);
+            static const char* kLayerNames[kMaxTerrainLayers] = {"uLayer0", "uLayer1", "uLayer2", "uLayer3",
+                                                                 "uLayer4", "uLayer5", "uLayer6", "uLayer7"};
+            for (int i = 0; i < kMaxTerrainLayers; ++i) glUniform1i(u[kLayerNames[i]], 4 + i);
+            DrawTerrainTiles(tiles, u);
+        }
         // Blended surfaces far to near, so the nearest is drawn last.
         std::sort(blended.begin(), blended.end(), [&](Batch* a, Batch* b) {
             auto dist = [&](Batch* x) { return Vector3::Distance(camPos, {x->models[12], x->models[13], x->models[14]}); };
@@ -954,7 +1078,11 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
 
     // Drop uploads whose meshes and textures are gone.
     if (frame % 120 == 0) {
-        std::erase_if(terrainMeshes, [](const auto& kv) { return !kv.second.owner; });
+        for (auto it = terrainMeshes.begin(); it != terrainMeshes.end();)
+            if (!it->second.owner) {
+                FreeWeights(it->second);
+                it = terrainMeshes.erase(it);
+            } else ++it;
         std::erase_if(grassCache, [](const auto& kv) { return !kv.second.owner; });
         for (auto it = meshes.begin(); it != meshes.end();)
             if (it->second.source.expired()) {

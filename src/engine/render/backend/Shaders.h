@@ -80,6 +80,73 @@ void main() {
 }
 )";
 
+// Terrain: up to eight layer textures, tiled in world space, blended per pixel by the tile's
+// texture weights (two RGBA8 maps of four weights each). Shares the lit vertex stage.
+inline constexpr const char* kTerrainFs = R"(#version 330 core
+in vec3 vWorld; in vec3 vNormal; in vec2 vUV; in vec4 vColor; in vec4 vLight;
+uniform sampler2D uWeights0, uWeights1;
+uniform sampler2D uLayer0, uLayer1, uLayer2, uLayer3, uLayer4, uLayer5, uLayer6, uLayer7;
+uniform vec4 uLayerST[8];      // world xz to layer uv: scale xy, offset zw
+uniform vec4 uWeightST;        // tile-local xz to weight-map uv: scale xy, offset zw
+uniform vec3 uTileOrigin;
+uniform int uLayerCount;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+uniform vec3 uCamPos;
+uniform int uFogMode;
+uniform vec3 uFogColor;
+uniform vec3 uFogParams;
+uniform sampler2DShadow uShadow;
+uniform int uShadowMode;
+uniform float uShadowTexel;
+out vec4 frag;
+float Shadow() {
+  if (uShadowMode == 0) return 1.0;
+  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+  if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
+  float bias = 0.0015;
+  if (uShadowMode == 1) return texture(uShadow, vec3(p.xy, p.z - bias));
+  float s = 0.0;
+  for (int x = -1; x <= 1; ++x)
+    for (int y = -1; y <= 1; ++y) s += texture(uShadow, vec3(p.xy + vec2(x, y) * uShadowTexel, p.z - bias));
+  return s / 9.0;
+}
+vec2 LayerUV(int i) { return vWorld.xz * uLayerST[i].xy + uLayerST[i].zw; }
+void main() {
+  vec2 wuv = (vWorld.xz - uTileOrigin.xz) * uWeightST.xy + uWeightST.zw;
+  vec4 w0 = texture(uWeights0, wuv);
+  vec4 w1 = uLayerCount > 4 ? texture(uWeights1, wuv) : vec4(0.0);
+  // Layers with (almost) no weight here are not sampled: most pixels see one or two layers.
+  const float kMin = 0.004;
+  vec3 acc = vec3(0.0);
+  if (w0.x > kMin) acc += w0.x * texture(uLayer0, LayerUV(0)).rgb;
+  if (w0.y > kMin) acc += w0.y * texture(uLayer1, LayerUV(1)).rgb;
+  if (w0.z > kMin) acc += w0.z * texture(uLayer2, LayerUV(2)).rgb;
+  if (w0.w > kMin) acc += w0.w * texture(uLayer3, LayerUV(3)).rgb;
+  if (w1.x > kMin) acc += w1.x * texture(uLayer4, LayerUV(4)).rgb;
+  if (w1.y > kMin) acc += w1.y * texture(uLayer5, LayerUV(5)).rgb;
+  if (w1.z > kMin) acc += w1.z * texture(uLayer6, LayerUV(6)).rgb;
+  if (w1.w > kMin) acc += w1.w * texture(uLayer7, LayerUV(7)).rgb;
+  float sum = dot(w0, vec4(1.0)) + dot(w1, vec4(1.0));
+  vec3 base = sum > 1e-3 ? acc / sum : texture(uLayer0, LayerUV(0)).rgb;
+  vec3 n = normalize(vNormal);
+  vec3 l = -uSunDir;
+  float ndl = max(dot(n, l), 0.0);
+  float sh = ndl > 0.0 ? Shadow() : 1.0;
+  vec3 c = base * (uAmbient + uSunColor * ndl * sh);
+  if (uFogMode >= 0) {
+    float d = length(vWorld - uCamPos);
+    float f = 0.0;
+    if (uFogMode == 0) f = clamp((d - uFogParams.y) / max(uFogParams.z - uFogParams.y, 1e-4), 0.0, 1.0);
+    else if (uFogMode == 1) f = 1.0 - exp(-uFogParams.x * d);
+    else { float k = uFogParams.x * d; f = 1.0 - exp(-k * k); }
+    c = mix(c, uFogColor, f);
+  }
+  frag = vec4(c, 1.0);
+}
+)";
+
 inline constexpr const char* kDepthVs = R"(#version 330 core
 layout(location=0) in vec3 aPos;
 layout(location=4) in mat4 aModel;
