@@ -13,6 +13,7 @@
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "terrain/CurveEvaluator.h"
 #include "terrain/Landweave.h"
 #include "terrain/TerrainSampleBatch.h"
 
@@ -128,15 +129,18 @@ void Landweave::UpdateTiles_AlphamapThread(PassBuffers& b, const std::atomic<boo
     const int slopes = static_cast<int>(splatTexturesSteepness.size());
     const float maxHeight = _heightmapMaxHeight;
     b.splatmap.resize(static_cast<size_t>(b.a) * b.a * b.layers);  // may come back from an exchange
+    std::vector<CurveEvaluator> heightCurves;
+    for (const auto& t : splatTexturesHeightness) heightCurves.emplace_back(t.blendCurve);
+    const CurveEvaluator slopeCurve = slopes > 0 ? CurveEvaluator(splatTexturesSteepness[0].blendCurve) : CurveEvaluator();
     ForRows(b.a, [&](int r0, int r1) {
         for (int z = r0; z < r1; z++) {
             if (abort.load(std::memory_order_relaxed)) return;
             for (int x = 0; x < b.a; x++) {
                 const TerrainSample& s = b.terrainSamples[static_cast<size_t>(z * k) * b.n + x * k];
-                const float c = slopes > 0 ? splatTexturesSteepness[0].blendCurve.Evaluate(s.steepness) : 0.0f;
+                const float c = slopes > 0 ? slopeCurve.Evaluate(s.steepness) : 0.0f;
                 float* cell = b.splatmap.data() + (static_cast<size_t>(z) * b.a + x) * b.layers;
-                for (int t = 0; t < heights; t++)
-                    cell[t] = (1.0f - c) * splatTexturesHeightness[t].blendCurve.Evaluate(s.height / maxHeight);
+                const float relative = s.height / maxHeight;
+                for (int t = 0; t < heights; t++) cell[t] = (1.0f - c) * heightCurves[t].Evaluate(relative);
                 for (int m = 0; m < slopes; m++) cell[heights + m] = c;
             }
         }
