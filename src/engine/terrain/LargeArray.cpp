@@ -1,6 +1,5 @@
 #include "engine/terrain/LargeArray.h"
 
-#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -11,26 +10,6 @@
 namespace engine::large_array_detail {
 
 namespace {
-constexpr size_t kHuge = size_t{2} << 20;
-constexpr size_t RoundToHuge(size_t bytes) { return (bytes + kHuge - 1) & ~(kHuge - 1); }
-
-#if defined(__linux__)
-// Over-maps by one huge page and trims both ends, which leaves a 2 MiB-aligned mapping.
-void* MapAligned(size_t bytes) {
-    void* raw = mmap(nullptr, bytes + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return nullptr;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (start + kHuge - 1) & ~(uintptr_t{kHuge} - 1);
-    if (aligned > start) munmap(raw, aligned - start);
-    const uintptr_t end = start + bytes + kHuge, alignedEnd = aligned + bytes;
-    if (end > alignedEnd) munmap(reinterpret_cast<void*>(alignedEnd), end - alignedEnd);
-#if defined(MADV_HUGEPAGE)
-    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);  // a hint: fine if refused
-#endif
-    return reinterpret_cast<void*>(aligned);
-}
-#endif
-
 bool IsLarge(size_t bytes) {
 #if defined(__linux__)
     return bytes >= kLargeBytes;
@@ -45,8 +24,11 @@ void* AllocateZeroed(size_t bytes) {
     if (bytes == 0) return nullptr;
 #if defined(__linux__)
     if (IsLarge(bytes)) {
-        if (void* p = MapAligned(RoundToHuge(bytes))) return p;
-        throw std::bad_alloc();
+        // A mapping of its own: zero pages that are only faulted in where first written. (The
+        // heap would hand back reused memory and clear it here, all on the calling thread.)
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        return p;
     }
 #endif
     void* p = std::calloc(1, bytes);
@@ -58,7 +40,7 @@ void Free(void* p, size_t bytes) noexcept {
     if (!p) return;
 #if defined(__linux__)
     if (IsLarge(bytes)) {
-        munmap(p, RoundToHuge(bytes));
+        munmap(p, bytes);
         return;
     }
 #endif

@@ -1,10 +1,10 @@
 #pragma once
 // Storage for the multi-megabyte grids of terrain tiles (heights, texture weights, sample
-// buffers). A streaming grid touches a hundred megabytes of fresh memory while it builds its
-// tiles; in small pages every 4 KiB costs a page fault, which dominates the cost of writing the
-// data. Blocks of a megabyte or more are therefore mapped on their own, aligned to and rounded up
-// to 2 MiB, and offered to the kernel for transparent huge pages (one fault per 2 MiB). Smaller
-// blocks, and systems without that facility, use the ordinary heap.
+// buffers). A streaming grid fills a hundred megabytes of fresh memory while it builds its tiles,
+// and on this scale the page faults of first touch cost more than computing the data. Blocks of
+// a megabyte or more therefore get a mapping of their own whose zero pages are faulted in by
+// whichever threads first write them (the parallel rows of a pipeline stage), instead of being
+// cleared up front by one thread as std::vector's resize does. Smaller blocks use the heap.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
