@@ -1,6 +1,8 @@
 // Frame cost of many components, against a plain loop of virtual calls; template instantiation.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -18,25 +20,34 @@ public:
 
 constexpr int kComponents = 10000;
 
-void Frame_ours(benchmark::State& state) {
-    Engine eng;
-    for (int i = 0; i < kComponents; ++i) GameObject::Create("o")->AddComponent<Empty>();
-    eng.Step();
-    for (auto _ : state) eng.Step();
-    state.SetItemsProcessed(state.iterations() * kComponents);
-    state.counters["ns_per_component"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kComponents,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-// The same components, called by a bare loop of virtual calls: what the frame loop adds on top.
-void Frame_baseline(benchmark::State& state) {
+// One frame of the engine over 10,000 components with an empty Update, against a bare loop of
+// virtual Update calls over the very same components. The two alternate in rounds inside one
+// benchmark and the medians are reported, so machine load falls on both alike.
+void Frame10000(benchmark::State& state) {
     Engine eng;
     std::vector<Component*> objects;
     for (int i = 0; i < kComponents; ++i) objects.push_back(GameObject::Create("o")->AddComponent<Empty>());
-    for (auto _ : state)
-        for (Component* c : objects) c->Update();
-    state.SetItemsProcessed(state.iterations() * kComponents);
+    eng.Step();
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ours, base;
+    constexpr int kRound = 20;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (int i = 0; i < kRound; ++i) eng.Step();
+        auto t1 = Clock::now();
+        for (int i = 0; i < kRound; ++i)
+            for (Component* c : objects) c->Update();
+        auto t2 = Clock::now();
+        ours.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / kRound);
+        base.push_back(std::chrono::duration<double, std::nano>(t2 - t1).count() / kRound);
+    }
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["ours_ns"] = median(ours);
+    state.counters["baseline_ns"] = median(base);
+    state.counters["ours_ns_per_component"] = median(ours) / kComponents;
 }
 
 class Link : public Component {
@@ -71,7 +82,6 @@ void Instantiate20Objects40Components(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Frame_ours)->Name("Frame10000/ours");
-BENCHMARK(Frame_baseline)->Name("Frame10000/baseline");
+BENCHMARK(Frame10000);
 BENCHMARK(Instantiate20Objects40Components)->Name("Instantiate/20objects_40components");
 BENCHMARK_MAIN();
