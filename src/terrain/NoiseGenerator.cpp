@@ -173,7 +173,9 @@ const float (*NoiseGenerator::PaddedGradients3D())[4] { return kGradients3D4; }
 // The hottest method (the height field): also built for AVX2, picked at load time where the
 // processor has it. Same operations, no fused multiply-add (-ffp-contract=off), same bits; the
 // three-operand forms only spare the register copies of plain SSE.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__)
+// Not in sanitizer builds: their runtimes are not up yet when the loader runs the selection.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__) && \
+    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 #define TARNWELL_HOT_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define TARNWELL_HOT_CLONES
