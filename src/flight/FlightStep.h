@@ -11,6 +11,7 @@ namespace Orvane::Steerwise {
 
 struct FlightStep {
     engine::Rigidbody* rb = nullptr;  ///< live while the step is used
+    const engine::Transform* transform = nullptr;  ///< rb's
     engine::Vector3 position;         ///< of the body's transform
     engine::Vector3 velocity;
     float now = 0;  ///< flight clock, s
@@ -21,6 +22,7 @@ struct FlightStep {
     static FlightStep Read(engine::Rigidbody* rb, const engine::Transform* t, float now) {
         FlightStep s;
         s.rb = rb;
+        s.transform = t;
         s.position = t->position();
         s.velocity = rb->velocity();
         s.now = now;

@@ -1,6 +1,7 @@
 #include "flight/MissileGuidance.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/core/Debug.h"
@@ -12,6 +13,46 @@
 #include "flight/VectorCalculation.h"
 
 namespace Orvane::Steerwise {
+
+namespace {
+
+// Quaternion::LookRotation(v, up) for up = +y, the nose attitude of every guided body in every
+// step: the same frame (right = up x forward, normalised; up' = forward x right) and the same
+// matrix-to-quaternion branches, with one reciprocal per length instead of a division per
+// component and without the final normalisation (the attitude step's blend is normalised by
+// MoveRotation anyway; this result is unit length to rounding).
+engine::Quaternion LookAlongUp(Vector3 v) {
+    const float m = v.Magnitude();
+    if (!(m > 1e-5f)) return engine::Quaternion::Identity();
+    const float h = std::sqrt(v.x * v.x + v.z * v.z);  // |up x v|
+    // Forward (anti)parallel to up: LookRotation's own fallback.
+    if (!(h > 1e-5f * m)) return engine::Quaternion::LookRotation(v, Vector3::Up());
+    const float im = 1.0f / m, ih = 1.0f / h;
+    const Vector3 f = v * im;
+    const Vector3 r{v.z * ih, 0.0f, -v.x * ih};
+    const Vector3 u = Vector3::Cross(f, r);
+    // Columns r, u, f of the rotation matrix.
+    const float m00 = r.x, m01 = u.x, m02 = f.x;
+    const float m10 = r.y, m11 = u.y, m12 = f.y;
+    const float m20 = r.z, m21 = u.z, m22 = f.z;
+    const float tr = m00 + m11 + m22;
+    if (tr > 0) {
+        float s = std::sqrt(tr + 1.0f) * 2, is = 1.0f / s;
+        return {(m21 - m12) * is, (m02 - m20) * is, (m10 - m01) * is, 0.25f * s};
+    }
+    if (m00 > m11 && m00 > m22) {
+        float s = std::sqrt(1.0f + m00 - m11 - m22) * 2, is = 1.0f / s;
+        return {0.25f * s, (m01 + m10) * is, (m02 + m20) * is, (m21 - m12) * is};
+    }
+    if (m11 > m22) {
+        float s = std::sqrt(1.0f + m11 - m00 - m22) * 2, is = 1.0f / s;
+        return {(m01 + m10) * is, 0.25f * s, (m12 + m21) * is, (m02 - m20) * is};
+    }
+    float s = std::sqrt(1.0f + m22 - m00 - m11) * 2, is = 1.0f / s;
+    return {(m02 + m20) * is, (m12 + m21) * is, 0.25f * s, (m10 - m01) * is};
+}
+
+}  // namespace
 
 std::string_view GuidanceTypeName(MissileGuidance::GuidanceType t) {
     switch (t) {
@@ -88,7 +129,7 @@ bool MissileGuidance::CommandMissile(bool doControl) {
     engine::Rigidbody* rb = m_missileRb.Get();
     if (!rb) return false;
     FlightStep step = FlightStep::Read(rb, FlightNow());
-    AttitudeAdjustment(rb, step.now, step.velocity);
+    AttitudeAdjustment(rb, step.transform, step.now, step.velocity);
     if (!doControl || !cmd) return cmd.has_value();
     Vector3 c = VectorCalculation::LimitMagnitude(*cmd, 1000.0f);
     rb->AddForce(c, engine::ForceMode::Acceleration);
@@ -115,7 +156,7 @@ bool MissileGuidance::CommandMissileFor(FlightStep& step, bool doControl) {
     std::optional<Vector3> cmd = GetCommandFor(step);
     engine::Rigidbody* rb = step.rb;
     if (!rb) return false;
-    AttitudeAdjustment(rb, step.now, step.velocity);
+    AttitudeAdjustment(rb, step.transform, step.now, step.velocity);
     if (!doControl || !cmd) return cmd.has_value();
     Vector3 c = VectorCalculation::LimitMagnitude(*cmd, 1000.0f);
     rb->AddForce(c, engine::ForceMode::Acceleration);
@@ -126,15 +167,15 @@ bool MissileGuidance::CommandMissileFor(FlightStep& step, bool doControl) {
 }
 
 void MissileGuidance::AttitudeAdjustment() {
-    if (engine::Rigidbody* rb = m_missileRb.Get()) AttitudeAdjustment(rb, FlightNow(), rb->velocity());
+    if (engine::Rigidbody* rb = m_missileRb.Get()) AttitudeAdjustment(rb, rb->transform(), FlightNow(), rb->velocity());
 }
 
-void MissileGuidance::AttitudeAdjustment(engine::Rigidbody* rb, float now, Vector3 v) {
+void MissileGuidance::AttitudeAdjustment(engine::Rigidbody* rb, const engine::Transform* tr, float now, Vector3 v) {
     float dt = m_firstCommand ? 0.0f : now - m_lastTime;
     if (v.SqrMagnitude() < kEpsilon) return;
     // Without interpolation the transform holds the simulated pose and is cheaper to read.
     engine::Quaternion current = rb->interpolation() == engine::RigidbodyInterpolation::None
-                                     ? rb->transform()->rotation()
+                                     ? tr->rotation()
                                      : rb->rotation();
     if (m_firstCommand) {
         rb->MoveRotation(current);
@@ -142,7 +183,7 @@ void MissileGuidance::AttitudeAdjustment(engine::Rigidbody* rb, float now, Vecto
     }
     float t = std::clamp(dt / 0.1f, 0.0f, 1.0f);
     // Quaternion::Lerp without its normalisation: MoveRotation normalises the blend anyway.
-    engine::Quaternion look = engine::Quaternion::LookRotation(v, Vector3::Up());
+    engine::Quaternion look = LookAlongUp(v);
     if (engine::Quaternion::Dot(current, look) < 0) look = {-look.x, -look.y, -look.z, -look.w};
     rb->MoveRotation({current.x + (look.x - current.x) * t, current.y + (look.y - current.y) * t,
                       current.z + (look.z - current.z) * t, current.w + (look.w - current.w) * t});

@@ -717,19 +717,24 @@ void PhysicsWorld::PhysicsStep(float dt) {
     // both keep their capacity across steps.
     stepWork_.swap(stepQueue_);
     // With thousands of queued bodies their records and Bullet bodies are far out of cache by
-    // now; fetching a few bodies ahead overlaps those misses instead of taking them one by one.
-    constexpr size_t kRecordsAhead = 8, kBodiesAhead = 4;
+    // now; fetching a few bodies ahead overlaps those misses instead of taking them one by one:
+    // the record, then the component's step fields and the Bullet body's pose and velocity.
+    constexpr size_t kRecordsAhead = 16, kBodiesAhead = 8;
     const size_t queued = stepWork_.size();
     for (size_t i = 0; i < queued; ++i) {
-        if (i + kRecordsAhead < queued) {
-            __builtin_prefetch(stepWork_[i + kRecordsAhead]);
-            __builtin_prefetch(stepWork_[i + kRecordsAhead]->rb);
-        }
-        if (i + kBodiesAhead < queued)
-            if (const char* body = reinterpret_cast<const char*>(stepWork_[i + kBodiesAhead]->bt)) {
-                // The pose (first lines) and the velocity block (about 6-7 lines in).
-                for (size_t off = 0; off < 8 * 64; off += 64) __builtin_prefetch(body + off, 1);
+        if (i + kRecordsAhead < queued) __builtin_prefetch(stepWork_[i + kRecordsAhead]);
+        if (i + kBodiesAhead < queued) {
+            const BodyRecord* ahead = stepWork_[i + kBodiesAhead];
+            const char* rbBytes = reinterpret_cast<const char*>(ahead->rb);
+            __builtin_prefetch(rbBytes + 64, 1);
+            __builtin_prefetch(rbBytes + 128, 1);
+            __builtin_prefetch(rbBytes + 192, 1);
+            if (const char* body = reinterpret_cast<const char*>(ahead->bt)) {
+                for (size_t line = 0; line < 3; ++line) __builtin_prefetch(body + line * 64, 1);
+                __builtin_prefetch(body + 6 * 64, 1);
+                __builtin_prefetch(body + 7 * 64, 1);
             }
+        }
         BodyRecord* b = stepWork_[i];
         b->rb->queued_ = false;
         if (b->bt) ApplyPending(b, dt);

@@ -1,6 +1,7 @@
 #include "engine/physics/Rigidbody.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
@@ -148,7 +149,8 @@ void Rigidbody::SetDetectCollisions(bool value) {
 }
 
 Vector3 Rigidbody::velocity() const {
-    if (record_ && record_->body) return FromBt(record_->body->getLinearVelocity());
+    // bt (the record's first word) is set exactly while the body exists.
+    if (record_ && record_->bt) return FromBt(record_->bt->getLinearVelocity());
     return initialVelocity_;
 }
 
@@ -222,7 +224,14 @@ void Rigidbody::MovePosition(Vector3 p) {
 }
 
 void Rigidbody::MoveRotation(Quaternion q) {
-    moveRotation_ = q.Normalized();
+    // Quaternion::Normalized with one reciprocal: guided bodies turn in every step.
+    const float m = std::sqrt(Quaternion::Dot(q, q));
+    if (m < 1e-12f) {
+        moveRotation_ = Quaternion::Identity();
+    } else {
+        const float im = 1.0f / m;
+        moveRotation_ = {q.x * im, q.y * im, q.z * im, q.w * im};
+    }
     hasMoveRotation_ = true;
     QueueForStep();
 }

@@ -162,20 +162,21 @@ private:
     bool customCenterOfMass_ = false;
     float maxAngularVelocity_ = 7.0f;
 
-    // Runtime state, reset in copies.
+    // Runtime state, reset in copies. What a step touches for a pushed and turned body (the
+    // record, the flags, the linear work and the turn) sits in two cache lines.
     BodyRecord* record_ = nullptr;
-    Vector3 initialVelocity_{};         // velocity set while not simulated
-    Vector3 initialAngularVelocity_{};
-    // What AddForce / AddTorque queued for the next step, one slot per mode (see ForceMode).
-    Vector3 pendingLinear_[4]{};
-    Vector3 pendingAngular_[4]{};
     bool hasPending_ = false;
     bool hasPendingAngular_ = false;  // some torque among the pending work
     bool queued_ = false;  // in the world's list of bodies with work for the next step
     bool hasMovePosition_ = false;
     bool hasMoveRotation_ = false;
-    Vector3 movePosition_{};
+    // What AddForce / AddTorque queued for the next step, one slot per mode (see ForceMode).
+    Vector3 pendingLinear_[4]{};
     Quaternion moveRotation_{};
+    Vector3 movePosition_{};
+    Vector3 pendingAngular_[4]{};
+    Vector3 initialVelocity_{};         // velocity set while not simulated
+    Vector3 initialAngularVelocity_{};
 };
 
 }  // namespace engine
