@@ -175,6 +175,25 @@ TEST_F(Guidance, NoseBlendsTowardTheVelocity) {
     EXPECT_LT(Quaternion::Angle(rest->GetComponent<Rigidbody>()->rotation(), Quaternion::Euler(0, 30, 0)), 0.01f);
 }
 
+// The whole attitude, roll included, settles on the look rotation with +y up, for headings in
+// every octant and for a vertical flight (where that rotation has its own rule).
+TEST_F(Guidance, NoseSettlesOnTheLookRotationOfTheVelocity) {
+    const Vector3 velocities[] = {{-10, 0, 0}, {0, 0, -10}, {3, -8, -2}, {0, 9, 1},
+                                  {-5, 2, -5}, {7, 0, 7},   {0, -10, 0}, {1e-3f, 12, -1e-3f}};
+    Settings s;
+    for (Vector3 v : velocities) {
+        GameObject* m = MakeBody("M", {}, v);
+        FixedLaw law(m, &s);
+        law.cmd = Vector3();
+        m->AddComponent<FixedHook>()->fn = [&] { law.CommandMissile(true); };
+        engine.RunFrames(80);
+        Quaternion want = Quaternion::LookRotation(v, Vector3::Up());
+        EXPECT_LT(Quaternion::Angle(m->GetComponent<Rigidbody>()->rotation(), want), 0.05f)
+            << "velocity " << v.x << ", " << v.y << ", " << v.z;
+        engine::DestroyImmediate(m);
+    }
+}
+
 TEST_F(Guidance, SingleWaypointIsDoubledAndSteeredAt) {
     GameObject* m = MakeBody("M", {}, {0, 0, 20});
     GameObject* w = GameObject::Create("W");
