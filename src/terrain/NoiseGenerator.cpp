@@ -19,11 +19,9 @@ constexpr float kSimplexValue = 16.0f / 255.0f;
 
 // floor as a float through the integer lattice coordinate (no library call on plain SSE2;
 // -0 becomes +0, as in the batch form).
-// The correction is integer arithmetic on the comparison, not a branch: on scattered points
-// the sign of the coordinate is unpredictable, and a mispredicted jump costs more than the noise.
 inline float FloorF(float v) {
     const int i = static_cast<int>(v);
-    return static_cast<float>(i - static_cast<int>(v < static_cast<float>(i)));
+    return static_cast<float>(v < static_cast<float>(i) ? i - 1 : i);
 }
 }  // namespace
 
@@ -143,7 +141,7 @@ alignas(16) constexpr float kGradients3D4[16][4] = {
     {1, 1, 0, 0}, {-1, 1, 0, 0}, {1, -1, 0, 0}, {-1, -1, 0, 0}, {1, 0, 1, 0},  {-1, 0, 1, 0}, {1, 0, -1, 0}, {-1, 0, -1, 0},
     {0, 1, 1, 0}, {0, -1, 1, 0}, {0, 1, -1, 0}, {0, -1, -1, 0}, {1, 1, 0, 0},  {-1, 1, 0, 0}, {0, -1, 1, 0}, {0, -1, -1, 0}};
 
-inline Lanes4 Gradient3D(int hashValue) { return *reinterpret_cast<const Lanes4*>(kGradients3D4[hashValue & 15]); }
+inline Lanes4 Gradient3D(unsigned hashValue) { return *reinterpret_cast<const Lanes4*>(kGradients3D4[hashValue & 15u]); }
 
 // Four corners, each (gx, gy, gz, 0): puts each corner's value, Dot(g, offset) = gx·ox + gy·oy +
 // gz·oz, into its fourth lane. The products are formed across the corners (one transpose there
@@ -164,7 +162,7 @@ inline void CornerValues(Lanes4& c0, Lanes4& c1, Lanes4& c2, Lanes4& c3, Lanes4 
 
 inline int FloorToInt(float v) {
     const int i = static_cast<int>(v);
-    return i - static_cast<int>(v < static_cast<float>(i));
+    return v < static_cast<float>(i) ? i - 1 : i;
 }
 }  // namespace
 
@@ -185,16 +183,19 @@ TARNWELL_HOT_CLONES NoiseSample NoiseGenerator::Perlin3D(Vector3 point, float fr
     const float X = point.x * frequency, Y = point.y * frequency, Z = point.z * frequency;
     // floor converted to the 32-bit lattice coordinate; the fraction is taken before masking
     const int xi = FloorToInt(X), yi = FloorToInt(Y), zi = FloorToInt(Z);
-    const int i0 = xi & 255, j0 = yi & 255, k0 = zi & 255;
+    // Unsigned lattice indices (all in 0..511): no sign extension before each table load.
+    const unsigned i0 = static_cast<unsigned>(xi) & 255u, j0 = static_cast<unsigned>(yi) & 255u;
+    const unsigned k0 = static_cast<unsigned>(zi) & 255u;
     const float tx0 = X - static_cast<float>(xi), ty0 = Y - static_cast<float>(yi), tz0 = Z - static_cast<float>(zi);
     const float tx1 = tx0 - 1.0f, ty1 = ty0 - 1.0f, tz1 = tz0 - 1.0f;
-    const int h0 = hash[i0], h1 = hash[i0 + 1];
-    const int h00 = hash[h0 + k0], h10 = hash[h1 + k0], h01 = hash[h0 + k0 + 1], h11 = hash[h1 + k0 + 1];
+    auto hashAt = [](unsigned index) { return static_cast<unsigned>(hash[index]); };
+    const unsigned h0 = hashAt(i0), h1 = hashAt(i0 + 1);
+    const unsigned h00 = hashAt(h0 + k0), h10 = hashAt(h1 + k0), h01 = hashAt(h0 + k0 + 1), h11 = hashAt(h1 + k0 + 1);
     // cXZY: corner offsets along x, z, y
-    Lanes4 c000 = Gradient3D(hash[h00 + j0]), c100 = Gradient3D(hash[h10 + j0]);
-    Lanes4 c010 = Gradient3D(hash[h01 + j0]), c110 = Gradient3D(hash[h11 + j0]);
-    Lanes4 c001 = Gradient3D(hash[h00 + j0 + 1]), c101 = Gradient3D(hash[h10 + j0 + 1]);
-    Lanes4 c011 = Gradient3D(hash[h01 + j0 + 1]), c111 = Gradient3D(hash[h11 + j0 + 1]);
+    Lanes4 c000 = Gradient3D(hashAt(h00 + j0)), c100 = Gradient3D(hashAt(h10 + j0));
+    Lanes4 c010 = Gradient3D(hashAt(h01 + j0)), c110 = Gradient3D(hashAt(h11 + j0));
+    Lanes4 c001 = Gradient3D(hashAt(h00 + j0 + 1)), c101 = Gradient3D(hashAt(h10 + j0 + 1));
+    Lanes4 c011 = Gradient3D(hashAt(h01 + j0 + 1)), c111 = Gradient3D(hashAt(h11 + j0 + 1));
     const Lanes4 ox = {tx0, tx1, tx0, tx1}, oz = {tz0, tz0, tz1, tz1};
     CornerValues(c000, c100, c010, c110, ox, Lanes4{ty0, ty0, ty0, ty0}, oz);
     CornerValues(c001, c101, c011, c111, ox, Lanes4{ty1, ty1, ty1, ty1}, oz);
