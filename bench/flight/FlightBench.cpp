@@ -231,16 +231,20 @@ FlockRun RunFlock(int n, bool guided, int steps) {
 }
 
 // Guided bodies against the same bodies stepped by physics alone, in alternating rounds so that
-// load on the machine falls on both; the medians of the rounds are reported.
+// load on the machine falls on both, each round starting with the other kind so that a drift of
+// the load does not favour one; the medians of the rounds are reported.
 void FlockStep(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const int steps = n >= 10000 ? 40 : 200;
     std::vector<double> ours, base;
     double allocsOurs = 0, allocsBase = 0;
     for (auto _ : state) {
-        for (int round = 0; round < 5; ++round) {
-            FlockRun o = RunFlock(n, true, steps);
-            FlockRun b = RunFlock(n, false, steps);
+        for (int round = 0; round < 9; ++round) {
+            const bool guidedFirst = round % 2 == 0;
+            FlockRun first = RunFlock(n, guidedFirst, steps);
+            FlockRun second = RunFlock(n, !guidedFirst, steps);
+            const FlockRun& o = guidedFirst ? first : second;
+            const FlockRun& b = guidedFirst ? second : first;
             ours.push_back(o.nsPerStep);
             base.push_back(b.nsPerStep);
             allocsOurs = std::max(allocsOurs, o.allocsPerStep);
@@ -251,6 +255,9 @@ void FlockStep(benchmark::State& state) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.size(); ++i) ratios.push_back(ours[i] / base[i]);
+    state.counters["round_ratio_median"] = median(ratios);
     state.counters["ours_ns"] = median(ours);
     state.counters["baseline_ns"] = median(base);
     state.counters["ours_ns_per_body"] = median(ours) / n;

@@ -38,8 +38,10 @@ bool KinematicEstimator::Sample(float now) {
     }
     Vector3 pos = m_transform->position();
     engine::Rigidbody* rb = m_rb.Get();
-    Vector3 vel = rb ? rb->velocity() : (pos - m_lastPos) / dt;
-    Vector3 acc = m_firstSample ? Vector3::Zero() : (vel - m_lastVel) / dt;
+    // One division for both differences (dt > 0 here).
+    const float invDt = 1.0f / dt;
+    Vector3 vel = rb ? rb->velocity() : (pos - m_lastPos) * invDt;
+    Vector3 acc = m_firstSample ? Vector3::Zero() : (vel - m_lastVel) * invDt;
     m_lastPos = pos;
     m_lastVel = vel;
     m_lastAcc = acc;
