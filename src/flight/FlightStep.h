@@ -14,7 +14,8 @@ struct FlightStep {
     const engine::Transform* transform = nullptr;  ///< rb's
     engine::Vector3 position;         ///< of the body's transform
     engine::Vector3 velocity;
-    float now = 0;  ///< flight clock, s
+    float speed = 0;  ///< |velocity|, needed by the motor, the law and the attitude step alike
+    float now = 0;    ///< flight clock, s
 
     /// Reads `rb` (live) at clock `now`.
     static FlightStep Read(engine::Rigidbody* rb, float now) { return Read(rb, rb->transform(), now); }
@@ -25,6 +26,7 @@ struct FlightStep {
         s.transform = t;
         s.position = t->position();
         s.velocity = rb->velocity();
+        s.speed = s.velocity.Magnitude();
         s.now = now;
         return s;
     }

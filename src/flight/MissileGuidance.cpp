@@ -20,9 +20,8 @@ namespace {
 // step: the same frame (right = up x forward, normalised; up' = forward x right) and the same
 // matrix-to-quaternion branches, with one reciprocal per length instead of a division per
 // component and without the final normalisation (the attitude step's blend is normalised by
-// MoveRotation anyway; this result is unit length to rounding).
-engine::Quaternion LookAlongUp(Vector3 v) {
-    const float m = v.Magnitude();
+// MoveRotation anyway; this result is unit length to rounding). `m` is |v|.
+engine::Quaternion LookAlongUp(Vector3 v, float m) {
     if (!(m > 1e-5f)) return engine::Quaternion::Identity();
     const float h = std::sqrt(v.x * v.x + v.z * v.z);  // |up x v|
     // Forward (anti)parallel to up: LookRotation's own fallback.
@@ -129,7 +128,7 @@ bool MissileGuidance::CommandMissile(bool doControl) {
     engine::Rigidbody* rb = m_missileRb.Get();
     if (!rb) return false;
     FlightStep step = FlightStep::Read(rb, FlightNow());
-    AttitudeAdjustment(rb, step.transform, step.now, step.velocity);
+    AttitudeAdjustment(rb, step.transform, step.now, step.velocity, step.speed);
     if (!doControl || !cmd) return cmd.has_value();
     Vector3 c = VectorCalculation::LimitMagnitude(*cmd, 1000.0f);
     rb->AddForce(c, engine::ForceMode::Acceleration);
@@ -156,7 +155,7 @@ bool MissileGuidance::CommandMissileFor(FlightStep& step, bool doControl) {
     std::optional<Vector3> cmd = GetCommandFor(step);
     engine::Rigidbody* rb = step.rb;
     if (!rb) return false;
-    AttitudeAdjustment(rb, step.transform, step.now, step.velocity);
+    AttitudeAdjustment(rb, step.transform, step.now, step.velocity, step.speed);
     if (!doControl || !cmd) return cmd.has_value();
     Vector3 c = VectorCalculation::LimitMagnitude(*cmd, 1000.0f);
     rb->AddForce(c, engine::ForceMode::Acceleration);
@@ -167,10 +166,14 @@ bool MissileGuidance::CommandMissileFor(FlightStep& step, bool doControl) {
 }
 
 void MissileGuidance::AttitudeAdjustment() {
-    if (engine::Rigidbody* rb = m_missileRb.Get()) AttitudeAdjustment(rb, rb->transform(), FlightNow(), rb->velocity());
+    if (engine::Rigidbody* rb = m_missileRb.Get()) {
+        Vector3 v = rb->velocity();
+        AttitudeAdjustment(rb, rb->transform(), FlightNow(), v, v.Magnitude());
+    }
 }
 
-void MissileGuidance::AttitudeAdjustment(engine::Rigidbody* rb, const engine::Transform* tr, float now, Vector3 v) {
+void MissileGuidance::AttitudeAdjustment(engine::Rigidbody* rb, const engine::Transform* tr, float now, Vector3 v,
+                                         float speed) {
     float dt = m_firstCommand ? 0.0f : now - m_lastTime;
     if (v.SqrMagnitude() < kEpsilon) return;
     // Without interpolation the transform holds the simulated pose and is cheaper to read.
@@ -183,7 +186,7 @@ void MissileGuidance::AttitudeAdjustment(engine::Rigidbody* rb, const engine::Tr
     }
     float t = std::clamp(dt / 0.1f, 0.0f, 1.0f);
     // Quaternion::Lerp without its normalisation: MoveRotation normalises the blend anyway.
-    engine::Quaternion look = LookAlongUp(v);
+    engine::Quaternion look = LookAlongUp(v, speed);
     if (engine::Quaternion::Dot(current, look) < 0) look = {-look.x, -look.y, -look.z, -look.w};
     rb->MoveRotation({current.x + (look.x - current.x) * t, current.y + (look.y - current.y) * t,
                       current.z + (look.z - current.z) * t, current.w + (look.w - current.w) * t});

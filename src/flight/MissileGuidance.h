@@ -97,7 +97,7 @@ public:
 protected:
     MissileGuidance(engine::GameObject* missile, GuidanceSettings* settings);
     bool constructed() const { return m_constructed; }
-    void AttitudeAdjustment(engine::Rigidbody* rb, const engine::Transform* t, float now, Vector3 velocity);
+    void AttitudeAdjustment(engine::Rigidbody* rb, const engine::Transform* t, float now, Vector3 velocity, float speed);
     /// GetCommand from values already read for this step (`step.rb` is this law's live body).
     /// The default asks GetCommand and reads `step` again, as it cannot know what that did.
     virtual std::optional<Vector3> GetCommandFor(FlightStep& step);

@@ -38,7 +38,7 @@ std::optional<Vector3> ProportionalNavigation::GetCommandFor(FlightStep& step) {
     if (!EnsureTargetState()) return std::nullopt;
     Vector3 pt, vt;
     if (!m_targetState->GetStateAt(step.now, pt, vt)) return std::nullopt;
-    return ProportionalNavigationCommand(step.position, step.velocity, pt, vt, m_settings->m_N,
+    return ProportionalNavigationCommand(step.position, step.velocity, step.speed, pt, vt, m_settings->m_N,
                                          m_settings->m_limitAcceleration, m_settings->m_maxAcceleration);
 }
 

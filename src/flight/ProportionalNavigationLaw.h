@@ -7,13 +7,14 @@ namespace Orvane::Steerwise {
 
 /// Lateral acceleration (units/s^2, world space) that turns the velocity `vm` of a missile at
 /// `pm` onto a collision course with a target at `pt` moving at `vt`; N is the navigation
-/// constant. Zero for coincident positions or a missile at rest.
-[[gnu::always_inline]] inline Vector3 ProportionalNavigationCommand(Vector3 pm, Vector3 vm, Vector3 pt, Vector3 vt, float N,
-                                             bool limitAcceleration, float maxAcceleration) {
+/// constant. Zero for coincident positions or a missile at rest. `speed` is |vm|, which the
+/// guided step has already computed.
+[[gnu::always_inline]] inline Vector3 ProportionalNavigationCommand(Vector3 pm, Vector3 vm, float speed, Vector3 pt,
+                                                                    Vector3 vt, float N, bool limitAcceleration,
+                                                                    float maxAcceleration) {
     Vector3 r = pt - pm;
     float r2 = r.SqrMagnitude();
     if (r2 <= kEpsilon) return Vector3::Zero();
-    const float speed = vm.Magnitude();
     // The unit velocity is zero at 1e-5 or less (the platform's normalise), and so is the command.
     if (speed <= 1e-5f) return Vector3::Zero();
     Vector3 vr = vt - vm;
@@ -31,6 +32,12 @@ namespace Orvane::Steerwise {
     if (!(a2 > maxAcceleration * maxAcceleration)) return a;
     if (!(std::sqrt(a2) > 1e-5f)) return Vector3::Zero();
     return c * (k < 0.0f ? -capScale : capScale);
+}
+
+/// The same, finding |vm| itself.
+[[gnu::always_inline]] inline Vector3 ProportionalNavigationCommand(Vector3 pm, Vector3 vm, Vector3 pt, Vector3 vt, float N,
+                                                                    bool limitAcceleration, float maxAcceleration) {
+    return ProportionalNavigationCommand(pm, vm, vm.Magnitude(), pt, vt, N, limitAcceleration, maxAcceleration);
 }
 
 }  // namespace Orvane::Steerwise

@@ -107,8 +107,7 @@ float ConstantSpeed::GetCommand() {
     return TargetSpeedAt(s, FlightNow()) - s;
 }
 
-void ConstantSpeed::Push(engine::Rigidbody* rb, Vector3 v, float now) {
-    float s = v.Magnitude();
+void ConstantSpeed::Push(engine::Rigidbody* rb, Vector3 v, float s, float now) {
     float c = TargetSpeedAt(s, now) - s;
     // ThrustDir with the speed already at hand: v / s is what Normalized computes.
     Vector3 d = v.SqrMagnitude() > kEpsilon ? (s > 1e-5f ? v / s : Vector3::Zero()) : rb->rotation() * Vector3::Forward();
@@ -119,7 +118,8 @@ void ConstantSpeed::CommandMissile() {
     // GetCommand and GetThrustDir in one: the body's velocity and the clock are read once.
     const float now = FlightNow();
     if (engine::Rigidbody* rb = m_missileRb.Get()) {
-        Push(rb, rb->velocity(), now);
+        Vector3 v = rb->velocity();
+        Push(rb, v, v.Magnitude(), now);
     } else {
         TargetSpeedAt(0.0f, now);
     }
@@ -131,7 +131,7 @@ bool ConstantSpeed::CommandMissileFor(const FlightStep& step) {
         CommandMissile();
         return true;
     }
-    Push(step.rb, step.velocity, step.now);
+    Push(step.rb, step.velocity, step.speed, step.now);
     return CheckFlightTimeAt(step.now);
 }
 

@@ -92,7 +92,7 @@ protected:
     float GetCommand() override;
 
 private:
-    void Push(engine::Rigidbody* rb, Vector3 v, float now);
+    void Push(engine::Rigidbody* rb, Vector3 v, float speed, float now);
     float m_lastTime = 0;
     int m_sampleNo = 0;
     float m_lastSpeed = 0;
