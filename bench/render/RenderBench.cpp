@@ -94,7 +94,7 @@ void Submit(benchmark::State& state, const char* scene, bool instancing) {
     QualitySettings::SetQualityLevel(2);
     GlRenderer::SetInstancing(instancing);
     RenderWorld& w = s.eng->GetSubsystem<RenderWorld>();
-    double draws = 0;
+    double draws = 0, prepare = 0, gl = 0;
     int n = 0;
     for (auto _ : state) {
         s.window->PumpEvents();
@@ -103,10 +103,15 @@ void Submit(benchmark::State& state, const char* scene, bool instancing) {
         glFinish();  // the GPU's work is not the main thread's; keep it out of the next frame
         s.window->Swap();
         draws += w.stats().drawCalls;
+        prepare += w.stats().prepareCpuSeconds;
+        gl += w.stats().glCpuSeconds;
         ++n;
     }
     GlRenderer::SetInstancing(true);
     state.counters["draw_calls"] = n ? draws / n : 0;
+    // The split of the submit time: our own preparation, and the time inside the driver's calls.
+    state.counters["prepare_ms"] = n ? prepare / n * 1e3 : 0;
+    state.counters["gl_ms"] = n ? gl / n * 1e3 : 0;
 }
 
 }  // namespace

@@ -36,6 +36,10 @@ struct RenderStats {
     double cpuSeconds = 0;
     /// Wall-clock seconds of the same work, waits included.
     double wallSeconds = 0;
+    /// The part of cpuSeconds spent in the renderer's own preparation (culling, batching,
+    /// sorting, instance and particle data); the rest is time inside the driver's calls.
+    double prepareCpuSeconds = 0;
+    double glCpuSeconds = 0;
 };
 
 class RenderWorld final : public Subsystem {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <functional>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -173,10 +174,12 @@ struct GlRenderer::Impl {
     Impl() {
         lit.program = Program(shaders::kLitVs, shaders::kLitFs);
         terrainLit.program = Program(shaders::kLitVs, shaders::kTerrainFs);
+        litLoc = {lit["uColor"], lit["uShading"], lit["uEmission"], lit["uSmooth"], lit["uTexScale"], lit["uHasTex"]};
+        baseInstance = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_base_instance");
         depth.program = Program(shaders::kDepthVs, shaders::kDepthFs);
         sky.program = Program(shaders::kFullscreenVs, shaders::kSkyFs);
         particle.program = Program(shaders::kParticleVs, shaders::kParticleFs);
-        bright.program = Program(shaders::kFullscreenVs, shaders::kBrightFs);
+        bright.program = Program(shaders::kFullscreenVs, shaders::kBrightBlurFs);
         blur.program = Program(shaders::kFullscreenVs, shaders::kBlurFs);
         composite.program = Program(shaders::kFullscreenVs, shaders::kCompositeFs);
         glGenVertexArrays(1, &emptyVao);
@@ -376,20 +379,101 @@ struct GlRenderer::Impl {
         const Terrain* terrain = nullptr;  // a terrain tile: drawn with its layers and weights
         std::vector<float> models;  // 16 floats per instance
         size_t firstFloat = 0;      // where its matrices sit in the frame's instance buffer
+        uint64_t usedFrame = 0;
     };
+    // Batches live across frames (their matrix arrays keep their capacity): a frame only clears
+    // and refills them, so gathering allocates nothing once the scene has been seen.
+    struct BatchKey {
+        const Mesh* mesh;
+        const Material* material;
+        const Renderer* renderer;
+        bool operator==(const BatchKey&) const = default;
+    };
+    struct BatchKeyHash {
+        size_t operator()(const BatchKey& k) const {
+            auto h = [](const void* p) { return std::hash<const void*>()(p); };
+            return h(k.mesh) ^ (h(k.material) * 0x9e3779b97f4a7c15ull) ^ (h(k.renderer) * 0xff51afd7ed558ccdull);
+        }
+    };
+    std::unordered_map<BatchKey, std::unique_ptr<Batch>, BatchKeyHash> batchMap;
+    std::vector<Batch*> frameBatches, opaque, blended, casters, tiles;
+    std::vector<float> grass, particleData;
+    std::vector<std::pair<ParticleSystem*, size_t>> drawnParticles;  // system, first particle
+    Batch* BatchFor(const std::shared_ptr<Mesh>& mesh, const std::shared_ptr<Material>& mat, const Renderer* own) {
+        std::unique_ptr<Batch>& slot = batchMap[BatchKey{mesh.get(), mat.get(), own}];
+        if (!slot) {
+            slot = std::make_unique<Batch>();
+            slot->mesh = mesh;
+            slot->material = mat;
+        }
+        Batch* b = slot.get();
+        if (b->usedFrame != frame) {
+            b->usedFrame = frame;
+            b->models.clear();
+            b->castShadows = false;
+            b->terrain = nullptr;
+            frameBatches.push_back(b);
+        }
+        return b;
+    }
+    // Per-frame buffers are rings of three segments written without synchronising: the driver
+    // never has to wait for (or copy) a buffer the previous frames still read, and no storage
+    // is re-specified (and reallocated) every frame.
+    static constexpr int kRing = 3;
+    size_t instanceCap = 0, particleCap = 0;  // floats per segment
+    bool baseInstance = false;                // draws pick their matrices by base instance
+    struct LitLocations {
+        GLint color = -1, shading = -1, emission = -1, smooth = -1, texScale = -1, hasTex = -1;
+    } litLoc;
+    // Writes `floats` floats at segment (frame % kRing) of `vbo`, growing the ring when needed;
+    // returns the float offset of the segment.
+    size_t WriteRing(GLuint vbo, size_t& cap, size_t floats, const std::function<void(float*)>& fill) {
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        if (floats > cap) {
+            cap = std::max({floats, cap * 2, size_t{4096}});
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kRing * cap * sizeof(float)), nullptr, GL_DYNAMIC_DRAW);
+        }
+        const size_t seg = (frame % kRing) * cap;
+        if (floats == 0) return seg;
+        void* p = glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(seg * sizeof(float)), static_cast<GLsizeiptr>(floats * sizeof(float)),
+                                   GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+        if (p) {
+            fill(static_cast<float*>(p));
+            glUnmapBuffer(GL_ARRAY_BUFFER);
+        } else {
+            std::vector<float> tmp(floats);
+            fill(tmp.data());
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(seg * sizeof(float)), static_cast<GLsizeiptr>(floats * sizeof(float)), tmp.data());
+        }
+        return seg;
+    }
     // All instance matrices of the frame in one upload: re-specifying one small buffer per
     // draw makes a software driver wait for the previous draw before every upload.
     void UploadInstances(std::vector<Batch*>& all) {
-        std::vector<float> data;
         size_t total = 0;
-        for (Batch* b : all) total += b->models.size();
-        data.reserve(total);
         for (Batch* b : all) {
-            b->firstFloat = data.size();
-            data.insert(data.end(), b->models.begin(), b->models.end());
+            b->firstFloat = total;
+            total += b->models.size();
         }
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.empty() ? nullptr : data.data(), GL_STREAM_DRAW);
+        size_t seg = WriteRing(instanceVbo, instanceCap, total, [&](float* out) {
+            for (Batch* b : all) std::memcpy(out + b->firstFloat, b->models.data(), b->models.size() * sizeof(float));
+        });
+        for (Batch* b : all) b->firstFloat += seg;
+    }
+    // Points the bound mesh's per-instance matrices at the batch's (without base instance).
+    void DrawInstanced(const GpuMesh& g, const Batch& b, GLsizei count) {
+        glBindVertexArray(g.vao);
+        if (baseInstance) {
+            glDrawElementsInstancedBaseInstance(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, count, static_cast<GLuint>(b.firstFloat / 16));
+        } else {
+            glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+            for (int c = 0; c < 4; ++c)
+                glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                                      reinterpret_cast<void*>((b.firstFloat + c * 4) * sizeof(float)));
+            glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, count);
+        }
+        ++drawCalls;
+        triangles += g.indexCount / 3 * count;
     }
 
     void Render(RenderWorld& world);
@@ -562,41 +646,38 @@ GlRenderer::~GlRenderer() = default;
 void GlRenderer::RenderFrame(RenderWorld& world) { impl_->Render(world); }
 
 void GlRenderer::Impl::DrawBatches(std::vector<Batch*>& batches, Uniforms& u, bool depthOnly) {
+    (void)u;  // the lit program's per-material locations are cached in litLoc
+    // Material uniforms, texture and blend state change only between materials.
+    const Material* current = nullptr;
+    int blendState = -1;  // 0 opaque, 1 alpha, 2 additive
     for (Batch* b : batches) {
         GpuMesh* g = MeshFor(b->mesh);
         if (!g) continue;
-        if (!depthOnly) {
+        if (!depthOnly && b->material.get() != current) {
             const Material& m = *b->material;
-            glUniform4f(u["uColor"], m.color.r, m.color.g, m.color.b, m.color.a);
-            glUniform1i(u["uShading"], m.shader == ShaderKind::Unlit || m.shader == ShaderKind::Additive ? 1 : 0);
-            Col3(u["uEmission"], m.emissionColor);
-            glUniform1f(u["uSmooth"], m.smoothness);
-            glUniform2f(u["uTexScale"], m.textureScale.x, m.textureScale.y);
-            glUniform1i(u["uHasTex"], m.mainTexture ? 1 : 0);
+            current = &m;
+            glUniform4f(litLoc.color, m.color.r, m.color.g, m.color.b, m.color.a);
+            glUniform1i(litLoc.shading, m.shader == ShaderKind::Unlit || m.shader == ShaderKind::Additive ? 1 : 0);
+            Col3(litLoc.emission, m.emissionColor);
+            glUniform1f(litLoc.smooth, m.smoothness);
+            glUniform2f(litLoc.texScale, m.textureScale.x, m.textureScale.y);
+            glUniform1i(litLoc.hasTex, m.mainTexture ? 1 : 0);
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, TextureFor(m.mainTexture));
-            if (m.shader == ShaderKind::Transparent) {
-                glEnable(GL_BLEND);
-                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-                glDepthMask(GL_FALSE);
-            } else if (m.shader == ShaderKind::Additive) {
-                glEnable(GL_BLEND);
-                glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-                glDepthMask(GL_FALSE);
-            } else {
-                glDisable(GL_BLEND);
-                glDepthMask(GL_TRUE);
+            int want = m.shader == ShaderKind::Transparent ? 1 : m.shader == ShaderKind::Additive ? 2 : 0;
+            if (want != blendState) {
+                if (want == 0) {
+                    glDisable(GL_BLEND);
+                    glDepthMask(GL_TRUE);
+                } else {
+                    glEnable(GL_BLEND);
+                    glBlendFunc(GL_SRC_ALPHA, want == 1 ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
+                    glDepthMask(GL_FALSE);
+                }
+                blendState = want;
             }
         }
-        glBindVertexArray(g->vao);
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-        for (int c = 0; c < 4; ++c)
-            glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
-                                  reinterpret_cast<void*>((b->firstFloat + c * 4) * sizeof(float)));
-        GLsizei count = static_cast<GLsizei>(b->models.size() / 16);
-        glDrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr, count);
-        ++drawCalls;
-        triangles += g->indexCount / 3 * count;
+        DrawInstanced(*g, *b, static_cast<GLsizei>(b->models.size() / 16));
     }
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
@@ -644,14 +725,7 @@ void GlRenderer::Impl::DrawTerrainTiles(std::vector<Batch*>& tiles, Uniforms& u)
         glUniform4f(weightLoc, (ar - 1) / (ar * std::max(size.x, 1e-3f)), (ar - 1) / (ar * std::max(size.z, 1e-3f)), 0.5f / ar, 0.5f / ar);
         Vec3(originLoc, {b->models[12], b->models[13], b->models[14]});
         glUniform1i(countLoc, e.layerCount);
-        glBindVertexArray(g->vao);
-        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-        for (int c = 0; c < 4; ++c)
-            glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
-                                  reinterpret_cast<void*>((b->firstFloat + c * 4) * sizeof(float)));
-        glDrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr, 1);
-        ++drawCalls;
-        triangles += g->indexCount / 3;
+        DrawInstanced(*g, *b, 1);
     }
     glActiveTexture(GL_TEXTURE0);
 }
@@ -669,6 +743,7 @@ double ThreadCpuSeconds() {
 void GlRenderer::Impl::Render(RenderWorld& world) {
     auto t0 = std::chrono::steady_clock::now();
     double cpu0 = ThreadCpuSeconds();
+    double prepare = 0, mark = cpu0;  // CPU time in our own preparation, apart from GL calls
     drawCalls = triangles = 0;
     ++frame;
     RenderStats& stats = world.stats();
@@ -677,8 +752,7 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
     const QualityLevel& q = QualitySettings::current();
 
     // ---- gather: frustum-cull and group renderers by mesh and material (one instanced draw each) ----
-    std::vector<std::unique_ptr<Batch>> batchStore;
-    std::map<std::tuple<const Mesh*, const Material*, const Renderer*>, Batch*> batchIndex;
+    frameBatches.clear();
     int visible = 0, culled = 0;
     Matrix4x4 view, proj, viewProj;
     Vector3 camPos;
@@ -715,20 +789,13 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
             }
             ++visible;
             const auto& mat = mr->sharedMaterial ? mr->sharedMaterial : kDefaultMaterial;
-            auto key = std::make_tuple(f->sharedMesh.get(), mat.get(), gInstancing ? nullptr : static_cast<const Renderer*>(mr));
-            Batch*& b = batchIndex[key];
-            if (!b) {
-                batchStore.push_back(std::make_unique<Batch>());
-                b = batchStore.back().get();
-                b->mesh = f->sharedMesh;
-                b->material = mat;
-            }
+            Batch* b = BatchFor(f->sharedMesh, mat, gInstancing ? nullptr : static_cast<const Renderer*>(mr));
             b->castShadows |= mr->castShadows;
             Matrix4x4 m = mr->transform()->localToWorldMatrix();
             b->models.insert(b->models.end(), m.m.begin(), m.m.end());
         }
     // ---- terrain tiles, their trees (instanced per prototype part) and grass (billboards) ----
-    std::vector<float> grass;  // 9 floats per blade, as particles
+    grass.clear();  // 9 floats per blade, as particles
     if (cam)
         for (Terrain* t : Terrain::activeTerrains()) {
             if (!t->isActiveAndEnabled() || !t->terrainData) continue;
@@ -751,15 +818,8 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
             if (!tm) continue;
             ++visible;
             std::shared_ptr<Mesh> shared = terrainMeshes[t].mesh;
-            auto key = std::make_tuple(shared.get(), terrainMaterial.get(), static_cast<const Renderer*>(nullptr));
-            Batch*& b = batchIndex[key];
-            if (!b) {
-                batchStore.push_back(std::make_unique<Batch>());
-                b = batchStore.back().get();
-                b->mesh = shared;
-                b->material = terrainMaterial;
-                b->terrain = t;
-            }
+            Batch* b = BatchFor(shared, terrainMaterial, nullptr);
+            b->terrain = t;
             // Only tiles inside the shadow distance cast (their shadows land nowhere else).
             b->castShadows |= t->castShadows && dist < q.shadowDistance + size.x * 0.75f;
             Matrix4x4 m = Matrix4x4::Translate(origin);
@@ -780,14 +840,7 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
                     auto* f = pr->GetComponent<MeshFilter>();
                     if (!f || !f->sharedMesh || !pr->enabled()) continue;
                     const auto& mat = pr->sharedMaterial ? pr->sharedMaterial : kDefaultMaterial;
-                    auto tkey = std::make_tuple(f->sharedMesh.get(), mat.get(), static_cast<const Renderer*>(nullptr));
-                    Batch*& tbch = batchIndex[tkey];
-                    if (!tbch) {
-                        batchStore.push_back(std::make_unique<Batch>());
-                        tbch = batchStore.back().get();
-                        tbch->mesh = f->sharedMesh;
-                        tbch->material = mat;
-                    }
+                    Batch* tbch = BatchFor(f->sharedMesh, mat, nullptr);
                     tbch->castShadows |= pr->castShadows;
                     Matrix4x4 mm = place * (rootInv * pr->transform()->localToWorldMatrix());
                     tbch->models.insert(tbch->models.end(), mm.m.begin(), mm.m.end());
@@ -810,15 +863,20 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
             }
         }
 
-    std::vector<Batch*> opaque, blended, casters, all, tiles;
-    for (auto& b : batchStore) all.push_back(b.get());
-    for (Batch* b : all) MeshFor(b->mesh);  // uploads before the instance buffer is bound for drawing
-    UploadInstances(all);
-    for (auto& b : batchStore) {
+    opaque.clear(), blended.clear(), casters.clear(), tiles.clear();
+    for (Batch* b : frameBatches) {
         bool blend = b->material->shader == ShaderKind::Transparent || b->material->shader == ShaderKind::Additive;
-        (b->terrain ? tiles : blend ? blended : opaque).push_back(b.get());
-        if (b->castShadows && !blend) casters.push_back(b.get());
+        (b->terrain ? tiles : blend ? blended : opaque).push_back(b);
+        if (b->castShadows && !blend) casters.push_back(b);
     }
+    // Opaque surfaces grouped by material, so its uniforms and texture are set once per group.
+    std::sort(opaque.begin(), opaque.end(), [](const Batch* a, const Batch* b) {
+        return std::less<>()(a->material.get(), b->material.get()) ||
+               (a->material == b->material && std::less<>()(a->mesh.get(), b->mesh.get()));
+    });
+    prepare += ThreadCpuSeconds() - mark;
+    for (Batch* b : frameBatches) MeshFor(b->mesh);  // uploads before the instance buffer is bound for drawing
+    UploadInstances(frameBatches);
 
     // ---- sun and shadows ----
     Light* sun = Light::sun();
@@ -927,10 +985,12 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
             DrawTerrainTiles(tiles, u);
         }
         // Blended surfaces far to near, so the nearest is drawn last.
+        mark = ThreadCpuSeconds();
         std::sort(blended.begin(), blended.end(), [&](Batch* a, Batch* b) {
             auto dist = [&](Batch* x) { return Vector3::Distance(camPos, {x->models[12], x->models[13], x->models[14]}); };
             return dist(a) > dist(b);
         });
+        prepare += ThreadCpuSeconds() - mark;
         DrawBatches(blended, lit, false);
 
         // ---- particles: one instanced billboard draw per system ----
@@ -943,11 +1003,13 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
         glUniform1i(particle["uTex"], 0);
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
-        std::vector<float> data;
-        std::vector<std::pair<ParticleSystem*, size_t>> drawn;  // system, first particle
+        mark = ThreadCpuSeconds();
+        std::vector<float>& data = particleData;
+        data.clear();
+        drawnParticles.clear();
         for (ParticleSystem* ps : world.particleSystems()) {
             if (!ps->isActiveAndEnabled() || ps->particleCount() == 0) continue;
-            drawn.push_back({ps, data.size() / 9});
+            drawnParticles.push_back({ps, data.size() / 9});
             for (const Particle& p : ps->particles()) {
                 Vector3 w = ps->WorldPosition(p);
                 Color c = ps->CurrentColor(p);
@@ -955,12 +1017,14 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
             }
         }
         size_t grassFirst = data.size() / 9, grassCount = grass.size() / 9;
-        data.insert(data.end(), grass.begin(), grass.end());
+        prepare += ThreadCpuSeconds() - mark;
         glBindVertexArray(particleVao);
-        glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.empty() ? nullptr : data.data(), GL_STREAM_DRAW);
+        const size_t particleSeg = WriteRing(particleVbo, particleCap, data.size() + grass.size(), [&](float* out) {
+            std::memcpy(out, data.data(), data.size() * sizeof(float));
+            std::memcpy(out + data.size(), grass.data(), grass.size() * sizeof(float));
+        });
         const GLsizei stride = 9 * sizeof(float);
-        for (auto [ps, first] : drawn) {
+        for (auto [ps, first] : drawnParticles) {
             const Material* m = ps->material.get();
             bool additive = !m || m->shader == ShaderKind::Additive || m->shader == ShaderKind::Unlit;
             glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
@@ -969,7 +1033,7 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, m && m->mainTexture ? TextureFor(m->mainTexture) : discTex);
             glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
-            size_t base = first * 9 * sizeof(float);
+            size_t base = (particleSeg + first * 9) * sizeof(float);
             glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base));
             glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 4 * sizeof(float)));
             glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 8 * sizeof(float)));
@@ -995,7 +1059,7 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, grassTex);
             glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
-            size_t base = grassFirst * 9 * sizeof(float);
+            size_t base = (particleSeg + grassFirst * 9) * sizeof(float);
             glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base));
             glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 4 * sizeof(float)));
             glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 8 * sizeof(float)));
@@ -1024,25 +1088,20 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
         EnsureTarget(bloomA, bw, bh, false);
         EnsureTarget(bloomB, bw, bh, false);
         glViewport(0, 0, bw, bh);
-        glBindFramebuffer(GL_FRAMEBUFFER, bloomA.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, bloomB.fbo);
         glUseProgram(bright.program);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, scene.color);
         glUniform1i(bright["uSrc"], 0);
         glUniform1f(bright["uThreshold"], prof->bloom.threshold);
+        glUniform2f(bright["uStep"], 1.2f / bw, 0);
         Fullscreen();
         glUseProgram(blur.program);
         glUniform1i(blur["uSrc"], 0);
-        {
-            glBindFramebuffer(GL_FRAMEBUFFER, bloomB.fbo);
-            glBindTexture(GL_TEXTURE_2D, bloomA.color);
-            glUniform2f(blur["uStep"], 1.2f / bw, 0);
-            Fullscreen();
-            glBindFramebuffer(GL_FRAMEBUFFER, bloomA.fbo);
-            glBindTexture(GL_TEXTURE_2D, bloomB.color);
-            glUniform2f(blur["uStep"], 0, 1.2f / bh);
-            Fullscreen();
-        }
+        glBindFramebuffer(GL_FRAMEBUFFER, bloomA.fbo);
+        glBindTexture(GL_TEXTURE_2D, bloomB.color);
+        glUniform2f(blur["uStep"], 0, 1.2f / bh);
+        Fullscreen();
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, W, H);
@@ -1078,6 +1137,7 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
 
     // Drop uploads whose meshes and textures are gone.
     if (frame % 120 == 0) {
+        std::erase_if(batchMap, [&](const auto& kv) { return kv.second->usedFrame != frame; });
         for (auto it = terrainMeshes.begin(); it != terrainMeshes.end();)
             if (!it->second.owner) {
                 FreeWeights(it->second);
@@ -1101,6 +1161,8 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
     stats.visibleRenderers = visible;
     stats.culledRenderers = culled;
     stats.cpuSeconds = ThreadCpuSeconds() - cpu0;
+    stats.prepareCpuSeconds = prepare;
+    stats.glCpuSeconds = std::max(stats.cpuSeconds - prepare, 0.0);
     stats.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 

@@ -221,16 +221,27 @@ void main() {
 }
 )";
 
-inline constexpr const char* kBrightFs = R"(#version 330 core
+// The bright pass folded into the horizontal blur: one pass (and one render target switch,
+// which makes a software driver flush its scene) fewer per frame.
+inline constexpr const char* kBrightBlurFs = R"(#version 330 core
 in vec2 vUV;
 uniform sampler2D uSrc;
+uniform vec2 uStep;
 uniform float uThreshold;
 out vec4 frag;
-void main() {
-  vec3 c = texture(uSrc, vUV).rgb;
+vec3 Bright(vec2 uv) {
+  vec3 c = texture(uSrc, uv).rgb;
   float l = max(c.r, max(c.g, c.b));
-  float k = max(l - uThreshold, 0.0) / max(l, 1e-4);
-  frag = vec4(c * k, 1.0);
+  return c * (max(l - uThreshold, 0.0) / max(l, 1e-4));
+}
+void main() {
+  const float w[5] = float[](0.227027, 0.1945946, 0.1216216, 0.054054, 0.016216);
+  vec3 c = Bright(vUV) * w[0];
+  for (int i = 1; i < 5; ++i) {
+    c += Bright(vUV + uStep * float(i)) * w[i];
+    c += Bright(vUV - uStep * float(i)) * w[i];
+  }
+  frag = vec4(c, 1.0);
 }
 )";
 
