@@ -105,7 +105,8 @@ struct Ctx {
             const auto low = hn::IndicesFromVec(d, hn::And(idx, hn::Set(di, 7)));
             const V lo = hn::TableLookupLanes(hn::LoadU(d, table), low);
             const V hi = hn::TableLookupLanes(hn::LoadU(d, table + 8), low);
-            return hn::IfThenElse(hn::RebindMask(d, hn::TestBit(idx, hn::Set(di, 8))), hi, lo);
+            // Bit 3 of the index moved to the sign: the blend reads it directly, no compare.
+            return hn::IfNegativeThenElse(hn::BitCast(d, hn::ShiftLeft<28>(idx)), hi, lo);
         } else {
             return hn::GatherIndex(d, table, idx);
         }
