@@ -34,6 +34,7 @@ public:
         TargetType m_targetType = TargetType::TARGET;
         bool m_limitAcceleration = true;
         float m_maxAcceleration = 100.0f;  ///< units/s^2
+        float m_N = 4.0f;  // beside the cap: both are read in every step
         GuidanceType m_guidanceType = GuidanceType::PROPORTIONALNAVIGATION;
         engine::Ref<engine::GameObject> m_target;
         bool m_loopPath = false;
@@ -42,7 +43,6 @@ public:
         float m_pathN = 4.0f;
         float m_CLOSN = 4.0f;
         std::vector<engine::Ref<engine::GameObject>> m_pathObjs;
-        float m_N = 4.0f;
 
         /// World position of waypoint `idx`; nullopt when out of range or the object is gone.
         std::optional<Vector3> GetPathPos(int idx) const;

@@ -33,21 +33,37 @@ public:
     /// phase) starts afresh in the copy.
     MissileSupervisor(const MissileSupervisor& o);
 
+private:
+    // The state every fixed step reads comes first, so that it shares as few cache lines as
+    // possible with the rest: thousands of guided bodies step in every frame.
+    PhaseEnum m_phase_ = PhaseEnum::PRETRACK;
+    InterceptEnum m_interceptStatus = InterceptEnum::NONE;
+    bool m_hasMoved = false;
+    int m_currentMotorStage_ = 0;
+    float m_launchTime = 0;
+    engine::Ref<engine::Rigidbody> m_rb_;
+    engine::Transform* m_transform = nullptr;  // this object's, fixed for the component's life
+    std::unique_ptr<MissileGuidance> m_guidance;
+    // A motor replaced from inside its own end event stays alive until its step returns.
+    std::unique_ptr<ThrustControl> m_retiredMotor;
+    InterceptTracker m_intercept;
+
+public:
+    std::unique_ptr<ThrustControl> m_motor;
+    bool m_stopAtIntercept = false;
+    bool m_destroyAtHit = false;
+    bool m_limitFlightTime = false;
+    float m_interceptRange = 1.0f;  ///< units
+    float m_flightTime = 100.0f;    ///< s, from launch
+    MissileGuidance::GuidanceSettings m_guidanceSettings;
     bool m_debug = false;
     bool m_autoLaunch = true;
     float m_trackingDelay = 0.0f;  ///< s
-    bool m_stopAtIntercept = false;
-    bool m_destroyAtHit = false;
-    float m_interceptRange = 1.0f;  ///< units
-    bool m_limitFlightTime = false;
-    float m_flightTime = 100.0f;  ///< s, from launch
-    MissileGuidance::GuidanceSettings m_guidanceSettings;
     std::vector<ThrustControl::MotorSettings> m_motorStages;
     LaunchType m_launchType = LaunchType::TARGETDIRECTION;
     Vector3 m_launchCustomDir;
     engine::Ref<engine::GameObject> m_launchObject;
     float m_launchSpeed = 0.0f;  ///< units/s along the nose at launch
-    std::unique_ptr<ThrustControl> m_motor;
     GameObjectEvent m_interceptEvent;
     NormalEvent m_launchEvent;
 
@@ -99,19 +115,8 @@ private:
     void NextStage();
     void SetupBody();
 
-    int m_currentMotorStage_ = 0;
-    std::unique_ptr<MissileGuidance> m_guidance;
     std::unique_ptr<KinematicEstimator> m_targetState;
-    // A motor replaced from inside its own end event stays alive until its step returns.
-    std::unique_ptr<ThrustControl> m_retiredMotor;
     engine::Event<>::Id m_stageListener = 0;
-    InterceptEnum m_interceptStatus = InterceptEnum::NONE;
-    PhaseEnum m_phase_ = PhaseEnum::PRETRACK;
-    engine::Ref<engine::Rigidbody> m_rb_;
-    engine::Transform* m_transform = nullptr;  // this object's, fixed for the component's life
-    float m_launchTime = 0;
-    bool m_hasMoved = false;
-    InterceptTracker m_intercept;
 };
 
 }  // namespace Orvane::Steerwise
