@@ -116,6 +116,7 @@ std::shared_ptr<Mesh> Box(Vector3 size) {
         uint32_t d = AddVertex(*m, c + du - dv, n, {1, 0});
         AddQuad(*m, a, b, cc, d);
     }
+    m->closed = true;
     return Finish(m, "Box");
 }
 
@@ -138,6 +139,7 @@ std::shared_ptr<Mesh> Sphere(float radius, int segments) {
             uint32_t a = r * row + i;
             AddQuad(*m, a, a + row, a + row + 1, a + 1);
         }
+    m->closed = true;
     return Finish(m, "Sphere");
 }
 
@@ -151,6 +153,7 @@ std::shared_ptr<Mesh> Cylinder(float radius, float height, int segments) {
     for (int i = 0; i < segments; ++i) AddQuad(*m, i, i + row, i + row + 1, i + 1);
     Cap(*m, radius, h, segments, 1);
     Cap(*m, radius, -h, segments, -1);
+    m->closed = true;
     return Finish(m, "Cylinder");
 }
 
@@ -165,6 +168,7 @@ std::shared_ptr<Mesh> Cone(float radius, float height, int segments) {
     uint32_t row = static_cast<uint32_t>(segments + 1);
     for (int i = 0; i < segments; ++i) m->triangles.insert(m->triangles.end(), {static_cast<uint32_t>(i), i + row, static_cast<uint32_t>(i + 1)});
     Cap(*m, radius, -h, segments, -1);
+    m->closed = true;
     return Finish(m, "Cone");
 }
 
@@ -193,6 +197,7 @@ std::shared_ptr<Mesh> Capsule(float radius, float height, int segments) {
             uint32_t a = r * row + i;
             AddQuad(*m, a, a + row, a + row + 1, a + 1);
         }
+    m->closed = true;
     return Finish(m, "Capsule");
 }
 

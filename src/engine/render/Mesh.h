@@ -19,6 +19,9 @@ public:
     std::vector<Vector2> uv;
     std::vector<Color> colors;     ///< optional per-vertex tint
     std::vector<uint32_t> triangles;  ///< three indices per triangle, clockwise seen from the front
+    /// A closed surface whose inside is never seen: the renderer skips its back faces (set by
+    /// the solid primitives; leave false for open or single-sided shapes, which show both sides).
+    bool closed = false;
 
     /// Removes every vertex and triangle.
     void Clear();

@@ -296,4 +296,28 @@ TEST_F(RenderPixelsTest, TerrainBlendsLayerTexturesPerPixelByTheTileWeights) {
     }
 }
 
+// Closed meshes skip their back faces; the picture must be the one both sides would give, also
+// for a mirrored instance (negative scale turns the winding around).
+TEST_F(RenderPixelsTest, ClosedMeshesLookTheSameWithBackFacesSkippedEvenWhenMirrored) {
+    MakeCamera({0, 3, -6}, {0, 0, 0});
+    auto closed = PrimitiveMesh::Cylinder(1.0f, 2.0f);
+    ASSERT_TRUE(closed->closed);
+    auto open = std::make_shared<Mesh>(*closed);
+    open->closed = false;
+    auto mat = Material::Create({0.8f, 0.3f, 0.2f});
+    for (Vector3 scale : {Vector3{1, 1, 1}, Vector3{-1, 1, 1}}) {
+        SCOPED_TRACE(scale.x);
+        std::vector<uint8_t> pictures[2];
+        for (int i = 0; i < 2; ++i) {
+            GameObject* o = Solid(i == 0 ? closed : open, mat, {0, 0, 0});
+            o->transform()->SetLocalScale(scale);
+            pictures[i] = Frame(2);
+            Destroy(o);
+            Frame(1);
+        }
+        EXPECT_GT(Mean(pictures[0], W, W / 2 - 20, H / 2 - 20, W / 2 + 20, H / 2 + 20).r, 60) << "the cylinder is drawn";
+        EXPECT_LT(Difference(pictures[0], pictures[1]), 0.3) << "skipping back faces changes nothing seen";
+    }
+}
+
 }  // namespace

@@ -81,6 +81,7 @@ struct GpuMesh {
     uint64_t version = 0;
     GLuint vao = 0, vbo = 0, ebo = 0;
     GLsizei indexCount = 0;
+    bool closed = false;
 };
 
 struct GpuTexture {
@@ -93,6 +94,13 @@ struct Target {
     GLuint fbo = 0, color = 0, depth = 0;
     int w = 0, h = 0;
 };
+
+// Whether the transform turns the surface inside out (an odd number of negative scales).
+bool Mirrors(const Matrix4x4& m) {
+    float det = m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) - m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
+                m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
+    return det < 0;
+}
 
 void Mat(GLint loc, const Matrix4x4& m) { glUniformMatrix4fv(loc, 1, GL_FALSE, m.Data()); }
 void Vec3(GLint loc, Vector3 v) { glUniform3f(loc, v.x, v.y, v.z); }
@@ -314,6 +322,7 @@ struct GlRenderer::Impl {
         }
         glBindVertexArray(0);
         g.indexCount = static_cast<GLsizei>(idx.size());
+        g.closed = m->closed;
         g.source = m;
         g.version = m->version();
         return &g;
@@ -380,6 +389,7 @@ struct GlRenderer::Impl {
         std::vector<float> models;  // 16 floats per instance
         size_t firstFloat = 0;      // where its matrices sit in the frame's instance buffer
         uint64_t usedFrame = 0;
+        bool mirrored = false;  // some instance flips handedness (negative scale): draw both sides
     };
     // Batches live across frames (their matrix arrays keep their capacity): a frame only clears
     // and refills them, so gathering allocates nothing once the scene has been seen.
@@ -411,6 +421,7 @@ struct GlRenderer::Impl {
             b->usedFrame = frame;
             b->models.clear();
             b->castShadows = false;
+            b->mirrored = false;
             b->terrain = nullptr;
             frameBatches.push_back(b);
         }
@@ -461,7 +472,17 @@ struct GlRenderer::Impl {
         for (Batch* b : all) b->firstFloat += seg;
     }
     // Points the bound mesh's per-instance matrices at the batch's (without base instance).
+    // Back faces of closed meshes are skipped: a software rasteriser sets up and bins every
+    // triangle it is given on the calling thread, and half of a closed mesh faces away.
+    int cullState = -1;
+    void SetCulling(bool on) {
+        if (cullState == static_cast<int>(on)) return;
+        if (on) glEnable(GL_CULL_FACE);
+        else glDisable(GL_CULL_FACE);
+        cullState = on;
+    }
     void DrawInstanced(const GpuMesh& g, const Batch& b, GLsizei count) {
+        SetCulling(g.closed && !b.mirrored);
         glBindVertexArray(g.vao);
         if (baseInstance) {
             glDrawElementsInstancedBaseInstance(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, count, static_cast<GLuint>(b.firstFloat / 16));
@@ -679,6 +700,7 @@ void GlRenderer::Impl::DrawBatches(std::vector<Batch*>& batches, Uniforms& u, bo
         }
         DrawInstanced(*g, *b, static_cast<GLsizei>(b->models.size() / 16));
     }
+    SetCulling(false);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
 }
@@ -727,6 +749,7 @@ void GlRenderer::Impl::DrawTerrainTiles(std::vector<Batch*>& tiles, Uniforms& u)
         glUniform1i(countLoc, e.layerCount);
         DrawInstanced(*g, *b, 1);
     }
+    SetCulling(false);
     glActiveTexture(GL_TEXTURE0);
 }
 
@@ -746,6 +769,9 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
     double prepare = 0, mark = cpu0;  // CPU time in our own preparation, apart from GL calls
     drawCalls = triangles = 0;
     ++frame;
+    cullState = -1;  // the UI pass may have left culling in any state
+    SetCulling(false);
+    glFrontFace(GL_CW);  // meshes wind clockwise seen from the front, and the view keeps it so
     RenderStats& stats = world.stats();
     int W = Screen::width(), H = Screen::height();
     Camera* cam = Camera::active();
@@ -792,6 +818,7 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
             Batch* b = BatchFor(f->sharedMesh, mat, gInstancing ? nullptr : static_cast<const Renderer*>(mr));
             b->castShadows |= mr->castShadows;
             Matrix4x4 m = mr->transform()->localToWorldMatrix();
+            b->mirrored |= Mirrors(m);
             b->models.insert(b->models.end(), m.m.begin(), m.m.end());
         }
     // ---- terrain tiles, their trees (instanced per prototype part) and grass (billboards) ----
@@ -843,6 +870,7 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
                     Batch* tbch = BatchFor(f->sharedMesh, mat, nullptr);
                     tbch->castShadows |= pr->castShadows;
                     Matrix4x4 mm = place * (rootInv * pr->transform()->localToWorldMatrix());
+                    tbch->mirrored |= Mirrors(mm);
                     tbch->models.insert(tbch->models.end(), mm.m.begin(), mm.m.end());
                 }
             }
