@@ -31,7 +31,7 @@ Engine::~Engine() {
         if (r->IsAlive()) DestroyNow(r);
     Compact();
     routines_.clear();
-    subsystemOrder_.clear();
+    subsystemOrder_.reset();
     subsystems_.clear();
     gGraveObjects.clear();
     gGraveComponents.clear();
@@ -48,20 +48,22 @@ double Engine::RealNow() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - startReal_).count();
 }
 
-std::vector<Subsystem*> Engine::SortedSubsystems() {
-    if (subsystemOrder_.size() != subsystems_.size()) {
-        subsystemOrder_.clear();
-        for (auto& [k, s] : subsystems_) subsystemOrder_.push_back(s.get());
-        std::stable_sort(subsystemOrder_.begin(), subsystemOrder_.end(),
-                         [](Subsystem* a, Subsystem* b) { return a->Order() < b->Order(); });
+std::shared_ptr<const std::vector<Subsystem*>> Engine::SortedSubsystems() {
+    // A hook may create a further subsystem; the list being walked then stays alive (its owner
+    // holds a reference) while a new one is made for the next walk. No allocation otherwise.
+    if (!subsystemOrder_ || subsystemOrder_->size() != subsystems_.size()) {
+        auto order = std::make_shared<std::vector<Subsystem*>>();
+        for (auto& [k, s] : subsystems_) order->push_back(s.get());
+        std::stable_sort(order->begin(), order->end(), [](Subsystem* a, Subsystem* b) { return a->Order() < b->Order(); });
+        subsystemOrder_ = std::move(order);
     }
-    return subsystemOrder_;  // a copy: hooks may create further subsystems
+    return subsystemOrder_;
 }
 
 // ---------------------------------------------------------------- frame loop
 
 void Engine::Step() {
-    for (Subsystem* s : SortedSubsystems()) s->BeginFrame();
+    for (auto order = SortedSubsystems(); Subsystem* s : *order) s->BeginFrame();
 
     double dt;
     if (options_.virtualClock) {
@@ -91,8 +93,8 @@ void Engine::Step() {
         clock_.inFixedRoutines = true;
         ResumeRoutines(WaitKind::FixedUpdate);
         clock_.inFixedRoutines = false;
-        for (Subsystem* s : SortedSubsystems()) s->PhysicsStep(static_cast<float>(fdt));
-        for (Subsystem* s : SortedSubsystems()) s->AfterPhysicsStep();
+        for (auto order = SortedSubsystems(); Subsystem* s : *order) s->PhysicsStep(static_cast<float>(fdt));
+        for (auto order = SortedSubsystems(); Subsystem* s : *order) s->AfterPhysicsStep();
         clock_.inFixedStep = false;
     }
 
@@ -100,15 +102,15 @@ void Engine::Step() {
     RunPhase(Phase::Update);
     ResumeRoutines(WaitKind::NextFrame);
     RunInvokes();
-    for (Subsystem* s : SortedSubsystems()) s->PostUpdate(clock_.deltaTime);
+    for (auto order = SortedSubsystems(); Subsystem* s : *order) s->PostUpdate(clock_.deltaTime);
     RunPhase(Phase::Late);
-    for (Subsystem* s : SortedSubsystems()) s->Render();
+    for (auto order = SortedSubsystems(); Subsystem* s : *order) s->Render();
     clock_.inEndOfFrame = true;
     ResumeRoutines(WaitKind::EndOfFrame);
     clock_.inEndOfFrame = false;
     ProcessDestroyQueue();
     Compact();
-    for (Subsystem* s : SortedSubsystems()) s->EndFrame();
+    for (auto order = SortedSubsystems(); Subsystem* s : *order) s->EndFrame();
 
     if (pendingScene_) {
         auto builder = std::move(pendingScene_);
@@ -660,7 +662,7 @@ void Engine::UnloadScene() {
     for (GameObject* r : roots)
         if (r->IsAlive()) DestroyNow(r);
     destroyQueue_.clear();
-    for (Subsystem* s : SortedSubsystems()) s->SceneUnloaded();
+    for (auto order = SortedSubsystems(); Subsystem* s : *order) s->SceneUnloaded();
     Compact();
 }
 

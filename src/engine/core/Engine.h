@@ -156,7 +156,7 @@ private:
     using CloneMap = std::vector<std::pair<const Object*, Object*>>;
     GameObject* CloneTree(const GameObject* src, Transform* into, CloneMap& map);
     double RealNow() const;
-    std::vector<Subsystem*> SortedSubsystems();
+    std::shared_ptr<const std::vector<Subsystem*>> SortedSubsystems();
 
     EngineOptions options_;
     Engine* previous_ = nullptr;
@@ -195,7 +195,7 @@ private:
     RoutineTask* currentTask_ = nullptr;
 
     std::map<std::type_index, std::unique_ptr<Subsystem>> subsystems_;
-    std::vector<Subsystem*> subsystemOrder_;
+    std::shared_ptr<const std::vector<Subsystem*>> subsystemOrder_;
 
     std::string activeScene_;
     std::string pendingSceneName_;
@@ -212,7 +212,7 @@ S& Engine::GetSubsystem() {
     auto s = std::make_unique<S>();
     S& ref = *s;
     subsystems_.emplace(key, std::move(s));
-    subsystemOrder_.clear();
+    subsystemOrder_.reset();
     return ref;
 }
 
