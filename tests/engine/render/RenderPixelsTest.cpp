@@ -1,7 +1,9 @@
 // Real pixels from the offscreen window: the Showcase scene, post effects, markers and shadows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/app/SceneManager.h"
 #include "engine/core/Core.h"
@@ -16,6 +18,7 @@
 #include "engine/ui/TargetMarker.h"
 #include "engine/ui/Text.h"
 #include "engine/render/WindowFixture.h"
+#include "engine/render/backend/TerrainMesh.h"
 #include "engine/terrain/Terrain.h"
 #include "scenes/Showcase.h"
 
@@ -232,6 +235,61 @@ TEST_F(RenderPixelsTest, TerrainTilesAreDrawnOnlyAsTheyWereLastFlushed) {
     EXPECT_GT(Difference(Frame(2), flushed), 2.0) << "the raised surface appears after its flush";
     tile->SetActive(false);
     EXPECT_LT(centreLum(Frame(2)), 5) << "a disabled tile is not drawn";
+}
+
+// Two tiles sharing an edge, drawn at different levels of detail: every vertex of the finer
+// tile's shared edge lies on the coarser tile's edge, so no crack opens between them; unstitched,
+// the rough heights would leave one.
+TEST(TerrainSeams, FinerTileEdgesLieOnTheCoarserNeighboursEdge) {
+    const int res = 33;
+    const Vector3 size{64, 30, 64};
+    auto rough = [](int x, int z) { return 0.5f + 0.4f * std::sin(x * 1.7f + z * 0.9f) * std::cos(z * 1.3f - x * 0.4f); };
+    // West tile A covers x in 0..res-1 of a shared field, east tile B starts at A's last column.
+    TerrainData a, b;
+    for (TerrainData* d : {&a, &b}) d->SetHeightmapResolution(res), d->SetSize(size);
+    std::vector<float> ha(res * res), hb(res * res);
+    for (int z = 0; z < res; ++z)
+        for (int x = 0; x < res; ++x) ha[z * res + x] = rough(x, z), hb[z * res + x] = rough(x + res - 1, z);
+    a.SetHeights(0, 0, res, res, ha.data());
+    b.SetHeights(0, 0, res, res, hb.data());
+    // Height of a tile's edge polyline at local z, from the vertices lying on column `x`.
+    auto edgeHeight = [](const Mesh& m, float x, float z) {
+        std::vector<Vector3> pts;
+        for (const Vector3& v : m.vertices)
+            if (std::fabs(v.x - x) < 1e-4f) pts.push_back(v);
+        std::sort(pts.begin(), pts.end(), [](const Vector3& p, const Vector3& q) { return p.z < q.z; });
+        for (size_t i = 0; i + 1 < pts.size(); ++i)
+            if (z >= pts[i].z - 1e-4f && z <= pts[i + 1].z + 1e-4f)
+                return pts[i].y + (pts[i + 1].y - pts[i].y) * (z - pts[i].z) / std::max(pts[i + 1].z - pts[i].z, 1e-6f);
+        return -1e9f;
+    };
+    struct Case { int fine, coarse; };
+    for (Case c : {Case{1, 2}, Case{1, 4}, Case{2, 8}, Case{1, 8}}) {
+        SCOPED_TRACE("steps " + std::to_string(c.fine) + " / " + std::to_string(c.coarse));
+        TerrainEdgeSteps toEast;
+        toEast.right = c.coarse;
+        TerrainEdgeSteps toWest;
+        toWest.left = c.fine;  // a finer neighbour leaves the coarse edge alone
+        auto fine = BuildTerrainTileMesh(a, c.fine, toEast), coarse = BuildTerrainTileMesh(b, c.coarse, toWest);
+        auto unstitched = BuildTerrainTileMesh(a, c.fine);
+        float worstStitched = 0, worstUnstitched = 0;
+        int edgeVertices = 0;
+        for (const Vector3& v : fine->vertices) {
+            if (std::fabs(v.x - size.x) > 1e-4f) continue;
+            ++edgeVertices;
+            worstStitched = std::max(worstStitched, std::fabs(v.y - edgeHeight(*coarse, 0, v.z)));
+        }
+        for (const Vector3& v : unstitched->vertices)
+            if (std::fabs(v.x - size.x) < 1e-4f) worstUnstitched = std::max(worstUnstitched, std::fabs(v.y - edgeHeight(*coarse, 0, v.z)));
+        EXPECT_EQ(edgeVertices, (res - 1) / c.fine + 1);
+        EXPECT_LT(worstStitched, 1e-3f);
+        EXPECT_GT(worstUnstitched, 0.5f) << "the fixture must have a crack to close";
+        // The rest of the fine tile keeps its own detail: only the shared edge moved.
+        for (size_t i = 0; i < fine->vertices.size(); ++i)
+            if (fine->vertices[i].x < size.x - 1e-4f) {
+                ASSERT_EQ(fine->vertices[i].y, unstitched->vertices[i].y);
+            }
+    }
 }
 
 // Per-pixel texture splatting: the weights of one tile pick a different layer texture on each

@@ -25,6 +25,7 @@
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/backend/Shaders.h"
+#include "engine/render/backend/TerrainMesh.h"
 #include "engine/render/backend/UiDraw.h"
 #include "engine/terrain/Terrain.h"
 
@@ -145,6 +146,7 @@ struct GlRenderer::Impl {
         Ref<Terrain> owner;
         uint64_t heights = 0, alphas = 0;
         int step = 0;
+        TerrainEdgeSteps edges;  // the neighbours' steps the mesh's edges were stitched to
         std::shared_ptr<Mesh> mesh;
         // Texture weights as of the same flush: layers 0-3 and 4-7 in the channels of two maps.
         GLuint weights[2] = {0, 0};
@@ -176,8 +178,7 @@ struct GlRenderer::Impl {
         e.weights[0] = e.weights[1] = 0;
     }
 
-    std::shared_ptr<Mesh> BuildTerrainMesh(const Terrain& t, int step);
-    const Mesh* TerrainMeshFor(const Terrain& t, int step);
+    const Mesh* TerrainMeshFor(const Terrain& t, int step, const TerrainEdgeSteps& edges);
 
     Impl() {
         lit.program = Program(shaders::kLitVs, shaders::kLitFs);
@@ -508,63 +509,6 @@ bool gInstancing = true;
 constexpr size_t kMaxGrassBlades = 15000;
 }
 
-std::shared_ptr<Mesh> GlRenderer::Impl::BuildTerrainMesh(const Terrain& t, int step) {
-    const TerrainData& d = *t.terrainData;
-    const int res = d.heightmapResolution();
-    const Vector3 size = d.size();
-    const int n = std::max((res - 1) / step, 1);
-    auto m = std::make_shared<Mesh>();
-    m->name = "Terrain";
-    auto sampleIndex = [&](int i) { return std::min(i * step, res - 1); };
-    float cellX = size.x / (res - 1), cellZ = size.z / (res - 1);
-    for (int zi = 0; zi <= n; ++zi)
-        for (int xi = 0; xi <= n; ++xi) {
-            int gx = sampleIndex(xi), gz = sampleIndex(zi);
-            float h = d.GetHeight(gx, gz) * size.y;
-            m->vertices.push_back({gx * cellX, h, gz * cellZ});
-            // Normals from the full-resolution grid, so coarse tiles light like fine ones.
-            float dx = (d.GetHeight(gx + 1, gz) - d.GetHeight(gx - 1, gz)) * size.y / (2 * cellX);
-            float dz = (d.GetHeight(gx, gz + 1) - d.GetHeight(gx, gz - 1)) * size.y / (2 * cellZ);
-            m->normals.push_back(Vector3{-dx, 1, -dz}.Normalized());
-            // The surface colour comes from the layer textures, blended per pixel.
-            m->colors.push_back(Color::White());
-            m->uv.push_back({gx * cellX / 8.0f, gz * cellZ / 8.0f});
-        }
-    const uint32_t row = static_cast<uint32_t>(n + 1);
-    for (int zi = 0; zi < n; ++zi)
-        for (int xi = 0; xi < n; ++xi) {
-            uint32_t a = zi * row + xi;
-            m->triangles.insert(m->triangles.end(), {a, a + row, a + row + 1, a, a + row + 1, a + 1});
-        }
-    // Skirts hang from the four edges so that neighbours at another level of detail leave no gaps.
-    float skirt = std::max(size.y * 0.03f, 1.0f);
-    auto edge = [&](std::vector<uint32_t> ids) {
-        uint32_t first = static_cast<uint32_t>(m->vertices.size());
-        for (uint32_t id : ids) {
-            Vector3 p = m->vertices[id];
-            m->vertices.push_back({p.x, p.y - skirt, p.z});
-            m->normals.push_back(m->normals[id]);
-            m->colors.push_back(m->colors[id]);
-            m->uv.push_back(m->uv[id]);
-        }
-        for (size_t i = 0; i + 1 < ids.size(); ++i) {
-            uint32_t a = ids[i], b = ids[i + 1], c = first + static_cast<uint32_t>(i), e = first + static_cast<uint32_t>(i + 1);
-            m->triangles.insert(m->triangles.end(), {a, b, e, a, e, c});
-        }
-    };
-    std::vector<uint32_t> south, north, west, east;
-    for (int i = 0; i <= n; ++i) {
-        south.push_back(static_cast<uint32_t>(i));
-        north.push_back(static_cast<uint32_t>(n * row + i));
-        west.push_back(static_cast<uint32_t>(i * row));
-        east.push_back(static_cast<uint32_t>(i * row + n));
-    }
-    edge(south), edge(north), edge(west), edge(east);
-    m->RecalculateBounds();
-    m->MarkModified();
-    return m;
-}
-
 const std::vector<float>* GlRenderer::Impl::GrassFor(const Terrain& t) {
     const TerrainData& d = *t.terrainData;
     GrassEntry& e = grassCache[&t];
@@ -604,7 +548,7 @@ const std::vector<float>* GlRenderer::Impl::GrassFor(const Terrain& t) {
     return &e.blades;
 }
 
-const Mesh* GlRenderer::Impl::TerrainMeshFor(const Terrain& t, int step) {
+const Mesh* GlRenderer::Impl::TerrainMeshFor(const Terrain& t, int step, const TerrainEdgeSteps& edges) {
     if (!t.terrainData || t.flushCount() == 0) return nullptr;
     TerrainMeshEntry& e = terrainMeshes[&t];
     if (e.owner.Get() != &t) {
@@ -616,10 +560,11 @@ const Mesh* GlRenderer::Impl::TerrainMeshFor(const Terrain& t, int step) {
     // of its previous flush stays (or, for a new tile, nothing is drawn).
     bool consistent = t.terrainData->heightsVersion() == t.flushedHeightsVersion();
     if (consistent) {
-        if (!e.mesh || e.heights != t.flushedHeightsVersion() || e.step != step) {
-            e.mesh = BuildTerrainMesh(t, step);
+        if (!e.mesh || e.heights != t.flushedHeightsVersion() || e.step != step || !(e.edges == edges)) {
+            e.mesh = BuildTerrainTileMesh(*t.terrainData, step, edges);
             e.heights = t.flushedHeightsVersion();
             e.step = step;
+            e.edges = edges;
         }
         // A level-of-detail change keeps the weights; only new weights are uploaded again.
         if (!e.weights[0] || e.alphas != t.terrainData->alphamapsVersion()) {
@@ -823,6 +768,16 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
         }
     // ---- terrain tiles, their trees (instanced per prototype part) and grass (billboards) ----
     grass.clear();  // 9 floats per blade, as particles
+    // Full detail only for the tile underfoot; a software rasteriser shades vertices on the
+    // main thread, so distant tiles drop detail quickly.
+    auto tileStep = [&](const Terrain& t) {
+        const TerrainData& d = *t.terrainData;
+        Vector3 size = d.size(), centre = t.transform()->position() + size * 0.5f;
+        float dist = Vector2{centre.x - camPos.x, centre.z - camPos.z}.Magnitude();
+        float span = std::max(size.x, 1.0f) * q.lodBias;
+        int step = dist < span * 0.6f ? 1 : dist < span * 1.5f ? 2 : dist < span * 3.0f ? 4 : 8;
+        return std::min(step, std::max((d.heightmapResolution() - 1) / 2, 1));
+    };
     if (cam)
         for (Terrain* t : Terrain::activeTerrains()) {
             if (!t->isActiveAndEnabled() || !t->terrainData) continue;
@@ -834,14 +789,16 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
                 ++culled;
                 continue;
             }
-            Vector3 centre = tb.center;
-            float dist = Vector2{centre.x - camPos.x, centre.z - camPos.z}.Magnitude();
-            float span = std::max(size.x, 1.0f) * q.lodBias;
-            // Full detail only for the tile underfoot; a software rasteriser shades vertices on the
-            // main thread, so distant tiles drop detail quickly.
-            int step = dist < span * 0.6f ? 1 : dist < span * 1.5f ? 2 : dist < span * 3.0f ? 4 : 8;
-            step = std::min(step, std::max((d.heightmapResolution() - 1) / 2, 1));
-            const Mesh* tm = TerrainMeshFor(*t, step);
+            float dist = Vector2{tb.center.x - camPos.x, tb.center.z - camPos.z}.Magnitude();
+            int step = tileStep(*t);
+            // Edges meet coarser neighbours on the neighbours' own segments (no cracks between
+            // levels of detail); a neighbour not drawn (never flushed, disabled) leaves the edge as is.
+            auto neighbourStep = [&](Terrain* nb) {
+                return nb && nb->isActiveAndEnabled() && nb->terrainData && nb->flushCount() > 0 ? tileStep(*nb) : 0;
+            };
+            TerrainEdgeSteps edges{neighbourStep(t->leftNeighbor()), neighbourStep(t->bottomNeighbor()),
+                                   neighbourStep(t->rightNeighbor()), neighbourStep(t->topNeighbor())};
+            const Mesh* tm = TerrainMeshFor(*t, step, edges);
             if (!tm) continue;
             ++visible;
             std::shared_ptr<Mesh> shared = terrainMeshes[t].mesh;
