@@ -94,6 +94,7 @@ struct GpuTexture {
 struct Target {
     GLuint fbo = 0, color = 0, depth = 0;
     int w = 0, h = 0;
+    int samples = 0;  // >1: colour and depth are multisampled renderbuffers, resolved by a blit
 };
 
 // Whether the transform turns the surface inside out (an odd number of negative scales).
@@ -135,7 +136,8 @@ struct GlRenderer::Impl {
     GLuint emptyVao = 0, instanceVbo = 0, particleVao = 0, particleVbo = 0, whiteTex = 0, discTex = 0;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::unordered_map<const Texture*, GpuTexture> textures;
-    Target scene, bloomA, bloomB;
+    Target scene, sceneMsaa, bloomA, bloomB;
+    int maxSamples = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
     int shadowSize = 0;
     int drawCalls = 0, triangles = 0;
@@ -219,6 +221,7 @@ struct GlRenderer::Impl {
         for (auto& [k, t] : textures) glDeleteTextures(1, &t.id);
         for (auto& [k, e] : terrainMeshes) FreeWeights(e);
         FreeTarget(scene);
+        FreeTarget(sceneMsaa);
         FreeTarget(bloomA);
         FreeTarget(bloomB);
         if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
@@ -241,7 +244,10 @@ struct GlRenderer::Impl {
 
     static void FreeTarget(Target& t) {
         if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
-        if (t.color) glDeleteTextures(1, &t.color);
+        if (t.color) {
+            if (t.samples > 1) glDeleteRenderbuffers(1, &t.color);
+            else glDeleteTextures(1, &t.color);
+        }
         if (t.depth) glDeleteRenderbuffers(1, &t.depth);
         t = {};
     }
@@ -351,6 +357,34 @@ struct GlRenderer::Impl {
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
         }
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) Debug::LogError("Render target is incomplete");
+    }
+
+    // The scene drawn with `samples` coverage samples per pixel (half-float colour, as the
+    // single-sampled target), resolved into that target before the post effects read it.
+    void EnsureMultisampleTarget(Target& t, int w, int h, int samples) {
+        if (samples <= 1) {
+            FreeTarget(t);
+            return;
+        }
+        if (t.fbo && t.w == w && t.h == h && t.samples == samples) return;
+        FreeTarget(t);
+        t.w = w;
+        t.h = h;
+        t.samples = samples;
+        glGenFramebuffers(1, &t.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        glGenRenderbuffers(1, &t.color);
+        glBindRenderbuffer(GL_RENDERBUFFER, t.color);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA16F, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
+        glGenRenderbuffers(1, &t.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            Debug::LogError("Multisampled render target is incomplete; drawing without anti-aliasing");
+            FreeTarget(t);
+        }
     }
 
     void EnsureShadowMap(int size) {
@@ -903,7 +937,9 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
 
     // ---- the scene into the HDR target ----
     EnsureTarget(scene, W, H, true);
-    glBindFramebuffer(GL_FRAMEBUFFER, scene.fbo);
+    if (!maxSamples) glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    EnsureMultisampleTarget(sceneMsaa, W, H, std::min(q.antiAliasing, std::max(maxSamples, 1)));
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneMsaa.fbo ? sceneMsaa.fbo : scene.fbo);
     glViewport(0, 0, W, H);
     Color bg = cam ? cam->backgroundColor : Color::Black();
     glClearColor(bg.r, bg.g, bg.b, 1);
@@ -1063,6 +1099,12 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
 
     // ---- post-processing and composite to the window ----
     glDisable(GL_DEPTH_TEST);
+    if (sceneMsaa.fbo) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneMsaa.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scene.fbo);
+        glBlitFramebuffer(0, 0, W, H, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, scene.fbo);
+    }
     PostProcessVolume* vol = cam && cam->usePostProcessing ? PostProcessVolume::active() : nullptr;
     const PostProcessProfile* prof = vol ? vol->profile.get() : nullptr;
     float weight = vol ? Mathf::Clamp01(vol->weight) : 0.0f;
