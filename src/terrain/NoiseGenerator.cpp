@@ -160,12 +160,9 @@ inline void CornerValues(Lanes4& c0, Lanes4& c1, Lanes4& c2, Lanes4& c3, Lanes4 
     c3 = __builtin_shuffle(c3, zd23, Ints4{0, 1, 6, 7});
 }
 
-// Branch-free: over scattered points the sign of the coordinate, and with it the branch of the
-// other floor, is a coin toss (three mispredictions a sample cost more than the compare).
-// Unsigned arithmetic: the same wrap as the branch form, without overflow.
 inline int FloorToInt(float v) {
     const int i = static_cast<int>(v);
-    return static_cast<int>(static_cast<unsigned>(i) - static_cast<unsigned>(v < static_cast<float>(i)));
+    return v < static_cast<float>(i) ? i - 1 : i;
 }
 }  // namespace
 
