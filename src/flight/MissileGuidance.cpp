@@ -128,6 +128,11 @@ bool MissileGuidance::CommandMissile(bool doControl) {
     engine::Rigidbody* rb = m_missileRb.Get();
     if (!rb) return false;
     FlightStep step = FlightStep::Read(rb, FlightNow());
+    return SteerAndApply(rb, step, cmd, doControl);
+}
+
+bool MissileGuidance::SteerAndApply(engine::Rigidbody* rb, const FlightStep& step, const std::optional<Vector3>& cmd,
+                                    bool doControl) {
     AttitudeAdjustment(rb, step.transform, step.now, step.velocity, step.speed);
     if (!doControl || !cmd) return cmd.has_value();
     Vector3 c = VectorCalculation::LimitMagnitude(*cmd, 1000.0f);
@@ -155,14 +160,7 @@ bool MissileGuidance::CommandMissileFor(FlightStep& step, bool doControl) {
     std::optional<Vector3> cmd = GetCommandFor(step);
     engine::Rigidbody* rb = step.rb;
     if (!rb) return false;
-    AttitudeAdjustment(rb, step.transform, step.now, step.velocity, step.speed);
-    if (!doControl || !cmd) return cmd.has_value();
-    Vector3 c = VectorCalculation::LimitMagnitude(*cmd, 1000.0f);
-    rb->AddForce(c, engine::ForceMode::Acceleration);
-    m_firstCommand = false;
-    m_currentCommand_ = c;
-    m_lastTime = step.now;
-    return true;
+    return SteerAndApply(rb, step, cmd, doControl);
 }
 
 void MissileGuidance::AttitudeAdjustment() {

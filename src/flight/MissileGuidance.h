@@ -107,6 +107,8 @@ protected:
     Vector3 m_lastCommandUsedForAttitude;
 
 private:
+    /// The shared tail of a steering cycle: the attitude step, then the capped command.
+    bool SteerAndApply(engine::Rigidbody* rb, const FlightStep& step, const std::optional<Vector3>& cmd, bool doControl);
     Vector3 m_currentCommand_;
     bool m_firstCommand = true;
     float m_lastTime = 0;

@@ -189,14 +189,7 @@ void NavSystem::BeginFrame() {
 }
 
 void NavSystem::Install(const NavTileLayout& layout, const NavMeshBuildSettings& s, std::vector<NavTileData> tiles) {
-    for (NavMeshAgent* a : agents_) a->crowdIndex_ = -1;
-    dtFreeCrowd(crowd_);
-    crowd_ = nullptr;
-    crowdCapacity_ = 0;
-    dtFreeNavMeshQuery(query_);
-    query_ = nullptr;
-    dtFreeNavMesh(mesh_);
-    mesh_ = nullptr;
+    ReleaseDetour();
     layout_ = layout;
     settings_ = s;
 
@@ -279,6 +272,10 @@ void NavSystem::AddTiles(std::vector<NavTileData>& tiles) {
 
 void NavSystem::Clear() {
     job_.reset();
+    ReleaseDetour();
+}
+
+void NavSystem::ReleaseDetour() {
     for (NavMeshAgent* a : agents_) a->crowdIndex_ = -1;
     dtFreeCrowd(crowd_);
     crowd_ = nullptr;

@@ -55,6 +55,8 @@ public:
     void UpdateCrowd(float dt);
 
 private:
+    /// Frees the crowd, query and mesh and detaches every agent from the crowd.
+    void ReleaseDetour();
     struct Job;
     void Install(const NavTileLayout& layout, const NavMeshBuildSettings& s, std::vector<NavTileData> tiles);
     void AddTiles(std::vector<NavTileData>& tiles);
