@@ -132,11 +132,11 @@ std::shared_ptr<Texture> GeneratedLayerTexture(int slot) {
 }
 
 struct GlRenderer::Impl {
-    Uniforms lit, terrainLit, depth, sky, particle, bright, blur, composite;
+    Uniforms lit, terrainLit, depth, sky, particle, bloom, composite;
     GLuint emptyVao = 0, instanceVbo = 0, particleVao = 0, particleVbo = 0, whiteTex = 0, discTex = 0;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::unordered_map<const Texture*, GpuTexture> textures;
-    Target scene, sceneMsaa, bloomA, bloomB;
+    Target scene, sceneMsaa, glow;
     int maxSamples = 0;
     GLuint shadowFbo = 0, shadowTex = 0;
     int shadowSize = 0;
@@ -190,8 +190,7 @@ struct GlRenderer::Impl {
         depth.program = Program(shaders::kDepthVs, shaders::kDepthFs);
         sky.program = Program(shaders::kFullscreenVs, shaders::kSkyFs);
         particle.program = Program(shaders::kParticleVs, shaders::kParticleFs);
-        bright.program = Program(shaders::kFullscreenVs, shaders::kBrightBlurFs);
-        blur.program = Program(shaders::kFullscreenVs, shaders::kBlurFs);
+        bloom.program = Program(shaders::kFullscreenVs, shaders::kBloomFs);
         composite.program = Program(shaders::kFullscreenVs, shaders::kCompositeFs);
         glGenVertexArrays(1, &emptyVao);
         glGenBuffers(1, &instanceVbo);
@@ -222,8 +221,7 @@ struct GlRenderer::Impl {
         for (auto& [k, e] : terrainMeshes) FreeWeights(e);
         FreeTarget(scene);
         FreeTarget(sceneMsaa);
-        FreeTarget(bloomA);
-        FreeTarget(bloomB);
+        FreeTarget(glow);
         if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
         if (shadowTex) glDeleteTextures(1, &shadowTex);
         GLuint texs[] = {whiteTex, discTex, grassTex};
@@ -232,7 +230,7 @@ struct GlRenderer::Impl {
         glDeleteBuffers(1, &particleVbo);
         glDeleteVertexArrays(1, &emptyVao);
         glDeleteVertexArrays(1, &particleVao);
-        for (auto* u : {&lit, &terrainLit, &depth, &sky, &particle, &bright, &blur, &composite}) glDeleteProgram(u->program);
+        for (auto* u : {&lit, &terrainLit, &depth, &sky, &particle, &bloom, &composite}) glDeleteProgram(u->program);
     }
 
     static void Free(GpuMesh& m) {
@@ -1110,24 +1108,18 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
     float weight = vol ? Mathf::Clamp01(vol->weight) : 0.0f;
     float bloomIntensity = prof && prof->bloom.active ? prof->bloom.intensity * weight : 0.0f;
     if (bloomIntensity > 0) {
-        // A quarter-resolution glow is wide and soft enough, and cheap on software rasterisers.
-        int bw = std::max(W / 4, 1), bh = std::max(H / 4, 1);
-        EnsureTarget(bloomA, bw, bh, false);
-        EnsureTarget(bloomB, bw, bh, false);
+        // One pass at an eighth of the resolution: every pass costs a software rasteriser a
+        // flush on the main thread, and a glow this soft needs no more texels.
+        int bw = std::max(W / 8, 1), bh = std::max(H / 8, 1);
+        EnsureTarget(glow, bw, bh, false);
         glViewport(0, 0, bw, bh);
-        glBindFramebuffer(GL_FRAMEBUFFER, bloomB.fbo);
-        glUseProgram(bright.program);
+        glBindFramebuffer(GL_FRAMEBUFFER, glow.fbo);
+        glUseProgram(bloom.program);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, scene.color);
-        glUniform1i(bright["uSrc"], 0);
-        glUniform1f(bright["uThreshold"], prof->bloom.threshold);
-        glUniform2f(bright["uStep"], 1.2f / bw, 0);
-        Fullscreen();
-        glUseProgram(blur.program);
-        glUniform1i(blur["uSrc"], 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, bloomA.fbo);
-        glBindTexture(GL_TEXTURE_2D, bloomB.color);
-        glUniform2f(blur["uStep"], 0, 1.2f / bh);
+        glUniform1i(bloom["uSrc"], 0);
+        glUniform1f(bloom["uThreshold"], prof->bloom.threshold);
+        glUniform2f(bloom["uStep"], 0.6f / bw, 0.6f / bh);
         Fullscreen();
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -1137,7 +1129,7 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
     glBindTexture(GL_TEXTURE_2D, scene.color);
     glUniform1i(composite["uScene"], 0);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, bloomIntensity > 0 ? bloomA.color : whiteTex);
+    glBindTexture(GL_TEXTURE_2D, bloomIntensity > 0 ? glow.color : whiteTex);
     glUniform1i(composite["uBloom"], 1);
     glUniform1f(composite["uBloomIntensity"], bloomIntensity);
     bool grading = prof && prof->colorGrading.active && weight > 0;

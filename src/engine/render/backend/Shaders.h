@@ -223,7 +223,9 @@ void main() {
 
 // The bright pass folded into the horizontal blur: one pass (and one render target switch,
 // which makes a software driver flush its scene) fewer per frame.
-inline constexpr const char* kBrightBlurFs = R"(#version 330 core
+// Bright pass and glow in one pass straight from the scene: a 5 x 5 Gaussian over taps one
+// glow texel apart, each tap a bilinear average of the scene there.
+inline constexpr const char* kBloomFs = R"(#version 330 core
 in vec2 vUV;
 uniform sampler2D uSrc;
 uniform vec2 uStep;
@@ -235,28 +237,11 @@ vec3 Bright(vec2 uv) {
   return c * (max(l - uThreshold, 0.0) / max(l, 1e-4));
 }
 void main() {
-  const float w[5] = float[](0.227027, 0.1945946, 0.1216216, 0.054054, 0.016216);
-  vec3 c = Bright(vUV) * w[0];
-  for (int i = 1; i < 5; ++i) {
-    c += Bright(vUV + uStep * float(i)) * w[i];
-    c += Bright(vUV - uStep * float(i)) * w[i];
-  }
-  frag = vec4(c, 1.0);
-}
-)";
-
-inline constexpr const char* kBlurFs = R"(#version 330 core
-in vec2 vUV;
-uniform sampler2D uSrc;
-uniform vec2 uStep;
-out vec4 frag;
-void main() {
-  const float w[5] = float[](0.227027, 0.1945946, 0.1216216, 0.054054, 0.016216);
-  vec3 c = texture(uSrc, vUV).rgb * w[0];
-  for (int i = 1; i < 5; ++i) {
-    c += texture(uSrc, vUV + uStep * float(i)).rgb * w[i];
-    c += texture(uSrc, vUV - uStep * float(i)).rgb * w[i];
-  }
+  const float w[3] = float[](0.375, 0.25, 0.0625);
+  vec3 c = vec3(0.0);
+  for (int y = -2; y <= 2; ++y)
+    for (int x = -2; x <= 2; ++x)
+      c += Bright(vUV + uStep * vec2(float(x), float(y))) * (w[abs(x)] * w[abs(y)]);
   frag = vec4(c, 1.0);
 }
 )";
