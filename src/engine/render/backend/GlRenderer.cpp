@@ -941,9 +941,12 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
     glViewport(0, 0, W, H);
     Color bg = cam ? cam->backgroundColor : Color::Black();
     glClearColor(bg.r, bg.g, bg.b, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The sky covers every pixel: clearing the colour under it would be a wasted pass over the
+    // (possibly multisampled) target.
+    bool drawSky = cam && cam->clearFlags == CameraClearFlags::Skybox && RenderSettings::skybox;
+    glClear(drawSky ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     int fogMode = RenderSettings::fog ? static_cast<int>(RenderSettings::fogMode) : -1;
-    if (cam && cam->clearFlags == CameraClearFlags::Skybox && RenderSettings::skybox) {
+    if (drawSky) {
         const SkyMaterial& s = *RenderSettings::skybox;
         glDisable(GL_DEPTH_TEST);
         glUseProgram(sky.program);
