@@ -47,50 +47,66 @@ double NsPerSample(benchmark::State& state, double seconds) {
     return seconds * 1e9 / (static_cast<double>(state.iterations()) * kPoints);
 }
 
-// libnoise's Perlin module with one octave, per sample, timed once and reused as the baseline
-// of every noise row (ours_ns / baseline_ns are both per sample).
-double LibnoiseNs() {
-    static double ns = [] {
+// libnoise's Perlin module with one octave over the same points: each noise row runs one pass of
+// it after each pass of its own, and the two times are kept apart, so the machine's load falls on
+// ours and on the baseline alike (ours_ns / baseline_ns are both per sample).
+class BaselinePass {
+public:
+    BaselinePass() {
 #ifdef KORVATH_HAVE_LIBNOISE
-        noise::module::Perlin perlin;
-        perlin.SetOctaveCount(1);
-        perlin.SetFrequency(1.0);
-        const Points& p = P();
-        double sink = 0;
-        int reps = 0;
-        const auto t0 = std::chrono::steady_clock::now();
-        std::chrono::duration<double> spent{};
-        while (spent.count() < 0.5) {
-            for (size_t i = 0; i < kPoints; i++) sink += perlin.GetValue(p.x[i] * 0.05, p.y[i] * 0.05, p.z[i] * 0.05);
-            reps++;
-            spent = std::chrono::steady_clock::now() - t0;
-        }
-        benchmark::DoNotOptimize(sink);
-        return spent.count() * 1e9 / (static_cast<double>(reps) * kPoints);
-#else
-        return 0.0;
+        perlin_.SetOctaveCount(1);
+        perlin_.SetFrequency(1.0);
 #endif
-    }();
-    return ns;
+    }
+    void Run() {
+#ifdef KORVATH_HAVE_LIBNOISE
+        const Points& p = P();
+        for (size_t i = 0; i < kPoints; i++) sink_ += perlin_.GetValue(p.x[i] * 0.05, p.y[i] * 0.05, p.z[i] * 0.05);
+        benchmark::DoNotOptimize(sink_);
+#endif
+    }
+
+private:
+#ifdef KORVATH_HAVE_LIBNOISE
+    noise::module::Perlin perlin_;
+#endif
+    double sink_ = 0;
+};
+
+using BenchClock = std::chrono::steady_clock;
+
+void ReportPair(benchmark::State& state, BenchClock::duration ours, BenchClock::duration base) {
+    const double ns = NsPerSample(state, std::chrono::duration<double>(ours).count());
+#ifdef KORVATH_HAVE_LIBNOISE
+    state.counters["baseline_ns"] = NsPerSample(state, std::chrono::duration<double>(base).count());
+#else
+    (void)base;
+    state.counters["baseline_ns"] = 0.0;
+#endif
+    state.counters["ours_ns"] = ns;
+    state.counters["Msamples_per_s"] = 1e3 / ns;
 }
 
 void Scalar(benchmark::State& state) {
     const int m = static_cast<int>(state.range(0));
     const Points& p = P();
     const auto method = NoiseGenerator::methods[m];
+    BaselinePass baseline;
+    BenchClock::duration ours{}, base{};
     float sink = 0;
-    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
+        const auto t0 = BenchClock::now();
         for (size_t i = 0; i < kPoints; i++) {
             const auto s = method({p.x[i], p.y[i], p.z[i]}, 0.05f);
             sink += s.value + s.derivative.x;
         }
         benchmark::DoNotOptimize(sink);
+        const auto t1 = BenchClock::now();
+        baseline.Run();
+        ours += t1 - t0;
+        base += BenchClock::now() - t1;
     }
-    const double ns = NsPerSample(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    state.counters["ours_ns"] = ns;
-    state.counters["baseline_ns"] = LibnoiseNs();
-    state.counters["Msamples_per_s"] = 1e3 / ns;
+    ReportPair(state, ours, base);
     state.SetLabel(kMethodNames[m]);
 }
 
@@ -98,17 +114,20 @@ void Batch(benchmark::State& state) {
     const int m = static_cast<int>(state.range(0));
     const Points& p = P();
     std::vector<float> v(kPoints), dx(kPoints), dy(kPoints), dz(kPoints);
-    const auto t0 = std::chrono::steady_clock::now();
+    BaselinePass baseline;
+    BenchClock::duration ours{}, base{};
     for (auto _ : state) {
+        const auto t0 = BenchClock::now();
         NoiseGenerator::EvaluateBatch(m, p.x.data(), p.y.data(), p.z.data(), kPoints, 0.05f, v.data(), dx.data(),
                                       dy.data(), dz.data());
         benchmark::DoNotOptimize(v.data());
         benchmark::ClobberMemory();
+        const auto t1 = BenchClock::now();
+        baseline.Run();
+        ours += t1 - t0;
+        base += BenchClock::now() - t1;
     }
-    const double ns = NsPerSample(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    state.counters["ours_ns"] = ns;
-    state.counters["baseline_ns"] = LibnoiseNs();
-    state.counters["Msamples_per_s"] = 1e3 / ns;
+    ReportPair(state, ours, base);
     state.SetLabel(std::string(kMethodNames[m]) + " on " + NoiseGenerator::BatchTargetName());
 }
 
