@@ -183,8 +183,8 @@ struct GlRenderer::Impl {
     const Mesh* TerrainMeshFor(const Terrain& t, int step, const TerrainEdgeSteps& edges);
 
     Impl() {
-        lit.program = Program(shaders::kLitVs, shaders::kLitFs);
-        terrainLit.program = Program(shaders::kLitVs, shaders::kTerrainFs);
+        lit.program = Program(shaders::kLitVs, shaders::LitFragment(shaders::kLitFs).c_str());
+        terrainLit.program = Program(shaders::kLitVs, shaders::LitFragment(shaders::kTerrainFs).c_str());
         litLoc = {lit["uColor"], lit["uShading"], lit["uEmission"], lit["uSmooth"], lit["uTexScale"], lit["uHasTex"]};
         baseInstance = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_base_instance");
         depth.program = Program(shaders::kDepthVs, shaders::kDepthFs);
@@ -966,25 +966,8 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
     if (cam) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
-        glUseProgram(lit.program);
-        Mat(lit["uViewProj"], viewProj);
-        Mat(lit["uLightViewProj"], lightViewProj);
-        Vec3(lit["uSunDir"], sunDir);
-        Col3(lit["uSunColor"], sunColor);
-        Col3(lit["uAmbient"], RenderSettings::ambientLight);
-        Vec3(lit["uCamPos"], camPos);
-        glUniform1i(lit["uFogMode"], fogMode);
-        Col3(lit["uFogColor"], RenderSettings::fogColor);
-        glUniform3f(lit["uFogParams"], RenderSettings::fogDensity, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
-        glUniform1i(lit["uShadowMode"], shadowMode);
-        glUniform1f(lit["uShadowTexel"], shadowSize > 0 ? 1.0f / shadowSize : 0.0f);
-        glUniform1i(lit["uTex"], 0);
-        glUniform1i(lit["uShadow"], 1);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadowMode ? shadowTex : 0);
-        DrawBatches(opaque, lit, false);
-        if (!tiles.empty()) {
-            Uniforms& u = terrainLit;
+        // The lit scene's shared state: camera, sun, ambient light, fog and shadows.
+        auto useLitProgram = [&](Uniforms& u) {
             glUseProgram(u.program);
             Mat(u["uViewProj"], viewProj);
             Mat(u["uLightViewProj"], lightViewProj);
@@ -994,9 +977,20 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
             Vec3(u["uCamPos"], camPos);
             glUniform1i(u["uFogMode"], fogMode);
             Col3(u["uFogColor"], RenderSettings::fogColor);
-            glUniform3f(u["uFogParams"], RenderSettings::fogDensity, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
+            glUniform3f(u["uFogParams"], RenderSettings::fogDensity, RenderSettings::fogStartDistance,
+                        RenderSettings::fogEndDistance);
             glUniform1i(u["uShadowMode"], shadowMode);
             glUniform1f(u["uShadowTexel"], shadowSize > 0 ? 1.0f / shadowSize : 0.0f);
+        };
+        useLitProgram(lit);
+        glUniform1i(lit["uTex"], 0);
+        glUniform1i(lit["uShadow"], 1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowMode ? shadowTex : 0);
+        DrawBatches(opaque, lit, false);
+        if (!tiles.empty()) {
+            Uniforms& u = terrainLit;
+            useLitProgram(u);
             glUniform2f(u["uTexScale"], 1, 1);
             glUniform1i(u["uShadow"], 1);
             glUniform1i(u["uWeights0"], 2);

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 // GLSL 3.30 sources of the renderer.
 namespace engine::shaders {
 
@@ -23,17 +24,14 @@ void main() {
 }
 )";
 
-inline constexpr const char* kLitFs = R"(#version 330 core
+// What every lit fragment stage shares: the lit vertex stage's outputs, the sun, ambient light,
+// camera, fog and shadow uniforms, Shadow() and ApplyFog(). Put in front of a stage's own code by
+// LitFragment().
+inline constexpr const char* kLitFragmentCommon = R"(#version 330 core
 in vec3 vWorld; in vec3 vNormal; in vec2 vUV; in vec4 vColor; in vec4 vLight;
-uniform vec4 uColor;
-uniform sampler2D uTex;
-uniform bool uHasTex;
-uniform int uShading;          // 0 lit, 1 unlit
 uniform vec3 uSunDir;          // direction the light travels
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
-uniform vec3 uEmission;
-uniform float uSmooth;
 uniform vec3 uCamPos;
 uniform int uFogMode;          // -1 off, 0 linear, 1 exp, 2 exp2
 uniform vec3 uFogColor;
@@ -53,6 +51,27 @@ float Shadow() {
     for (int y = -1; y <= 1; ++y) s += texture(uShadow, vec3(p.xy + vec2(x, y) * uShadowTexel, p.z - bias));
   return s / 9.0;
 }
+vec3 ApplyFog(vec3 c) {
+  if (uFogMode < 0) return c;
+  float d = length(vWorld - uCamPos);
+  float f = 0.0;
+  if (uFogMode == 0) f = clamp((d - uFogParams.y) / max(uFogParams.z - uFogParams.y, 1e-4), 0.0, 1.0);
+  else if (uFogMode == 1) f = 1.0 - exp(-uFogParams.x * d);
+  else { float k = uFogParams.x * d; f = 1.0 - exp(-k * k); }
+  return mix(c, uFogColor, f);
+}
+)";
+
+/// A lit fragment stage: the shared part, then `body`.
+inline std::string LitFragment(const char* body) { return std::string(kLitFragmentCommon) + body; }
+
+inline constexpr const char* kLitFs = R"(
+uniform vec4 uColor;
+uniform sampler2D uTex;
+uniform bool uHasTex;
+uniform int uShading;          // 0 lit, 1 unlit
+uniform vec3 uEmission;
+uniform float uSmooth;
 void main() {
   vec4 base = uColor * vColor;
   if (uHasTex) base *= texture(uTex, vUV);
@@ -68,50 +87,19 @@ void main() {
     c = base.rgb * (uAmbient + uSunColor * ndl * sh) + uSunColor * spec * sh * 0.5;
   }
   c += uEmission;
-  if (uFogMode >= 0) {
-    float d = length(vWorld - uCamPos);
-    float f = 0.0;
-    if (uFogMode == 0) f = clamp((d - uFogParams.y) / max(uFogParams.z - uFogParams.y, 1e-4), 0.0, 1.0);
-    else if (uFogMode == 1) f = 1.0 - exp(-uFogParams.x * d);
-    else { float k = uFogParams.x * d; f = 1.0 - exp(-k * k); }
-    c = mix(c, uFogColor, f);
-  }
-  frag = vec4(c, base.a);
+  frag = vec4(ApplyFog(c), base.a);
 }
 )";
 
 // Terrain: up to eight layer textures, tiled in world space, blended per pixel by the tile's
 // texture weights (two RGBA8 maps of four weights each). Shares the lit vertex stage.
-inline constexpr const char* kTerrainFs = R"(#version 330 core
-in vec3 vWorld; in vec3 vNormal; in vec2 vUV; in vec4 vColor; in vec4 vLight;
+inline constexpr const char* kTerrainFs = R"(
 uniform sampler2D uWeights0, uWeights1;
 uniform sampler2D uLayer0, uLayer1, uLayer2, uLayer3, uLayer4, uLayer5, uLayer6, uLayer7;
 uniform vec4 uLayerST[8];      // world xz to layer uv: scale xy, offset zw
 uniform vec4 uWeightST;        // tile-local xz to weight-map uv: scale xy, offset zw
 uniform vec3 uTileOrigin;
 uniform int uLayerCount;
-uniform vec3 uSunDir;
-uniform vec3 uSunColor;
-uniform vec3 uAmbient;
-uniform vec3 uCamPos;
-uniform int uFogMode;
-uniform vec3 uFogColor;
-uniform vec3 uFogParams;
-uniform sampler2DShadow uShadow;
-uniform int uShadowMode;
-uniform float uShadowTexel;
-out vec4 frag;
-float Shadow() {
-  if (uShadowMode == 0) return 1.0;
-  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
-  if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
-  float bias = 0.0015;
-  if (uShadowMode == 1) return texture(uShadow, vec3(p.xy, p.z - bias));
-  float s = 0.0;
-  for (int x = -1; x <= 1; ++x)
-    for (int y = -1; y <= 1; ++y) s += texture(uShadow, vec3(p.xy + vec2(x, y) * uShadowTexel, p.z - bias));
-  return s / 9.0;
-}
 vec2 LayerUV(int i) { return vWorld.xz * uLayerST[i].xy + uLayerST[i].zw; }
 void main() {
   vec2 wuv = (vWorld.xz - uTileOrigin.xz) * uWeightST.xy + uWeightST.zw;
@@ -135,15 +123,7 @@ void main() {
   float ndl = max(dot(n, l), 0.0);
   float sh = ndl > 0.0 ? Shadow() : 1.0;
   vec3 c = base * (uAmbient + uSunColor * ndl * sh);
-  if (uFogMode >= 0) {
-    float d = length(vWorld - uCamPos);
-    float f = 0.0;
-    if (uFogMode == 0) f = clamp((d - uFogParams.y) / max(uFogParams.z - uFogParams.y, 1e-4), 0.0, 1.0);
-    else if (uFogMode == 1) f = 1.0 - exp(-uFogParams.x * d);
-    else { float k = uFogParams.x * d; f = 1.0 - exp(-k * k); }
-    c = mix(c, uFogColor, f);
-  }
-  frag = vec4(c, 1.0);
+  frag = vec4(ApplyFog(c), 1.0);
 }
 )";
 
