@@ -1,7 +1,7 @@
 #pragma once
 // A keyframe curve flattened for the per-cell loops of the texture-weight stage. Evaluate returns
-// exactly AnimationCurve::Evaluate's value (the same clamping, segment choice and Hermite
-// expression, operation for operation); it only spares the per-call key vector walk and keeps
+// exactly AnimationCurve::Evaluate's value (the same clamping and segment choice, and the
+// same segment function); it only spares the per-call key vector walk and keeps
 // the keys in one small contiguous block.
 #include <vector>
 
@@ -24,14 +24,7 @@ public:
         // below the last key. A NaN time, which the clamps let through, takes the last segment.
         size_t i = 1;
         while (i < n - 1 && !(time < k[i].time)) i++;
-        const engine::Keyframe& b = k[i];
-        const engine::Keyframe& a = k[i - 1];
-        float dt = b.time - a.time;
-        if (dt <= 0.0f) return b.value;
-        float t = (time - a.time) / dt;
-        float t2 = t * t, t3 = t2 * t;
-        float h00 = 2 * t3 - 3 * t2 + 1, h10 = t3 - 2 * t2 + t, h01 = -2 * t3 + 3 * t2, h11 = t3 - t2;
-        return h00 * a.value + h10 * dt * a.outTangent + h01 * b.value + h11 * dt * b.inTangent;
+        return engine::AnimationCurve::EvaluateSegment(k[i - 1], k[i], time);
     }
 
 private:

@@ -32,14 +32,7 @@ float AnimationCurve::Evaluate(float time) const {
     if (time >= keys_.back().time) return keys_.back().value;
     auto it = std::upper_bound(keys_.begin(), keys_.end(), time,
                                [](float t, const Keyframe& k) { return t < k.time; });
-    const Keyframe& b = *it;
-    const Keyframe& a = *(it - 1);
-    float dt = b.time - a.time;
-    if (dt <= 0.0f) return b.value;
-    float t = (time - a.time) / dt;
-    float t2 = t * t, t3 = t2 * t;
-    float h00 = 2 * t3 - 3 * t2 + 1, h10 = t3 - 2 * t2 + t, h01 = -2 * t3 + 3 * t2, h11 = t3 - t2;
-    return h00 * a.value + h10 * dt * a.outTangent + h01 * b.value + h11 * dt * b.inTangent;
+    return EvaluateSegment(*(it - 1), *it, time);
 }
 
 }  // namespace engine

@@ -20,6 +20,16 @@ public:
 
     /// Value at `time`; 0 for a curve without keys, the end values outside the key range.
     float Evaluate(float time) const;
+    /// The Hermite segment from key `a` to key `b` at `time` (a.time <= time < b.time); b's value
+    /// when the segment has no length. Evaluate uses it after choosing the segment.
+    static float EvaluateSegment(const Keyframe& a, const Keyframe& b, float time) {
+        float dt = b.time - a.time;
+        if (dt <= 0.0f) return b.value;
+        float t = (time - a.time) / dt;
+        float t2 = t * t, t3 = t2 * t;
+        float h00 = 2 * t3 - 3 * t2 + 1, h10 = t3 - 2 * t2 + t, h01 = -2 * t3 + 3 * t2, h11 = t3 - t2;
+        return h00 * a.value + h10 * dt * a.outTangent + h01 * b.value + h11 * dt * b.inTangent;
+    }
     void AddKey(Keyframe k);
     const std::vector<Keyframe>& Keys() const { return keys_; }
     int Length() const { return static_cast<int>(keys_.size()); }
