@@ -38,7 +38,7 @@ int RunHeadless(const RunOptions& opt, const std::string& scene) {
     eo.seed = opt.seed;
     engine::Engine eng(eo);
     engine::SceneManager::LoadSceneNow(scene);
-    bool bounded = opt.frames > 0 || opt.seconds > 0 || opt.levels > 0;
+    bool bounded = opt.frames > 0 || opt.seconds > 0;
     if (!bounded) engine::Debug::Log("Running headless until the game quits (use --frames or --seconds to stop)");
     while (!eng.quitRequested()) {
         if (opt.frames > 0 && eng.clock().frameCount >= static_cast<uint64_t>(opt.frames)) break;
@@ -95,6 +95,11 @@ int Run(const RunOptions& opt) {
         std::fprintf(stderr, "korvath: unknown scene '%s'. Registered scenes: %s\n", scene.c_str(), SceneList().c_str());
         return 2;
     }
+    // Levels are played in the level scene ("GameScene"); without it nothing finishes a level,
+    // so --levels cannot end the run and --autoplay has nothing to play.
+    if ((opt.levels > 0 || opt.autoplay) && !engine::SceneManager::Exists("GameScene"))
+        engine::Debug::LogWarning("--autoplay and --levels act in the level scene, which this build does not have yet; "
+                                  "use --frames or --seconds to end the run");
     if (opt.quality >= 0) engine::QualitySettings::SetQualityLevel(opt.quality);
     // The profile is open before the first scene reads it and closed after the last frame.
     engine::Prefs::OpenProfile(opt.profile);
