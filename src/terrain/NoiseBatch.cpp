@@ -23,7 +23,20 @@ struct Tables {
     float g2x[16], g2z[16];  // 8 entries, repeated to fill a 16-lane register
     float g3x[16], g3y[16], g3z[16];
     float s3x[32], s3y[32], s3z[32];
+    // hash pairs for scalar lattice walks: hash[e] in the low byte, hash[e + 1] in the high one.
+    uint32_t pair8[512];
+    // gradients3D components as the top byte of a float half their size (0x3F: 0.5, 0xBF: -0.5,
+    // 0: 0), one 16-entry byte table per component for in-register lookups.
+    alignas(16) uint8_t g3top[3][16];
     Tables() {
+        for (int i = 0; i < 512; i++)
+            pair8[i] = static_cast<uint32_t>(NoiseGenerator::hash[i]) |
+                       static_cast<uint32_t>(NoiseGenerator::hash[(i + 1) & 511]) << 8;
+        for (int i = 0; i < 16; i++) {
+            const float g[3] = {NoiseGenerator::gradients3D[i].x, NoiseGenerator::gradients3D[i].y,
+                                NoiseGenerator::gradients3D[i].z};
+            for (int a = 0; a < 3; a++) g3top[a][i] = g[a] > 0.0f ? 0x3F : g[a] < 0.0f ? 0xBF : 0x00;
+        }
         for (int i = 0; i < 516; i++) hash16[i] = static_cast<uint16_t>(NoiseGenerator::hash[i & 511]);
         for (int i = 0; i < 16; i++) {
             g2x[i] = NoiseGenerator::gradients2D[i & 7].x;
@@ -86,8 +99,20 @@ struct Ctx {
 
     static constexpr size_t kLanes = hn::MaxLanes(D());
 
+    // Truncation to int as the processor does it, as the scalar form's casts compile: out of range
+    // gives INT_MIN on x86 (Highway's own conversion spends four more operations to saturate).
+    VI ToInt(V v) const {
+#if HWY_TARGET == HWY_AVX2
+        return VI{_mm256_cvttps_epi32(v.raw)};
+#elif HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
+        return VI{_mm_cvttps_epi32(v.raw)};
+#else
+        return hn::ConvertTo(di, v);
+#endif
+    }
+    VI FloorToInt(V v) const { return ToInt(hn::Floor(v)); }
     // floor through the integer lattice coordinate, as the scalar form does (-0 becomes +0).
-    V Fl(V v) const { return hn::ConvertTo(d, hn::ConvertTo(di, hn::Floor(v))); }
+    V Fl(V v) const { return hn::ConvertTo(d, FloorToInt(v)); }
     VI H(VI idx) const { return hn::GatherIndex(di, hash, idx); }
     // Small gradient tables are looked up with in-register permutes where the register holds
     // them; gathers are slow on some cores. Indices are already masked to the table size.
@@ -206,35 +231,78 @@ SampleV Perlin2D(const Ctx& c, V x, V /*y*/, V z, V f) {
     return s;
 }
 
+// Lattice walk of the 3D gradient noise, one lane at a time with scalar loads: vector gathers
+// are slow on some cores (several times the cost of the same loads done one by one), and the
+// integer pipes are idle while the vector ones do the arithmetic. For each lane it stores the
+// four hash pairs (hash[hXZ + j], hash[hXZ + j + 1]) of the corner columns. Out of line and out
+// of the vectoriser's reach: folded back into vector form it becomes lane extracts and inserts.
+__attribute__((noinline, optimize("no-tree-vectorize", "no-tree-slp-vectorize"))) void Perlin3DWalk(
+    const uint32_t* P, const int32_t* ib, const int32_t* jb, const int32_t* kb, size_t lanes, uint32_t* r00,
+    uint32_t* r10, uint32_t* r01, uint32_t* r11) {
+    for (size_t l = 0; l < lanes; l++) {
+        // 64-bit index arithmetic: no zero extension before each load
+        const uint64_t k = static_cast<uint32_t>(kb[l]), j = static_cast<uint32_t>(jb[l]);
+        const uint64_t p0 = P[static_cast<uint32_t>(ib[l])];
+        const uint64_t a = P[(p0 & 255u) + k], b = P[(p0 >> 8) + k];  // (h00, h01), (h10, h11)
+        r00[l] = P[(a & 255u) + j];
+        r01[l] = P[(a >> 8) + j];
+        r10[l] = P[(b & 255u) + j];
+        r11[l] = P[(b >> 8) + j];
+    }
+}
+
 SampleV Perlin3D(const Ctx& c, V x, V y, V z, V fr) {
-    const VI m15 = hn::Set(c.di, 15);
+    constexpr size_t kMaxLanes = HWY_MAX_BYTES / sizeof(float);
     const V X = x * fr, Y = y * fr, Z = z * fr;
-    const V fx = c.Fl(X), fy = c.Fl(Y), fz = c.Fl(Z);
-    const VI i0 = hn::And(hn::ConvertTo(c.di, fx), c.mask255), j0 = hn::And(hn::ConvertTo(c.di, fy), c.mask255);
-    const VI k0 = hn::And(hn::ConvertTo(c.di, fz), c.mask255);
+    const VI xi = c.FloorToInt(X), yi = c.FloorToInt(Y), zi = c.FloorToInt(Z);
+    const V fx = hn::ConvertTo(c.d, xi), fy = hn::ConvertTo(c.d, yi), fz = hn::ConvertTo(c.d, zi);
+    const VI i0 = hn::And(xi, c.mask255), j0 = hn::And(yi, c.mask255), k0 = hn::And(zi, c.mask255);
+    HWY_ALIGN uint32_t w00[kMaxLanes], w10[kMaxLanes], w01[kMaxLanes], w11[kMaxLanes];
+    HWY_ALIGN int32_t ib[kMaxLanes], jb[kMaxLanes], kb[kMaxLanes];
+    hn::Store(i0, c.di, ib);
+    hn::Store(j0, c.di, jb);
+    hn::Store(k0, c.di, kb);
+    Perlin3DWalk(c.t->pair8, ib, jb, kb, hn::Lanes(c.d), w00, w10, w01, w11);
     const V tx0 = X - fx, ty0 = Y - fy, tz0 = Z - fz;
     const V tx1 = tx0 - c.one, ty1 = ty0 - c.one, tz1 = tz0 - c.one;
-    // Seven paired gathers instead of fourteen single ones: each fetches a hash and its neighbour.
-    const VI p0 = c.HPair(i0);
-    const VI h0 = c.Lo(p0), h1 = c.Hi(p0);
-    const VI p0k = c.HPair(h0 + k0), p1k = c.HPair(h1 + k0);
-    const VI h00 = c.Lo(p0k), h01 = c.Hi(p0k), h10 = c.Lo(p1k), h11 = c.Hi(p1k);
-    const VI r00 = c.HPair(h00 + j0), r10 = c.HPair(h10 + j0), r01 = c.HPair(h01 + j0), r11 = c.HPair(h11 + j0);
-    const VI q000 = hn::And(r00, m15), q100 = hn::And(r10, m15);
-    const VI q010 = hn::And(r01, m15), q110 = hn::And(r11, m15);
-    const VI q001 = hn::And(c.Hi(r00), m15), q101 = hn::And(c.Hi(r10), m15);
-    const VI q011 = hn::And(c.Hi(r01), m15), q111 = hn::And(c.Hi(r11), m15);
-    const float* gx = c.t->g3x;
-    const float* gy = c.t->g3y;
-    const float* gz = c.t->g3z;
-    const V g000x = c.Lookup16(gx, q000), g000y = c.Lookup16(gy, q000), g000z = c.Lookup16(gz, q000);
-    const V g100x = c.Lookup16(gx, q100), g100y = c.Lookup16(gy, q100), g100z = c.Lookup16(gz, q100);
-    const V g010x = c.Lookup16(gx, q010), g010y = c.Lookup16(gy, q010), g010z = c.Lookup16(gz, q010);
-    const V g110x = c.Lookup16(gx, q110), g110y = c.Lookup16(gy, q110), g110z = c.Lookup16(gz, q110);
-    const V g001x = c.Lookup16(gx, q001), g001y = c.Lookup16(gy, q001), g001z = c.Lookup16(gz, q001);
-    const V g101x = c.Lookup16(gx, q101), g101y = c.Lookup16(gy, q101), g101z = c.Lookup16(gz, q101);
-    const V g011x = c.Lookup16(gx, q011), g011y = c.Lookup16(gy, q011), g011z = c.Lookup16(gz, q011);
-    const V g111x = c.Lookup16(gx, q111), g111y = c.Lookup16(gy, q111), g111z = c.Lookup16(gz, q111);
+    // Corner gradients. Each pair word holds the y = 0 corner's hash in byte 0 and the y = 1
+    // corner's in byte 1; the low four bits of each select the gradient.
+    V g000x, g000y, g000z, g100x, g100y, g100z, g010x, g010y, g010z, g110x, g110y, g110z;
+    V g001x, g001y, g001z, g101x, g101y, g101z, g011x, g011y, g011z, g111x, g111y, g111z;
+    auto lookupPair = [&](const uint32_t* words, V& x0, V& y0, V& z0, V& x1, V& y1, V& z1) {
+        const VI w = hn::LoadU(c.di, reinterpret_cast<const int32_t*>(words));
+#if HWY_TARGET != HWY_SCALAR
+        {
+            // Byte-table lookups: the selected byte lands in the top byte of each lane, giving
+            // +-0.5 or 0; doubling that is exact (+-1, or +0).
+            using DU8 = hn::Repartition<uint8_t, DI>;
+            const DU8 du8;
+            const VI nib = hn::And(w, hn::Set(c.di, 0x0F0F));
+            const VI fill = hn::Set(c.di, 0x00808080);  // bytes with bit 7 set read as 0
+            const auto s0 = hn::BitCast(du8, hn::Or(hn::ShiftLeft<24>(nib), fill));
+            const auto s1 = hn::BitCast(du8, hn::Or(hn::ShiftLeft<16>(nib), fill));
+            const auto tx = hn::LoadDup128(du8, c.t->g3top[0]), ty = hn::LoadDup128(du8, c.t->g3top[1]);
+            const auto tz = hn::LoadDup128(du8, c.t->g3top[2]);
+            auto one = [&](decltype(tx) table, decltype(s0) sel) {
+                const V half = hn::BitCast(c.d, hn::TableLookupBytesOr0(table, sel));
+                return half + half;
+            };
+            x0 = one(tx, s0), y0 = one(ty, s0), z0 = one(tz, s0);
+            x1 = one(tx, s1), y1 = one(ty, s1), z1 = one(tz, s1);
+        }
+#else
+        {
+            const VI m15 = hn::Set(c.di, 15);
+            const VI q0 = hn::And(w, m15), q1 = hn::And(hn::ShiftRight<8>(w), m15);
+            x0 = c.G(c.t->g3x, q0), y0 = c.G(c.t->g3y, q0), z0 = c.G(c.t->g3z, q0);
+            x1 = c.G(c.t->g3x, q1), y1 = c.G(c.t->g3y, q1), z1 = c.G(c.t->g3z, q1);
+        }
+#endif
+    };
+    lookupPair(w00, g000x, g000y, g000z, g001x, g001y, g001z);
+    lookupPair(w10, g100x, g100y, g100z, g101x, g101y, g101z);
+    lookupPair(w01, g010x, g010y, g010z, g011x, g011y, g011z);
+    lookupPair(w11, g110x, g110y, g110z, g111x, g111y, g111z);
     const V v000 = g000x * tx0 + g000y * ty0 + g000z * tz0, v100 = g100x * tx1 + g100y * ty0 + g100z * tz0;
     const V v010 = g010x * tx0 + g010y * ty0 + g010z * tz1, v110 = g110x * tx1 + g110y * ty0 + g110z * tz1;
     const V v001 = g001x * tx0 + g001y * ty1 + g001z * tz0, v101 = g101x * tx1 + g101y * ty1 + g101z * tz0;
@@ -244,10 +312,13 @@ SampleV Perlin3D(const Ctx& c, V x, V y, V z, V fr) {
     const V a = v000, b = v100 - v000, cc = v010 - v000, d = v001 - v000;
     const V e = v110 - v010 - v100 + v000, f = v101 - v001 - v100 + v000, g = v011 - v001 - v010 + v000;
     const V h = v111 - v011 - v101 + v001 - v110 + v010 + v100 - v000;
+    // The gradient components are small integers, so their coefficients are exact in any order of
+    // summation (and a zero is +0 either way): shared differences give the same bits with fewer
+    // operations. Only the interpolation itself must keep its order.
     auto interp = [&](V c000, V c100, V c010, V c110, V c001, V c101, V c011, V c111) {
         const V ga = c000, gb = c100 - c000, gc = c010 - c000, gd = c001 - c000;
-        const V ge = c110 - c010 - c100 + c000, gf = c101 - c001 - c100 + c000, gg = c011 - c001 - c010 + c000;
-        const V gh = c111 - c011 - c101 + c001 - c110 + c010 + c100 - c000;
+        const V ge = (c110 - c010) - gb, d1 = c101 - c001, gf = d1 - gb, gg = (c011 - c001) - gc;
+        const V gh = ((c111 - c011) - d1) - ge;
         return ga + gb * u + (gc + ge * u) * v + (gd + gf * u + (gg + gh * u) * v) * w;
     };
     const V Gx = interp(g000x, g100x, g010x, g110x, g001x, g101x, g011x, g111x);
