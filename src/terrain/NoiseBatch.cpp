@@ -236,9 +236,8 @@ SampleV Perlin2D(const Ctx& c, V x, V /*y*/, V z, V f) {
 // integer pipes are idle while the vector ones do the arithmetic. For each lane it stores the
 // four hash pairs (hash[hXZ + j], hash[hXZ + j + 1]) of the corner columns. Out of line and out
 // of the vectoriser's reach: folded back into vector form it becomes lane extracts and inserts.
-__attribute__((noinline, optimize("no-tree-vectorize", "no-tree-slp-vectorize"))) void Perlin3DWalk(
-    const uint32_t* P, const int32_t* ib, const int32_t* jb, const int32_t* kb, size_t lanes, uint32_t* r00,
-    uint32_t* r10, uint32_t* r01, uint32_t* r11) {
+HWY_INLINE void Perlin3DWalk(const uint32_t* P, const int32_t* ib, const int32_t* jb, const int32_t* kb, size_t lanes,
+                             uint32_t* r00, uint32_t* r10, uint32_t* r01, uint32_t* r11) {
     for (size_t l = 0; l < lanes; l++) {
         // 64-bit index arithmetic: no zero extension before each load
         const uint64_t k = static_cast<uint32_t>(kb[l]), j = static_cast<uint32_t>(jb[l]);
@@ -251,18 +250,22 @@ __attribute__((noinline, optimize("no-tree-vectorize", "no-tree-slp-vectorize"))
     }
 }
 
-SampleV Perlin3D(const Ctx& c, V x, V y, V z, V fr) {
-    constexpr size_t kMaxLanes = HWY_MAX_BYTES / sizeof(float);
-    const V X = x * fr, Y = y * fr, Z = z * fr;
+struct Lattice3 {
+    V fx, fy, fz;   // floor of the scaled coordinates
+    VI i0, j0, k0;  // masked lattice coordinates
+};
+HWY_INLINE Lattice3 Perlin3DLattice(const Ctx& c, V X, V Y, V Z) {
     const VI xi = c.FloorToInt(X), yi = c.FloorToInt(Y), zi = c.FloorToInt(Z);
-    const V fx = hn::ConvertTo(c.d, xi), fy = hn::ConvertTo(c.d, yi), fz = hn::ConvertTo(c.d, zi);
-    const VI i0 = hn::And(xi, c.mask255), j0 = hn::And(yi, c.mask255), k0 = hn::And(zi, c.mask255);
-    HWY_ALIGN uint32_t w00[kMaxLanes], w10[kMaxLanes], w01[kMaxLanes], w11[kMaxLanes];
-    HWY_ALIGN int32_t ib[kMaxLanes], jb[kMaxLanes], kb[kMaxLanes];
-    hn::Store(i0, c.di, ib);
-    hn::Store(j0, c.di, jb);
-    hn::Store(k0, c.di, kb);
-    Perlin3DWalk(c.t->pair8, ib, jb, kb, hn::Lanes(c.d), w00, w10, w01, w11);
+    return {hn::ConvertTo(c.d, xi), hn::ConvertTo(c.d, yi), hn::ConvertTo(c.d, zi), hn::And(xi, c.mask255),
+            hn::And(yi, c.mask255), hn::And(zi, c.mask255)};
+}
+
+// The arithmetic of one vector of points, given the pair words of its lattice walk.
+HWY_INLINE SampleV Perlin3DFromWords(const Ctx& c, V x, V y, V z, V fr, const uint32_t* w00, const uint32_t* w10,
+                                     const uint32_t* w01, const uint32_t* w11) {
+    const V X = x * fr, Y = y * fr, Z = z * fr;
+    const Lattice3 L = Perlin3DLattice(c, X, Y, Z);
+    const V fx = L.fx, fy = L.fy, fz = L.fz;
     const V tx0 = X - fx, ty0 = Y - fy, tz0 = Z - fz;
     const V tx1 = tx0 - c.one, ty1 = ty0 - c.one, tz1 = tz0 - c.one;
     // Corner gradients. Each pair word holds the y = 0 corner's hash in byte 0 and the y = 1
@@ -274,7 +277,8 @@ SampleV Perlin3D(const Ctx& c, V x, V y, V z, V fr) {
 #if HWY_TARGET != HWY_SCALAR
         {
             // Byte-table lookups: the selected byte lands in the top byte of each lane, giving
-            // +-0.5 or 0; doubling that is exact (+-1, or +0).
+            // +-0.5 or 0; doubling that is exact (+-1, or +0). A multiply, not an add: the adds are
+            // the busier pipes here.
             using DU8 = hn::Repartition<uint8_t, DI>;
             const DU8 du8;
             const VI nib = hn::And(w, hn::Set(c.di, 0x0F0F));
@@ -283,9 +287,10 @@ SampleV Perlin3D(const Ctx& c, V x, V y, V z, V fr) {
             const auto s1 = hn::BitCast(du8, hn::Or(hn::ShiftLeft<16>(nib), fill));
             const auto tx = hn::LoadDup128(du8, c.t->g3top[0]), ty = hn::LoadDup128(du8, c.t->g3top[1]);
             const auto tz = hn::LoadDup128(du8, c.t->g3top[2]);
+            const V two = c.two;
             auto one = [&](decltype(tx) table, decltype(s0) sel) {
                 const V half = hn::BitCast(c.d, hn::TableLookupBytesOr0(table, sel));
-                return half + half;
+                return half * two;
             };
             x0 = one(tx, s0), y0 = one(ty, s0), z0 = one(tz, s0);
             x1 = one(tx, s1), y1 = one(ty, s1), z1 = one(tz, s1);
@@ -330,6 +335,132 @@ SampleV Perlin3D(const Ctx& c, V x, V y, V z, V fr) {
     s.dy = (Gy + dw * (d + f * u + (g + h * u) * v)) * fr;
     s.dz = (Gz + dv * (cc + e * u + (g + h * u) * w)) * fr;
     return s;
+}
+
+// Sum of the 3D gradient noise, one block of points and one octave at a time ("steps"). The
+// lattice walk of the next step runs slice by slice between the vector arithmetic of the
+// current one, so the integer pipes walk while the vector pipes compute, and the words a walk
+// stores are long written when the vector loads read them (a load that overlaps several pending
+// stores waits for all of them). The octaves accumulate in the outputs; each lane sees the
+// operations of Sum in its order. Auto-vectorisation is off here: it would fold the walk back
+// into lane extracts and inserts.
+__attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize"))) void RunPerlin3DBlocks(
+    const float* x, const float* y, const float* z, size_t count, float frequency, int octaves, float lacunarity,
+    float persistence, float* value, float* dx, float* dy, float* dz) {
+    if (count == 0) return;
+    const Ctx c(&batch_detail::GetTables());
+    const size_t N = hn::Lanes(c.d);
+    constexpr size_t kBlock = 64;  // a multiple of every lane count
+    const int octaveCount = std::max(octaves, 1);
+    float range = 1.0f;
+    {
+        float amplitude = 1.0f;
+        for (int o = 1; o < octaveCount; o++) {
+            amplitude *= persistence;
+            range += amplitude;
+        }
+    }
+    HWY_ALIGN float tail[7][kBlock];  // padded inputs x, y, z and outputs of the last, partial block
+    HWY_ALIGN int32_t lattice[2][3][kBlock];
+    HWY_ALIGN uint32_t words[2][4][kBlock];
+    struct Step {
+        size_t block;  // first point
+        int octave;
+        float frequency, amplitude;
+    };
+    const size_t lastBlock = (count - 1) / kBlock * kBlock;
+    const size_t tailCount = count - lastBlock;
+    if (tailCount < kBlock) {
+        for (int a = 0; a < 3; a++) std::fill(tail[a], tail[a] + kBlock, 0.0f);
+        std::memcpy(tail[0], x + lastBlock, tailCount * sizeof(float));
+        std::memcpy(tail[1], y + lastBlock, tailCount * sizeof(float));
+        std::memcpy(tail[2], z + lastBlock, tailCount * sizeof(float));
+    }
+    auto inputs = [&](size_t block, int axis) -> const float* {
+        if (block == lastBlock && tailCount < kBlock) return tail[axis];
+        return (axis == 0 ? x : axis == 1 ? y : z) + block;
+    };
+    auto lanesOf = [&](size_t block) { return block == lastBlock ? (tailCount + N - 1) / N * N : kBlock; };
+    auto prepare = [&](const Step& st, int buf) {
+        const V vf = hn::Set(c.d, st.frequency);
+        const float *px = inputs(st.block, 0), *py = inputs(st.block, 1), *pz = inputs(st.block, 2);
+        for (size_t i = 0; i < lanesOf(st.block); i += N) {
+            const Lattice3 L = Perlin3DLattice(c, hn::LoadU(c.d, px + i) * vf, hn::LoadU(c.d, py + i) * vf,
+                                               hn::LoadU(c.d, pz + i) * vf);
+            hn::Store(L.i0, c.di, lattice[buf][0] + i);
+            hn::Store(L.j0, c.di, lattice[buf][1] + i);
+            hn::Store(L.k0, c.di, lattice[buf][2] + i);
+        }
+    };
+    auto walk = [&](int buf, size_t from, size_t lanes) {
+        Perlin3DWalk(c.t->pair8, lattice[buf][0] + from, lattice[buf][1] + from, lattice[buf][2] + from, lanes,
+                     words[buf][0] + from, words[buf][1] + from, words[buf][2] + from, words[buf][3] + from);
+    };
+    const V minus1 = hn::Set(c.d, -1.0f);
+    Step cur{0, 0, frequency, 1.0f};
+    int buf = 0;
+    prepare(cur, buf);
+    walk(buf, 0, lanesOf(0));
+    for (;;) {
+        Step next = cur;
+        bool hasNext = true;
+        if (cur.octave + 1 < octaveCount) {
+            next.octave++;
+            next.frequency *= lacunarity;
+            next.amplitude *= persistence;
+        } else if (cur.block != lastBlock) {
+            next = Step{cur.block + kBlock, 0, frequency, 1.0f};
+        } else {
+            hasNext = false;
+        }
+        const size_t lanes = lanesOf(cur.block), nextLanes = hasNext ? lanesOf(next.block) : 0;
+        if (hasNext) prepare(next, buf ^ 1);
+        const bool partial = cur.block == lastBlock && tailCount < kBlock;
+        const float *px = inputs(cur.block, 0), *py = inputs(cur.block, 1), *pz = inputs(cur.block, 2);
+        float* pv = partial ? tail[3] : value + cur.block;
+        float* pdx = partial ? tail[4] : dx + cur.block;
+        float* pdy = partial ? tail[5] : dy + cur.block;
+        float* pdz = partial ? tail[6] : dz + cur.block;
+        const V vf = hn::Set(c.d, cur.frequency), amp = hn::Set(c.d, cur.amplitude);
+        for (size_t i = 0; i < lanes; i += N) {
+            if (i < nextLanes) walk(buf ^ 1, i, N);
+            const SampleV s =
+                Perlin3DFromWords(c, hn::LoadU(c.d, px + i), hn::LoadU(c.d, py + i), hn::LoadU(c.d, pz + i), vf,
+                                  words[buf][0] + i, words[buf][1] + i, words[buf][2] + i, words[buf][3] + i);
+            if (cur.octave == 0) {
+                hn::StoreU(s.value, c.d, pv + i);
+                hn::StoreU(s.dx, c.d, pdx + i);
+                hn::StoreU(s.dy, c.d, pdy + i);
+                hn::StoreU(s.dz, c.d, pdz + i);
+            } else {
+                hn::StoreU(hn::LoadU(c.d, pv + i) + s.value * amp, c.d, pv + i);
+                hn::StoreU(hn::LoadU(c.d, pdx + i) + s.dx * amp, c.d, pdx + i);
+                hn::StoreU(hn::LoadU(c.d, pdy + i) + s.dy * amp, c.d, pdy + i);
+                hn::StoreU(hn::LoadU(c.d, pdz + i) + s.dz * amp, c.d, pdz + i);
+            }
+        }
+        for (size_t i = lanes; i < nextLanes; i += N) walk(buf ^ 1, i, N);
+        if (cur.octave + 1 == octaveCount) {
+            if (octaves >= 0) {  // Sum: normalise and clamp; a plain evaluation passes octaves < 0
+                const V inv = hn::Set(c.d, 1.0f / range);
+                for (size_t i = 0; i < lanes; i += N) {
+                    hn::StoreU(hn::Min(hn::Max(hn::LoadU(c.d, pv + i) * inv, minus1), c.one), c.d, pv + i);
+                    hn::StoreU(hn::LoadU(c.d, pdx + i) * inv, c.d, pdx + i);
+                    hn::StoreU(hn::LoadU(c.d, pdy + i) * inv, c.d, pdy + i);
+                    hn::StoreU(hn::LoadU(c.d, pdz + i) * inv, c.d, pdz + i);
+                }
+            }
+            if (partial) {
+                std::memcpy(value + cur.block, pv, tailCount * sizeof(float));
+                std::memcpy(dx + cur.block, pdx, tailCount * sizeof(float));
+                std::memcpy(dy + cur.block, pdy, tailCount * sizeof(float));
+                std::memcpy(dz + cur.block, pdz, tailCount * sizeof(float));
+            }
+        }
+        if (!hasNext) break;
+        cur = next;
+        buf ^= 1;
+    }
 }
 
 // ---- simplex ----
@@ -511,7 +642,7 @@ void SumBatchImpl(int method, const float* x, const float* y, const float* z, si
         case 0: return RunChunks<&Value2D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
         case 1: return RunChunks<&Value3D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
         case 2: return RunChunks<&Perlin2D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
-        case 3: return RunChunks<&Perlin3D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 3: return RunPerlin3DBlocks(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
         case 4: return RunChunks<&SimplexValue2D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
         case 5: return RunChunks<&SimplexValue3D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
         case 6: return RunChunks<&Simplex2D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
