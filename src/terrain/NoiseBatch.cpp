@@ -344,7 +344,7 @@ HWY_INLINE SampleV Perlin3DFromWords(const Ctx& c, V x, V y, V z, V fr, const ui
 // stores waits for all of them). The octaves accumulate in the outputs; each lane sees the
 // operations of Sum in its order. Auto-vectorisation is off here: it would fold the walk back
 // into lane extracts and inserts.
-__attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize"))) void RunPerlin3DBlocks(
+__attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize", "schedule-insns", "sched-pressure"))) void RunPerlin3DBlocks(
     const float* x, const float* y, const float* z, size_t count, float frequency, int octaves, float lacunarity,
     float persistence, float* value, float* dx, float* dy, float* dz) {
     if (count == 0) return;

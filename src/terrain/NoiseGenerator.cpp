@@ -25,32 +25,28 @@ inline float FloorF(float v) {
 }
 }  // namespace
 
-const int NoiseGenerator::hash[512] = {
-    151, 160, 137, 91,  90,  15,  131, 13,  201, 95,  96,  53,  194, 233, 7,   225, 140, 36,  103, 30,  69,  142,
-    8,   99,  37,  240, 21,  10,  23,  190, 6,   148, 247, 120, 234, 75,  0,   26,  197, 62,  94,  252, 219, 203,
-    117, 35,  11,  32,  57,  177, 33,  88,  237, 149, 56,  87,  174, 20,  125, 136, 171, 168, 68,  175, 74,  165,
-    71,  134, 139, 48,  27,  166, 77,  146, 158, 231, 83,  111, 229, 122, 60,  211, 133, 230, 220, 105, 92,  41,
-    55,  46,  245, 40,  244, 102, 143, 54,  65,  25,  63,  161, 1,   216, 80,  73,  209, 76,  132, 187, 208, 89,
-    18,  169, 200, 196, 135, 130, 116, 188, 159, 86,  164, 100, 109, 198, 173, 186, 3,   64,  52,  217, 226, 250,
-    124, 123, 5,   202, 38,  147, 118, 126, 255, 82,  85,  212, 207, 206, 59,  227, 47,  16,  58,  17,  182, 189,
-    28,  42,  223, 183, 170, 213, 119, 248, 152, 2,   44,  154, 163, 70,  221, 153, 101, 155, 167, 43,  172, 9,
-    129, 22,  39,  253, 19,  98,  108, 110, 79,  113, 224, 232, 178, 185, 112, 104, 218, 246, 97,  228, 251, 34,
-    242, 193, 238, 210, 144, 12,  191, 179, 162, 241, 81,  51,  145, 235, 249, 14,  239, 107, 49,  192, 214, 31,
-    181, 199, 106, 157, 184, 84,  204, 176, 115, 121, 50,  45,  127, 4,   150, 254, 138, 236, 205, 93,  222, 114,
-    67,  29,  24,  72,  243, 141, 128, 195, 78,  66,  215, 61,  156, 180,
-    // second half: the first 256 again, so that hash[a + b] never needs masking
-    151, 160, 137, 91,  90,  15,  131, 13,  201, 95,  96,  53,  194, 233, 7,   225, 140, 36,  103, 30,  69,  142,
-    8,   99,  37,  240, 21,  10,  23,  190, 6,   148, 247, 120, 234, 75,  0,   26,  197, 62,  94,  252, 219, 203,
-    117, 35,  11,  32,  57,  177, 33,  88,  237, 149, 56,  87,  174, 20,  125, 136, 171, 168, 68,  175, 74,  165,
-    71,  134, 139, 48,  27,  166, 77,  146, 158, 231, 83,  111, 229, 122, 60,  211, 133, 230, 220, 105, 92,  41,
-    55,  46,  245, 40,  244, 102, 143, 54,  65,  25,  63,  161, 1,   216, 80,  73,  209, 76,  132, 187, 208, 89,
-    18,  169, 200, 196, 135, 130, 116, 188, 159, 86,  164, 100, 109, 198, 173, 186, 3,   64,  52,  217, 226, 250,
-    124, 123, 5,   202, 38,  147, 118, 126, 255, 82,  85,  212, 207, 206, 59,  227, 47,  16,  58,  17,  182, 189,
-    28,  42,  223, 183, 170, 213, 119, 248, 152, 2,   44,  154, 163, 70,  221, 153, 101, 155, 167, 43,  172, 9,
-    129, 22,  39,  253, 19,  98,  108, 110, 79,  113, 224, 232, 178, 185, 112, 104, 218, 246, 97,  228, 251, 34,
-    242, 193, 238, 210, 144, 12,  191, 179, 162, 241, 81,  51,  145, 235, 249, 14,  239, 107, 49,  192, 214, 31,
-    181, 199, 106, 157, 184, 84,  204, 176, 115, 121, 50,  45,  127, 4,   150, 254, 138, 236, 205, 93,  222, 114,
-    67,  29,  24,  72,  243, 141, 128, 195, 78,  66,  215, 61,  156, 180};
+// The permutation of 0..255 that both halves of `hash` repeat, usable in constant expressions.
+#define TARNWELL_PERMUTATION \
+    151, 160, 137, 91,  90,  15,  131, 13,  201, 95,  96,  53,  194, 233, 7,   225, 140, 36,  103, 30,  69,  142, \
+    8,   99,  37,  240, 21,  10,  23,  190, 6,   148, 247, 120, 234, 75,  0,   26,  197, 62,  94,  252, 219, 203, \
+    117, 35,  11,  32,  57,  177, 33,  88,  237, 149, 56,  87,  174, 20,  125, 136, 171, 168, 68,  175, 74,  165, \
+    71,  134, 139, 48,  27,  166, 77,  146, 158, 231, 83,  111, 229, 122, 60,  211, 133, 230, 220, 105, 92,  41, \
+    55,  46,  245, 40,  244, 102, 143, 54,  65,  25,  63,  161, 1,   216, 80,  73,  209, 76,  132, 187, 208, 89, \
+    18,  169, 200, 196, 135, 130, 116, 188, 159, 86,  164, 100, 109, 198, 173, 186, 3,   64,  52,  217, 226, 250, \
+    124, 123, 5,   202, 38,  147, 118, 126, 255, 82,  85,  212, 207, 206, 59,  227, 47,  16,  58,  17,  182, 189, \
+    28,  42,  223, 183, 170, 213, 119, 248, 152, 2,   44,  154, 163, 70,  221, 153, 101, 155, 167, 43,  172, 9, \
+    129, 22,  39,  253, 19,  98,  108, 110, 79,  113, 224, 232, 178, 185, 112, 104, 218, 246, 97,  228, 251, 34, \
+    242, 193, 238, 210, 144, 12,  191, 179, 162, 241, 81,  51,  145, 235, 249, 14,  239, 107, 49,  192, 214, 31, \
+    181, 199, 106, 157, 184, 84,  204, 176, 115, 121, 50,  45,  127, 4,   150, 254, 138, 236, 205, 93,  222, 114, \
+    67,  29,  24,  72,  243, 141, 128, 195, 78,  66,  215, 61,  156, 180
+
+namespace {
+constexpr int kPermutation[256] = {TARNWELL_PERMUTATION};
+}  // namespace
+
+// the second half repeats the first, so that hash[a + b] never needs masking
+const int NoiseGenerator::hash[512] = {TARNWELL_PERMUTATION, TARNWELL_PERMUTATION};
+#undef TARNWELL_PERMUTATION
 
 const Vector2 NoiseGenerator::gradients2D[8] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {kS, kS}, {-kS, kS}, {kS, -kS}, {-kS, -kS}};
 
@@ -141,7 +137,19 @@ alignas(16) constexpr float kGradients3D4[16][4] = {
     {1, 1, 0, 0}, {-1, 1, 0, 0}, {1, -1, 0, 0}, {-1, -1, 0, 0}, {1, 0, 1, 0},  {-1, 0, 1, 0}, {1, 0, -1, 0}, {-1, 0, -1, 0},
     {0, 1, 1, 0}, {0, -1, 1, 0}, {0, 1, -1, 0}, {0, -1, -1, 0}, {1, 1, 0, 0},  {-1, 1, 0, 0}, {0, -1, 1, 0}, {0, -1, -1, 0}};
 
-inline Lanes4 Gradient3D(unsigned hashValue) { return *reinterpret_cast<const Lanes4*>(kGradients3D4[hashValue & 15u]); }
+// The last lattice step and the gradient lookup folded into one load: row e is the padded
+// gradient of hash[e] (8 KiB), which takes a dependent load off every corner.
+struct HashedGradients {
+    float rows[512][4];
+};
+constexpr HashedGradients MakeHashedGradients() {
+    HashedGradients t{};
+    for (int e = 0; e < 512; e++)
+        for (int a = 0; a < 4; a++) t.rows[e][a] = kGradients3D4[kPermutation[e & 255] & 15][a];
+    return t;
+}
+alignas(64) constexpr HashedGradients kHashedGradients = MakeHashedGradients();
+inline Lanes4 GradientOfHash(unsigned e) { return *reinterpret_cast<const Lanes4*>(kHashedGradients.rows[e]); }
 
 // Four corners, each (gx, gy, gz, 0): puts each corner's value, Dot(g, offset) = gx·ox + gy·oy +
 // gz·oz, into its fourth lane. The products are formed across the corners (one transpose there
@@ -174,7 +182,7 @@ const float (*NoiseGenerator::PaddedGradients3D())[4] { return kGradients3D4; }
 // Not in sanitizer builds: their runtimes are not up yet when the loader runs the selection.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__) && \
     !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
-#define TARNWELL_HOT_CLONES __attribute__((target_clones("avx2", "default")))
+#define TARNWELL_HOT_CLONES __attribute__((target_clones("avx2", "default"), optimize("schedule-insns", "sched-pressure")))
 #else
 #define TARNWELL_HOT_CLONES
 #endif
@@ -192,10 +200,10 @@ TARNWELL_HOT_CLONES NoiseSample NoiseGenerator::Perlin3D(Vector3 point, float fr
     const unsigned h0 = hashAt(i0), h1 = hashAt(i0 + 1);
     const unsigned h00 = hashAt(h0 + k0), h10 = hashAt(h1 + k0), h01 = hashAt(h0 + k0 + 1), h11 = hashAt(h1 + k0 + 1);
     // cXZY: corner offsets along x, z, y
-    Lanes4 c000 = Gradient3D(hashAt(h00 + j0)), c100 = Gradient3D(hashAt(h10 + j0));
-    Lanes4 c010 = Gradient3D(hashAt(h01 + j0)), c110 = Gradient3D(hashAt(h11 + j0));
-    Lanes4 c001 = Gradient3D(hashAt(h00 + j0 + 1)), c101 = Gradient3D(hashAt(h10 + j0 + 1));
-    Lanes4 c011 = Gradient3D(hashAt(h01 + j0 + 1)), c111 = Gradient3D(hashAt(h11 + j0 + 1));
+    Lanes4 c000 = GradientOfHash(h00 + j0), c100 = GradientOfHash(h10 + j0);
+    Lanes4 c010 = GradientOfHash(h01 + j0), c110 = GradientOfHash(h11 + j0);
+    Lanes4 c001 = GradientOfHash(h00 + j0 + 1), c101 = GradientOfHash(h10 + j0 + 1);
+    Lanes4 c011 = GradientOfHash(h01 + j0 + 1), c111 = GradientOfHash(h11 + j0 + 1);
     const Lanes4 ox = {tx0, tx1, tx0, tx1}, oz = {tz0, tz0, tz1, tz1};
     CornerValues(c000, c100, c010, c110, ox, Lanes4{ty0, ty0, ty0, ty0}, oz);
     CornerValues(c001, c101, c011, c111, ox, Lanes4{ty1, ty1, ty1, ty1}, oz);
