@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <string>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Core.h"
+#include "engine/terrain/LargeArray.h"
 #include "terrain/Landweave.h"
 
 using Tarnwell::Landweave;
@@ -35,39 +38,57 @@ void SetUpHeightSettings() {
     Landweave::_isIsland = false;
 }
 
-void SamplesStage(benchmark::State& state) {
-    SetUpHeightSettings();
-    Landweave::workerConcurrency = static_cast<int>(state.range(0));
-    Landweave::PassBuffers b;
-    b.n = b.h = b.a = 513;
-    b.terrainSamples.resize(513 * 513);
-    std::atomic<bool> abort{false};
-    for (auto _ : state) {
-        Landweave::UpdateTiles_TerrainSamplesThread(b, {-500, 0, -500}, abort);
-        benchmark::DoNotOptimize(b.terrainSamples.data());
+// The bare cost of the same fractal sums, in the batch form the stage uses: one row after the
+// other, all 513 × 513 points.
+struct BareSums {
+    std::vector<float> px, py, pz, v, dx, dy, dz;
+    BareSums() {
+        const auto& s = *Landweave::_heightmapNoiseSettings;
+        const float step = 1000.0f / 512.0f;
+        px.resize(513), py.assign(513, s.offsetY), pz.resize(513), v.resize(513), dx.resize(513), dy.resize(513),
+            dz.resize(513);
+        for (int j = 0; j < 513; j++) px[j] = -500.0f + step * static_cast<float>(j) - s.offsetX;
     }
-    Landweave::workerConcurrency = 0;
-}
-BENCHMARK(SamplesStage)->Name("SamplesStage513/ours/threads")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The bare cost of the same fractal sums, in the batch form the stage uses.
-void BareSumsBatch(benchmark::State& state) {
-    SetUpHeightSettings();
-    const auto& s = *Landweave::_heightmapNoiseSettings;
-    const int n = 513;
-    const float step = 1000.0f / 512.0f;
-    std::vector<float> px(n), py(n, s.offsetY), pz(n), v(n), dx(n), dy(n), dz(n);
-    for (int j = 0; j < n; j++) px[j] = -500.0f + step * j - s.offsetX;
-    for (auto _ : state) {
-        for (int i = 0; i < n; i++) {
-            std::fill(pz.begin(), pz.end(), -500.0f + step * i - s.offsetZ);
-            NoiseGenerator::SumBatch(3, px.data(), py.data(), pz.data(), n, s.frequency, s.octaves, s.lacunarity,
+    void Run() {
+        const auto& s = *Landweave::_heightmapNoiseSettings;
+        const float step = 1000.0f / 512.0f;
+        for (int i = 0; i < 513; i++) {
+            std::fill(pz.begin(), pz.end(), -500.0f + step * static_cast<float>(i) - s.offsetZ);
+            NoiseGenerator::SumBatch(3, px.data(), py.data(), pz.data(), 513, s.frequency, s.octaves, s.lacunarity,
                                      s.persistence, v.data(), dx.data(), dy.data(), dz.data());
             benchmark::DoNotOptimize(v.data());
         }
     }
+};
+
+// The stage on one thread against the bare sums, interleaved: each iteration runs one tile of
+// each and keeps their times apart, so the machine's load falls on both alike. ours_ns and
+// baseline_ns are per tile.
+void SamplesStage(benchmark::State& state) {
+    SetUpHeightSettings();
+    Landweave::workerConcurrency = 1;
+    Landweave::PassBuffers b;
+    b.n = b.h = b.a = 513;
+    b.terrainSamples.resize(513 * 513);
+    BareSums bare;
+    std::atomic<bool> abort{false};
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, base{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        Landweave::UpdateTiles_TerrainSamplesThread(b, {-500, 0, -500}, abort);
+        benchmark::DoNotOptimize(b.terrainSamples.data());
+        const auto t1 = Clock::now();
+        bare.Run();
+        base += Clock::now() - t1;
+        ours += t1 - t0;
+    }
+    Landweave::workerConcurrency = 0;
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ns"] = std::chrono::duration<double, std::nano>(ours).count() / n;
+    state.counters["baseline_ns"] = std::chrono::duration<double, std::nano>(base).count() / n;
 }
-BENCHMARK(BareSumsBatch)->Name("SamplesStage513/baseline/threads")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SamplesStage)->Name("SamplesStage513/threads:1")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same sums one point at a time with the scalar Sum (reported against the stage).
 void BareSumsScalar(benchmark::State& state) {
@@ -96,18 +117,18 @@ void SamplesStageThreads(benchmark::State& state) {
     std::atomic<bool> abort{false};
     auto timeOnce = [&](int threads) {
         Landweave::workerConcurrency = threads;
-        double best = 1e30;
-        for (int r = 0; r < 5; r++) {
-            const auto t0 = std::chrono::steady_clock::now();
-            Landweave::UpdateTiles_TerrainSamplesThread(b, {-500, 0, -500}, abort);
-            best = std::min(best, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count());
-        }
-        return best;
+        const auto t0 = std::chrono::steady_clock::now();
+        Landweave::UpdateTiles_TerrainSamplesThread(b, {-500, 0, -500}, abort);
+        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
     };
-    double one = 0, many = 0;
+    // Rounds alternate between one thread and N, so a change of load touches both; the best of
+    // each is kept.
+    double one = 1e30, many = 1e30;
     for (auto _ : state) {
-        one = timeOnce(1);
-        many = timeOnce(static_cast<int>(state.range(0)));
+        for (int r = 0; r < 7; r++) {
+            one = std::min(one, timeOnce(1));
+            many = std::min(many, timeOnce(static_cast<int>(state.range(0))));
+        }
     }
     Landweave::workerConcurrency = 0;
     state.counters["ours_ns"] = many;
@@ -155,88 +176,133 @@ double ThreadCpuMs() {
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
 }
 
-void WholeGrid(benchmark::State& state) {
-    double totalMs = 0, worstFrameMs = 0, samplesMs = 0, startupMs = 0, worstFlushFrameMs = 0, worstWall = 0,
-           firstStepMs = 0;
-    for (auto _ : state) {
-        engine::EngineOptions eo;
-        eo.virtualClock = false;  // real frames: the routine only polls, never blocks
-        engine::Engine eng(eo);
-        eng.BeginSceneBuild();
-        auto* player = engine::GameObject::Create("Player");
-        auto* go = engine::GameObject::Create("Terrain");
-        Landweave* lw = go->AddComponent<Landweave>([&](Landweave& l) {
-            l.tileLayout.setLayout(Tarnwell::TilesLayout::_5x5);
-            l.heightmapResolution.setResolution(Tarnwell::Resolution::_513);
-            l.alphamapResolution.setResolution(Tarnwell::Resolution::_513);
-            l.detailResolution.setResolution(Tarnwell::Resolution::_33);
-            l.heightmapNoiseSettings->frequency = 0.002f;
-            l.heightmapNoiseSettings->octaves = 6;
-            l.drawTreesAndFoliage = false;
-            Tarnwell::PropertiesSplatTexture t;
-            l.splatTexturesHeightness = {t, t, t};
-            t.blendStart = 20;
-            t.blendEnd = 40;
-            l.splatTexturesSteepness = {t};
-            l.player = player->transform();
-        });
-        eng.EndSceneBuild();
-        const auto t0 = std::chrono::steady_clock::now();
-        double worst = 0;
-        int frame = 0;
-        // Main-thread time is the thread's CPU time: on a shared machine the wall time of a frame
-        // also counts the moments the scheduler gave the core to another process.
-        auto step = [&] {
-            const auto f0 = std::chrono::steady_clock::now();
-            const double c0 = ThreadCpuMs();
-            eng.Step();
-            const double ms = ThreadCpuMs() - c0;
-            const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count();
-            const int index = frame++;
-            if (index == 0) {
-                startupMs = ms;  // the frame that builds the grid's objects
-            } else if (index == 1) {
-                firstStepMs = ms;  // the first physics step builds the 25 new heightfield shapes
-            } else {
-                worst = std::max(worst, ms);
-                worstWall = std::max(worstWall, wall);
-            }
-        };
-        while (true) {
-            step();
-            bool ready = !lw->tileList.empty();
-            for (auto& t : lw->tileList) ready = ready && t->updateStatus == Tarnwell::TileUpdateStatus::FlushNeeded;
-            if (ready) break;
+struct GridRun {
+    double totalMs = 0, samplesRerunMs = 0, startupMs = 0, firstStepMs = 0;
+    double worstFrameMs = 0, worstFlushFrameMs = 0, worstWallMs = 0;
+    std::array<Landweave::StageTimes, Landweave::StageCount> stages{};
+};
+
+// Builds the grid in a fresh engine and steps real frames until every tile is flush-ready
+// (timed), then through the flushes (their frames count as streaming too), then re-runs the
+// samples stages alone over the same tiles.
+GridRun BuildGrid() {
+    GridRun run;
+    engine::EngineOptions eo;
+    eo.virtualClock = false;  // real frames: the routine only polls, never blocks
+    engine::Engine eng(eo);
+    eng.BeginSceneBuild();
+    auto* player = engine::GameObject::Create("Player");
+    auto* go = engine::GameObject::Create("Terrain");
+    Landweave* lw = go->AddComponent<Landweave>([&](Landweave& l) {
+        l.tileLayout.setLayout(Tarnwell::TilesLayout::_5x5);
+        l.heightmapResolution.setResolution(Tarnwell::Resolution::_513);
+        l.alphamapResolution.setResolution(Tarnwell::Resolution::_513);
+        l.detailResolution.setResolution(Tarnwell::Resolution::_33);
+        l.heightmapNoiseSettings->frequency = 0.002f;
+        l.heightmapNoiseSettings->octaves = 6;
+        l.drawTreesAndFoliage = false;
+        Tarnwell::PropertiesSplatTexture t;
+        l.splatTexturesHeightness = {t, t, t};
+        t.blendStart = 20;
+        t.blendEnd = 40;
+        l.splatTexturesSteepness = {t};
+        l.player = player->transform();
+    });
+    eng.EndSceneBuild();
+    const auto t0 = std::chrono::steady_clock::now();
+    double worst = 0;
+    int frame = 0;
+    // Main-thread time is the thread's CPU time: on a shared machine the wall time of a frame
+    // also counts the moments the scheduler gave the core to another process.
+    auto step = [&] {
+        const auto f0 = std::chrono::steady_clock::now();
+        const double c0 = ThreadCpuMs();
+        eng.Step();
+        const double ms = ThreadCpuMs() - c0;
+        const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count();
+        const int index = frame++;
+        if (index == 0) {
+            run.startupMs = ms;  // the frame that builds the grid's objects
+        } else if (index == 1) {
+            run.firstStepMs = ms;  // the first physics step builds the 25 new heightfield shapes
+        } else {
+            worst = std::max(worst, ms);
+            run.worstWallMs = std::max(run.worstWallMs, wall);
         }
-        totalMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        worstFrameMs = worst;
-        // Then the flushes (spread over 2 s of real time): their frames count as streaming too.
-        worst = 0;
-        while (Landweave::_updateStatus < 1.0f) step();
-        worstFlushFrameMs = worst;
-        // The samples stages alone, for the same 25 tiles.
-        Landweave::PassBuffers b;
-        b.n = b.h = b.a = 513;
-        b.terrainSamples.resize(513 * 513);
-        std::atomic<bool> abort{false};
-        const auto s0 = std::chrono::steady_clock::now();
-        for (auto& t : lw->tileList)
-            Landweave::UpdateTiles_TerrainSamplesThread(b, t->terrain->transform()->position(), abort);
-        samplesMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s0).count();
-        lw->StopUpdate();
+    };
+    while (true) {
+        step();
+        bool ready = !lw->tileList.empty();
+        for (auto& t : lw->tileList) ready = ready && t->updateStatus == Tarnwell::TileUpdateStatus::FlushNeeded;
+        if (ready) break;
     }
-    state.counters["total_ms"] = totalMs;
-    state.counters["outside_samples_share"] = 1.0 - samplesMs / totalMs;
-    // The same without the two generation frames (object creation, first heightfield build).
-    state.counters["outside_samples_share_streaming"] = 1.0 - samplesMs / (totalMs - startupMs - firstStepMs);
-    state.counters["samples_ms"] = samplesMs;
+    run.totalMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    run.worstFrameMs = worst;
+    run.stages = lw->passStageTimes;
+    worst = 0;
+    while (Landweave::_updateStatus < 1.0f) step();
+    run.worstFlushFrameMs = worst;
+    Landweave::PassBuffers b;
+    b.n = b.h = b.a = 513;
+    b.terrainSamples.resize(513 * 513);
+    std::atomic<bool> abort{false};
+    const auto s0 = std::chrono::steady_clock::now();
+    for (auto& t : lw->tileList) Landweave::UpdateTiles_TerrainSamplesThread(b, t->terrain->transform()->position(), abort);
+    run.samplesRerunMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s0).count();
+    lw->StopUpdate();
+    return run;
+}
+
+// Arg 0, cold: the memory kept from released grids goes back to the system before each run, so
+// every tile grid is fresh memory, as for the first terrain of a process. Arg 1, regeneration:
+// each run builds on the blocks the grid before it released (one unmeasured grid first). The
+// counters are those of the median run by total time; the worst frames are over all runs.
+void WholeGrid(benchmark::State& state) {
+    const bool cold = state.range(0) == 0;
+    if (!cold) BuildGrid();
+    std::vector<GridRun> runs;
+    for (auto _ : state) {
+        if (cold) engine::ReleaseLargeArrayPool();
+        runs.push_back(BuildGrid());
+        state.SetIterationTime(runs.back().totalMs * 1e-3);  // the grid's time, not the flushes'
+    }
+    double worstFrameMs = 0, worstFlushFrameMs = 0, worstWallMs = 0;
+    for (const GridRun& r : runs) {
+        worstFrameMs = std::max(worstFrameMs, r.worstFrameMs);
+        worstFlushFrameMs = std::max(worstFlushFrameMs, r.worstFlushFrameMs);
+        worstWallMs = std::max(worstWallMs, r.worstWallMs);
+    }
+    std::sort(runs.begin(), runs.end(), [](const GridRun& a, const GridRun& b) { return a.totalMs < b.totalMs; });
+    const GridRun& run = runs[runs.size() / 2];
+    double stagesMs = 0, start = 0, poll = 0;
+    const char* names[] = {"samples", "heights", "weights", "grass", "objects", "trees"};
+    for (int i = 0; i < Landweave::StageCount; i++) {
+        state.counters[std::string("stage_") + names[i] + "_ms"] = run.stages[i].run * 1e3;
+        stagesMs += run.stages[i].run * 1e3;
+        start += run.stages[i].startLatency * 1e3;
+        poll += run.stages[i].pollLatency * 1e3;
+    }
+    const double samplesStagesMs = run.stages[Landweave::SamplesStage].run * 1e3;
+    state.counters["total_ms"] = run.totalMs;
+    // The share the target is about: time outside the samples stages (as they ran in the
+    // pipeline, first touch of their buffer included) over the whole time.
+    state.counters["outside_samples_share"] = 1.0 - samplesStagesMs / run.totalMs;
+    // The stricter form: the samples stages re-run afterwards over the same tiles in a warm
+    // buffer, so everything above that bare cost counts as outside.
+    state.counters["outside_samples_share_rerun"] = 1.0 - run.samplesRerunMs / run.totalMs;
+    state.counters["samples_rerun_ms"] = run.samplesRerunMs;
+    // The rest of the whole time: worker start-up, polling, and the main thread's own work
+    // (mostly the generation frame).
+    state.counters["stage_start_ms"] = start;
+    state.counters["stage_poll_ms"] = poll;
+    state.counters["main_thread_and_gaps_ms"] = run.totalMs - stagesMs - start - poll;
+    state.counters["startup_frame_ms"] = run.startupMs;
+    state.counters["first_physics_frame_ms"] = run.firstStepMs;
     state.counters["worst_frame_ms"] = worstFrameMs;
     state.counters["worst_flush_frame_ms"] = worstFlushFrameMs;
-    state.counters["startup_frame_ms"] = startupMs;
-    state.counters["worst_frame_wall_ms"] = worstWall;
-    state.counters["first_physics_frame_ms"] = firstStepMs;
+    state.counters["worst_frame_wall_ms"] = worstWallMs;
 }
-BENCHMARK(WholeGrid)->Name("WholeGrid5x5_513")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(WholeGrid)->Name("WholeGrid5x5_513")->ArgName("regenerated")->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -116,6 +116,16 @@ public:
     /// Tiles rebuilt and real seconds taken by the last finished update pass (for displays and logs).
     int lastPassTileCount = 0;
     float lastPassSeconds = 0.0f;
+    /// Where the time of the current (or last) pass goes, per stage (samples, heights, texture
+    /// weights, grass, objects, trees), summed over its tiles, in seconds: the workers' own run
+    /// time, from starting a worker to its first instruction, and from its end to the main
+    /// thread seeing it done (the frame-by-frame polling).
+    struct StageTimes {
+        double run = 0, startLatency = 0, pollLatency = 0;
+        int runs = 0;
+    };
+    enum Stage { SamplesStage, HeightmapStage, AlphamapStage, DetailmapStage, ObjectsStage, TreesStage, StageCount };
+    std::array<StageTimes, StageCount> passStageTimes{};
 
     // ---- process-wide copies read by workers and by GetTerrainSample ----
     static inline float _heightmapMaxHeight = 1.0f;
@@ -228,7 +238,7 @@ private:
     engine::Routine UpdatePass();
     engine::Routine ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassBuffers> buffers,
                                 engine::Vector3 playerPosition);
-    engine::Routine WaitForWorker(WorkerThread& worker);
+    engine::Routine WaitForWorker(WorkerThread& worker, Stage stage);
     static void AbortWorkers();
     static void JoinWorkers();
     engine::Transform* FindChild(const char* name) const;

@@ -3,17 +3,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <thread>
 
 #include <tbb/blocked_range.h>
+#include <tbb/info.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "terrain/CurveEvaluator.h"
 #include "terrain/Landweave.h"
 #include "terrain/TerrainSampleBatch.h"
 
@@ -34,8 +35,11 @@ void ForRows(int count, F&& rows) {
         rows(0, count);
         return;
     }
+    // By default one core is left to the main thread, which keeps the frames short. The cores
+    // are the ones this process may run on (its affinity), not all the machine has.
+    static const int defaultThreads = std::max(1, tbb::info::default_concurrency() - 1);
 #if defined(__SANITIZE_THREAD__)
-    const int n = threads > 0 ? threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);
+    const int n = threads > 0 ? threads : defaultThreads;
     std::atomic<int> next{0};
     auto work = [&] {
         for (int r = next.fetch_add(4); r < count; r = next.fetch_add(4)) rows(r, std::min(r + 4, count));
@@ -46,12 +50,10 @@ void ForRows(int count, F&& rows) {
     for (auto& t : pool) t.join();
 #else
     // One arena per thread count, kept: stages run one at a time, so only one worker uses it.
-    // By default it leaves one core to the main thread, which keeps the frames short.
     static std::unique_ptr<tbb::task_arena> arena;
     static int arenaThreads = -1;
     if (!arena || arenaThreads != threads) {
-        const int hw = static_cast<int>(std::thread::hardware_concurrency());
-        arena = std::make_unique<tbb::task_arena>(threads > 0 ? threads : std::max(1, hw - 1));
+        arena = std::make_unique<tbb::task_arena>(threads > 0 ? threads : defaultThreads);
         arenaThreads = threads;
     }
     arena->execute([&] {
@@ -59,6 +61,14 @@ void ForRows(int count, F&& rows) {
                           [&](const tbb::blocked_range<int>& r) { rows(r.begin(), r.end()); });
     });
 #endif
+}
+
+// The stages write every element of their output, so they take its block as it comes (reused
+// memory holds an older grid). A stage stopped part way leaves no such leftovers: its output
+// is cleared instead.
+template <class T>
+void ClearIfAborted(engine::LargeArray<T>& out, const std::atomic<bool>& abort) {
+    if (abort.load(std::memory_order_relaxed)) std::memset(static_cast<void*>(out.data()), 0, out.size() * sizeof(T));
 }
 
 NoiseSampleSettings CurrentHeightSettings() {
@@ -80,7 +90,7 @@ void Landweave::UpdateTiles_TerrainSamplesThread(PassBuffers& b, Vector3 tilePos
     const NoiseSampleSettings s = CurrentHeightSettings();
     const int method = static_cast<int>(s.type) & 7;
     const bool island = _isIsland;
-    b.terrainSamples.resize(static_cast<size_t>(n) * n);
+    b.terrainSamples.resize_for_overwrite(static_cast<size_t>(n) * n);
     ForRows(n, [&](int r0, int r1) {
         std::vector<float> wx(n), px(n), py(n, s.offsetY), pz(n), v(n), dx(n), dy(n), dz(n);
         for (int j = 0; j < n; j++) {
@@ -103,6 +113,7 @@ void Landweave::UpdateTiles_TerrainSamplesThread(PassBuffers& b, Vector3 tilePos
             }
         }
     });
+    ClearIfAborted(b.terrainSamples, abort);
 }
 
 void Landweave::UpdateTiles_HeightmapThread(PassBuffers& b, const std::atomic<bool>& abort) {
@@ -110,7 +121,7 @@ void Landweave::UpdateTiles_HeightmapThread(PassBuffers& b, const std::atomic<bo
     const float inv = 1.0f / _heightmapMaxHeight;
     // The buffer is handed to the terrain data by exchange (see ProcessTile), so it comes back
     // holding the previous grid of that tile, or nothing for a tile never built.
-    b.heightmap.resize(static_cast<size_t>(b.h) * b.h);
+    b.heightmap.resize_for_overwrite(static_cast<size_t>(b.h) * b.h);
     ForRows(b.h, [&](int r0, int r1) {
         for (int z = r0; z < r1; z++) {
             if (abort.load(std::memory_order_relaxed)) return;
@@ -121,30 +132,46 @@ void Landweave::UpdateTiles_HeightmapThread(PassBuffers& b, const std::atomic<bo
                     std::clamp(b.terrainSamples[static_cast<size_t>(z * k) * b.n + x * k].height * inv, 0.0f, 1.0f);
         }
     });
+    ClearIfAborted(b.heightmap, abort);
 }
 
 void Landweave::UpdateTiles_AlphamapThread(PassBuffers& b, const std::atomic<bool>& abort) const {
     const int k = (b.n - 1) / (b.a - 1);
+    const int a = b.a, layers = b.layers;
     const int heights = static_cast<int>(splatTexturesHeightness.size());
     const int slopes = static_cast<int>(splatTexturesSteepness.size());
     const float maxHeight = _heightmapMaxHeight;
-    b.splatmap.resize(static_cast<size_t>(b.a) * b.a * b.layers);  // may come back from an exchange
-    std::vector<CurveEvaluator> heightCurves;
-    for (const auto& t : splatTexturesHeightness) heightCurves.emplace_back(t.blendCurve);
-    const CurveEvaluator slopeCurve = slopes > 0 ? CurveEvaluator(splatTexturesSteepness[0].blendCurve) : CurveEvaluator();
-    ForRows(b.a, [&](int r0, int r1) {
+    b.splatmap.resize_for_overwrite(static_cast<size_t>(a) * a * layers);  // may come back from an exchange
+    std::vector<std::vector<engine::Keyframe>> heightCurves;
+    for (const auto& t : splatTexturesHeightness) heightCurves.push_back(t.blendCurve.Keys());
+    const std::vector<engine::Keyframe> slopeCurve =
+        slopes > 0 ? splatTexturesSteepness[0].blendCurve.Keys() : std::vector<engine::Keyframe>{};
+    ForRows(a, [&](int r0, int r1) {
+        // A row at a time: the curves are evaluated over whole rows (SIMD), then interleaved
+        // into the cells' layers.
+        std::vector<float> relative(a), steepness(a), c(a), w(a);
         for (int z = r0; z < r1; z++) {
             if (abort.load(std::memory_order_relaxed)) return;
-            for (int x = 0; x < b.a; x++) {
-                const TerrainSample& s = b.terrainSamples[static_cast<size_t>(z * k) * b.n + x * k];
-                const float c = slopes > 0 ? slopeCurve.Evaluate(s.steepness) : 0.0f;
-                float* cell = b.splatmap.data() + (static_cast<size_t>(z) * b.a + x) * b.layers;
-                const float relative = s.height / maxHeight;
-                for (int t = 0; t < heights; t++) cell[t] = (1.0f - c) * heightCurves[t].Evaluate(relative);
-                for (int m = 0; m < slopes; m++) cell[heights + m] = c;
+            const TerrainSample* samples = b.terrainSamples.data() + static_cast<size_t>(z * k) * b.n;
+            for (int x = 0; x < a; x++) {
+                relative[x] = samples[x * k].height / maxHeight;
+                steepness[x] = samples[x * k].steepness;
             }
+            if (slopes > 0)
+                EvaluateCurveBatch(slopeCurve.data(), slopeCurve.size(), steepness.data(), static_cast<size_t>(a), c.data());
+            else
+                std::fill(c.begin(), c.end(), 0.0f);
+            float* cells = b.splatmap.data() + static_cast<size_t>(z) * a * layers;
+            for (int t = 0; t < heights; t++) {
+                EvaluateCurveBatch(heightCurves[t].data(), heightCurves[t].size(), relative.data(), static_cast<size_t>(a),
+                                   w.data());
+                for (int x = 0; x < a; x++) cells[static_cast<size_t>(x) * layers + t] = (1.0f - c[x]) * w[x];
+            }
+            for (int m = 0; m < slopes; m++)
+                for (int x = 0; x < a; x++) cells[static_cast<size_t>(x) * layers + heights + m] = c[x];
         }
     });
+    ClearIfAborted(b.splatmap, abort);
 }
 
 void Landweave::UpdateTiles_detailmapThread(PassBuffers& b, const std::atomic<bool>& abort) {
@@ -187,7 +214,7 @@ void Landweave::UpdateTiles_treesPlacementThread(std::vector<engine::TreeInstanc
     // Tree placement (seeded, sequential) is not built yet: the stage runs and plants nothing.
 }
 
-Routine Landweave::WaitForWorker(WorkerThread& worker) {
+Routine Landweave::WaitForWorker(WorkerThread& worker, Stage stage) {
     // Under the virtual clock a frame costs no real time, so each frame also grants the worker
     // up to one frame time of real time; with the real clock the frame itself is that time.
     const engine::Engine& eng = engine::Engine::Get();
@@ -198,6 +225,12 @@ Routine Landweave::WaitForWorker(WorkerThread& worker) {
         if (!worker.IsAlive()) break;
         co_await EndOfFrame();
     }
+    StageTimes& t = passStageTimes[stage];
+    using Seconds = std::chrono::duration<double>;
+    t.run += Seconds(worker.RunTime()).count();
+    t.startLatency += Seconds(worker.StartLatency()).count();
+    t.pollLatency += Seconds(std::chrono::steady_clock::now() - worker.EndedAt()).count();
+    t.runs++;
     worker.Join();
 }
 
@@ -229,6 +262,7 @@ Routine Landweave::UpdatePass() {
     _updateStatus = 0.0f;
     _updateStatusDelta = f / (static_cast<float>(count) * 6.0f);
     _stopwatch.Restart();
+    passStageTimes = {};
     auto buffers = std::make_shared<PassBuffers>();
     buffers->h = heightmapResolution.resolutionInt();
     buffers->a = alphamapResolution.resolutionInt();
@@ -293,18 +327,18 @@ Routine Landweave::ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassB
 
     _terrainSamplesThread.Start(
         [buffers, tilePosition](const std::atomic<bool>& abort) { UpdateTiles_TerrainSamplesThread(*buffers, tilePosition, abort); });
-    co_await WaitForWorker(_terrainSamplesThread);
+    co_await WaitForWorker(_terrainSamplesThread, SamplesStage);
     _updateStatus += delta;
 
     _heightmapThread.Start([buffers](const std::atomic<bool>& abort) { UpdateTiles_HeightmapThread(*buffers, abort); });
-    co_await WaitForWorker(_heightmapThread);
+    co_await WaitForWorker(_heightmapThread, HeightmapStage);
     // Exchanged, not copied: a copy of a fresh megabyte-sized grid on the main thread costs
     // more than a frame can spare. The buffer comes back with the tile's old heights.
     if (data) data->SwapHeights(buffers->heightmap);
     _updateStatus += delta;
 
     _alphamapThread.Start([this, buffers](const std::atomic<bool>& abort) { UpdateTiles_AlphamapThread(*buffers, abort); });
-    co_await WaitForWorker(_alphamapThread);
+    co_await WaitForWorker(_alphamapThread, AlphamapStage);
     // The weights reach the terrain data by exchange once the later stages, which read the
     // splatmap buffer, are done with it (end of this tile); nothing reads the tile's weights
     // before then, as the tile stays disabled until it is flushed.
@@ -312,7 +346,7 @@ Routine Landweave::ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassB
 
     if (drawTreesAndFoliage) {
         _detailmapThread.Start([this, buffers](const std::atomic<bool>& abort) { UpdateTiles_detailmapThread(*buffers, abort); });
-        co_await WaitForWorker(_detailmapThread);
+        co_await WaitForWorker(_detailmapThread, DetailmapStage);
         if (data)
             for (size_t i = 0; i < detailsProperties.size(); i++) {
                 const auto& g = detailsProperties[i];
@@ -325,7 +359,7 @@ Routine Landweave::ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassB
     _gameObjectsPlacementThread.Start([this, buffers, placed, tilePosition, playerPosition](const std::atomic<bool>& abort) {
         UpdateTiles_gameObjectsPlacementThread(*placed, *buffers, tilePosition, playerPosition, abort);
     });
-    co_await WaitForWorker(_gameObjectsPlacementThread);
+    co_await WaitForWorker(_gameObjectsPlacementThread, ObjectsStage);
     _updateStatus += delta * 0.5f;
 
     if (drawTreesAndFoliage) {
@@ -341,7 +375,7 @@ Routine Landweave::ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassB
             [this, buffers, placed, trees, infos, tilePosition, playerPosition](const std::atomic<bool>& abort) {
                 UpdateTiles_treesPlacementThread(*trees, *buffers, *placed, tilePosition, playerPosition, *infos, abort);
             });
-        co_await WaitForWorker(_treesPlacementThread);
+        co_await WaitForWorker(_treesPlacementThread, TreesStage);
         tile->treeInfoList = std::move(*infos);
         if (data) data->SetTreeInstances(std::move(*trees));
     }

@@ -12,17 +12,91 @@ namespace Tarnwell {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
+template <class D>
+struct Finished {
+    hn::Vec<D> v, gx, gy, gz, vx, vy, vz, steep;
+};
+
+// Steps 3 and 5-7 of the sampling for one vector of noise samples.
+template <class D>
+HWY_INLINE Finished<D> FinishVector(D d, hn::Vec<D> value, hn::Vec<D> dx, hn::Vec<D> dy, hn::Vec<D> dz, hn::Vec<D> mh) {
+    const auto one = hn::Set(d, 1.0f), half = hn::Set(d, 0.5f), zero = hn::Zero(d);
+    Finished<D> f;
+    // n = (n + 1) * 0.5, then * maxHeight
+    f.v = (value + one) * half * mh;
+    f.gx = dx * half * mh;
+    f.gy = dy * half * mh;
+    f.gz = dz * half * mh;
+    const auto m = hn::Sqrt(f.gx * f.gx + one + f.gz * f.gz);
+    const auto ok = m > hn::Set(d, 0.00001f);
+    f.vx = hn::IfThenElseZero(ok, hn::Neg(f.gx) / m);
+    f.vy = hn::IfThenElseZero(ok, one / m);
+    f.vz = hn::IfThenElseZero(ok, hn::Neg(f.gz) / m);
+    const auto len = hn::Sqrt((f.vx * f.vx + f.vy * f.vy + f.vz * f.vz) * one);
+    const auto c = hn::Min(hn::Max(f.vy / len, hn::Set(d, -1.0f)), one);
+    // SlopeAcos
+    const auto ax = hn::Abs(c);
+    auto p = hn::Set(d, -0.0012624911f);
+    p = p * ax + hn::Set(d, 0.0066700901f);
+    p = p * ax - hn::Set(d, 0.0170881256f);
+    p = p * ax + hn::Set(d, 0.0308918810f);
+    p = p * ax - hn::Set(d, 0.0501743046f);
+    p = p * ax + hn::Set(d, 0.0889789874f);
+    p = p * ax - hn::Set(d, 0.2145988016f);
+    p = p * ax + hn::Set(d, 1.5707963050f);
+    const auto r = hn::Sqrt(one - ax) * p;
+    const auto angle = hn::IfThenElse(c < zero, hn::Set(d, 3.14159265f) - r, r);
+    f.steep = hn::IfThenElse(len < hn::Set(d, 1e-15f), zero, angle * hn::Set(d, 57.29578f));
+    return f;
+}
+
+template <class D>
+HWY_INLINE void StoreSamples(D d, const Finished<D>& f, TerrainSample* o, size_t lanes) {
+    constexpr size_t kMax = HWY_MAX_BYTES / sizeof(float);
+    HWY_ALIGN float h[kMax], ddx[kMax], ddy[kMax], ddz[kMax], nx[kMax], ny[kMax], nz[kMax], st[kMax];
+    hn::Store(f.v, d, h);
+    hn::Store(f.gx, d, ddx);
+    hn::Store(f.gy, d, ddy);
+    hn::Store(f.gz, d, ddz);
+    hn::Store(f.vx, d, nx);
+    hn::Store(f.vy, d, ny);
+    hn::Store(f.vz, d, nz);
+    hn::Store(f.steep, d, st);
+    for (size_t k = 0; k < lanes; k++) {
+        o[k].height = h[k];
+        o[k].derivative = {ddx[k], ddy[k], ddz[k]};
+        o[k].normal = {nx[k], ny[k], nz[k]};
+        o[k].steepness = st[k];
+    }
+}
+
 void FinishImpl(const float* value, const float* dx, const float* dy, const float* dz, size_t count, float maxHeight,
                 TerrainSample* out) {
     const hn::ScalableTag<float> d;
     const size_t N = hn::Lanes(d);
     constexpr size_t kMax = HWY_MAX_BYTES / sizeof(float);
-    const auto one = hn::Set(d, 1.0f), half = hn::Set(d, 0.5f), zero = hn::Zero(d);
     const auto mh = hn::Set(d, maxHeight);
-    HWY_ALIGN float h[kMax], ddx[kMax], ddy[kMax], ddz[kMax], nx[kMax], ny[kMax], nz[kMax], st[kMax];
-    HWY_ALIGN float bv[kMax], bx[kMax], by[kMax], bz[kMax];
-    for (size_t i = 0; i < count; i += N) {
-        const size_t lanes = count - i < N ? count - i : N;
+    size_t i = 0;
+    // Whole vectors straight from the rows (a vector load of lanes just written one by one
+    // would stall on store forwarding), two at a time: each is one long chain of divisions,
+    // square roots and the polynomial, and two chains side by side keep the units busy.
+    for (; i + 2 * N <= count; i += 2 * N) {
+        const auto a = FinishVector(d, hn::LoadU(d, value + i), hn::LoadU(d, dx + i), hn::LoadU(d, dy + i),
+                                    hn::LoadU(d, dz + i), mh);
+        const auto b = FinishVector(d, hn::LoadU(d, value + i + N), hn::LoadU(d, dx + i + N), hn::LoadU(d, dy + i + N),
+                                    hn::LoadU(d, dz + i + N), mh);
+        StoreSamples(d, a, out + i, N);
+        StoreSamples(d, b, out + i + N, N);
+    }
+    for (; i + N <= count; i += N)
+        StoreSamples(d,
+                     FinishVector(d, hn::LoadU(d, value + i), hn::LoadU(d, dx + i), hn::LoadU(d, dy + i),
+                                  hn::LoadU(d, dz + i), mh),
+                     out + i, N);
+    if (i < count) {
+        // The tail through a padded copy.
+        HWY_ALIGN float bv[kMax], bx[kMax], by[kMax], bz[kMax];
+        const size_t lanes = count - i;
         for (size_t k = 0; k < N; k++) {
             const bool in = k < lanes;
             bv[k] = in ? value[i + k] : 0.0f;
@@ -30,45 +104,68 @@ void FinishImpl(const float* value, const float* dx, const float* dy, const floa
             by[k] = in ? dy[i + k] : 0.0f;
             bz[k] = in ? dz[i + k] : 0.0f;
         }
-        // n = (n + 1) * 0.5, then * maxHeight
-        const auto v = (hn::Load(d, bv) + one) * half * mh;
-        const auto gx = hn::Load(d, bx) * half * mh;
-        const auto gy = hn::Load(d, by) * half * mh;
-        const auto gz = hn::Load(d, bz) * half * mh;
-        const auto m = hn::Sqrt(gx * gx + one + gz * gz);
-        const auto ok = m > hn::Set(d, 0.00001f);
-        const auto vx = hn::IfThenElseZero(ok, hn::Neg(gx) / m);
-        const auto vy = hn::IfThenElseZero(ok, one / m);
-        const auto vz = hn::IfThenElseZero(ok, hn::Neg(gz) / m);
-        const auto len = hn::Sqrt((vx * vx + vy * vy + vz * vz) * one);
-        const auto c = hn::Min(hn::Max(vy / len, hn::Set(d, -1.0f)), one);
-        // SlopeAcos
-        const auto ax = hn::Abs(c);
-        auto p = hn::Set(d, -0.0012624911f);
-        p = p * ax + hn::Set(d, 0.0066700901f);
-        p = p * ax - hn::Set(d, 0.0170881256f);
-        p = p * ax + hn::Set(d, 0.0308918810f);
-        p = p * ax - hn::Set(d, 0.0501743046f);
-        p = p * ax + hn::Set(d, 0.0889789874f);
-        p = p * ax - hn::Set(d, 0.2145988016f);
-        p = p * ax + hn::Set(d, 1.5707963050f);
-        const auto r = hn::Sqrt(one - ax) * p;
-        const auto angle = hn::IfThenElse(c < zero, hn::Set(d, 3.14159265f) - r, r);
-        const auto steep = hn::IfThenElse(len < hn::Set(d, 1e-15f), zero, angle * hn::Set(d, 57.29578f));
-        hn::Store(v, d, h);
-        hn::Store(gx, d, ddx);
-        hn::Store(gy, d, ddy);
-        hn::Store(gz, d, ddz);
-        hn::Store(vx, d, nx);
-        hn::Store(vy, d, ny);
-        hn::Store(vz, d, nz);
-        hn::Store(steep, d, st);
-        for (size_t k = 0; k < lanes; k++) {
-            TerrainSample& o = out[i + k];
-            o.height = h[k];
-            o.derivative = {ddx[k], ddy[k], ddz[k]};
-            o.normal = {nx[k], ny[k], nz[k]};
-            o.steepness = st[k];
+        StoreSamples(d, FinishVector(d, hn::Load(d, bv), hn::Load(d, bx), hn::Load(d, by), hn::Load(d, bz), mh), out + i,
+                     lanes);
+    }
+}
+
+// Each lane picks its segment by the same comparisons as the one-point search: with the keys
+// sorted, "not before key j" holds for a prefix of j, so the last segment selected is the one
+// the search stops at. Every lane then runs AnimationCurve::EvaluateSegment's operations in
+// its order; the clamps and the zero-length case are chosen afterwards.
+void CurveImpl(const engine::Keyframe* k, size_t n, const float* time, size_t count, float* out) {
+    if (n < 2) {
+        // One key is its value everywhere (no key: 0). A NaN time would send the one-point
+        // forms past their only key; here it gets the value too.
+        const float v = n == 0 ? 0.0f : k[0].value;
+        for (size_t i = 0; i < count; i++) out[i] = v;
+        return;
+    }
+    const hn::ScalableTag<float> d;
+    const size_t N = hn::Lanes(d);
+    constexpr size_t kMax = HWY_MAX_BYTES / sizeof(float);
+    HWY_ALIGN float in[kMax], res[kMax];
+    const auto one = hn::Set(d, 1.0f), two = hn::Set(d, 2.0f), three = hn::Set(d, 3.0f), minusTwo = hn::Set(d, -2.0f);
+    const auto zero = hn::Zero(d);
+    const auto firstTime = hn::Set(d, k[0].time), firstValue = hn::Set(d, k[0].value);
+    const auto lastTime = hn::Set(d, k[n - 1].time), lastValue = hn::Set(d, k[n - 1].value);
+    for (size_t i = 0; i < count; i += N) {
+        const size_t lanes = count - i < N ? count - i : N;
+        hn::Vec<decltype(d)> x;
+        if (lanes == N) {
+            x = hn::LoadU(d, time + i);
+        } else {
+            for (size_t j = 0; j < N; j++) in[j] = j < lanes ? time[i + j] : 0.0f;
+            x = hn::Load(d, in);
+        }
+        auto at = firstTime, av = firstValue, ao = hn::Set(d, k[0].outTangent);
+        auto bt = hn::Set(d, k[1].time), bv = hn::Set(d, k[1].value), bi = hn::Set(d, k[1].inTangent);
+        for (size_t j = 1; j + 1 < n; j++) {
+            const auto later = hn::Not(x < hn::Set(d, k[j].time));
+            at = hn::IfThenElse(later, hn::Set(d, k[j].time), at);
+            av = hn::IfThenElse(later, hn::Set(d, k[j].value), av);
+            ao = hn::IfThenElse(later, hn::Set(d, k[j].outTangent), ao);
+            bt = hn::IfThenElse(later, hn::Set(d, k[j + 1].time), bt);
+            bv = hn::IfThenElse(later, hn::Set(d, k[j + 1].value), bv);
+            bi = hn::IfThenElse(later, hn::Set(d, k[j + 1].inTangent), bi);
+        }
+        const auto dt = bt - at;
+        const auto t = (x - at) / dt;
+        const auto t2 = t * t;
+        const auto t3 = t2 * t;
+        const auto h00 = two * t3 - three * t2 + one;
+        const auto h10 = t3 - two * t2 + t;
+        const auto h01 = minusTwo * t3 + three * t2;
+        const auto h11 = t3 - t2;
+        auto r = h00 * av + h10 * dt * ao + h01 * bv + h11 * dt * bi;
+        r = hn::IfThenElse(dt <= zero, bv, r);
+        r = hn::IfThenElse(x >= lastTime, lastValue, r);
+        r = hn::IfThenElse(x <= firstTime, firstValue, r);
+        if (lanes == N) {
+            hn::StoreU(r, d, out + i);
+        } else {
+            hn::Store(r, d, res);
+            for (size_t j = 0; j < lanes; j++) out[i + j] = res[j];
         }
     }
 }
@@ -84,6 +181,12 @@ HWY_EXPORT(FinishImpl);
 void FinishTerrainSamplesBatch(const float* value, const float* dx, const float* dy, const float* dz, size_t count,
                                float maxHeight, TerrainSample* out) {
     HWY_DYNAMIC_DISPATCH(FinishImpl)(value, dx, dy, dz, count, maxHeight, out);
+}
+
+HWY_EXPORT(CurveImpl);
+
+void EvaluateCurveBatch(const engine::Keyframe* keys, size_t keyCount, const float* time, size_t count, float* out) {
+    HWY_DYNAMIC_DISPATCH(CurveImpl)(keys, keyCount, time, count, out);
 }
 }  // namespace Tarnwell
 #endif

@@ -1,9 +1,11 @@
 #pragma once
 // The last steps of the ground sampling (height mapping, normal, steepness) for a row of noise
-// samples at once. Matches Landweave::FinishTerrainSample bit for bit outside island mode.
+// samples at once, and blend curves evaluated over a row. Both match their one-point forms
+// (Landweave::FinishTerrainSample outside island mode, AnimationCurve::Evaluate) bit for bit.
 #include <cmath>
 #include <cstddef>
 
+#include "engine/math/AnimationCurve.h"
 #include "terrain/TerrainTypes.h"
 
 namespace Tarnwell {
@@ -28,5 +30,10 @@ inline float SlopeAcos(float x) {
 /// maxHeight; no island falloff (callers handle island mode one point at a time).
 void FinishTerrainSamplesBatch(const float* value, const float* dx, const float* dy, const float* dz, size_t count,
                                float maxHeight, TerrainSample* out);
+
+/// out[i] = the curve through `keys` at time[i], for keys sorted by time as AnimationCurve keeps
+/// them: the same clamping, the same segment (a NaN time takes the last one, as the one-point
+/// forms do) and the same Hermite arithmetic, so each value is AnimationCurve::Evaluate's.
+void EvaluateCurveBatch(const engine::Keyframe* keys, size_t keyCount, const float* time, size_t count, float* out);
 
 }  // namespace Tarnwell

@@ -4,6 +4,7 @@
 
 #include "support/EngineFixture.h"
 #include "terrain/CurveEvaluator.h"
+#include "terrain/TerrainSampleBatch.h"
 #include "terrain/Landweave.h"
 
 using namespace Tarnwell;
@@ -132,7 +133,8 @@ TEST_F(LayersTest, TreePrototypesInheritTheLayerBefore) {
     EXPECT_FALSE(lw2->treesProperties[1].colliderPrefab);
 }
 
-TEST(CurveEvaluator, ReturnsTheCurveValueBitForBit) {
+// The flattened curve and the row form used by the texture-weight stage, against the curve.
+TEST(CurveEvaluator, OnePointAndRowFormsReturnTheCurveValueBitForBit) {
     using engine::AnimationCurve;
     using engine::Keyframe;
     const AnimationCurve curves[] = {
@@ -152,6 +154,21 @@ TEST(CurveEvaluator, ReturnsTheCurveValueBitForBit) {
         for (float t : times) {
             const float want = c.Evaluate(t), got = e.Evaluate(t);
             ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << t << ": " << want << " vs " << got;
+        }
+        // Every row length up to a few vectors, so that whole vectors and every tail size run.
+        for (size_t count = 0; count <= 37; count++) {
+            std::vector<float> row(count, -7.0f);
+            EvaluateCurveBatch(c.Keys().data(), c.Keys().size(), times.data() + 5, count, row.data());
+            for (size_t i = 0; i < count; i++) {
+                const float want = c.Evaluate(times[5 + i]);
+                ASSERT_EQ(std::memcmp(&want, &row[i], sizeof want), 0) << "row of " << count << " at " << i;
+            }
+        }
+        std::vector<float> all(times.size());
+        EvaluateCurveBatch(c.Keys().data(), c.Keys().size(), times.data(), times.size(), all.data());
+        for (size_t i = 0; i < times.size(); i++) {
+            const float want = c.Evaluate(times[i]);
+            ASSERT_EQ(std::memcmp(&want, &all[i], sizeof want), 0) << times[i] << ": " << want << " vs " << all[i];
         }
     }
 }

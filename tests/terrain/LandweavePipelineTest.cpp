@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <set>
+#include <thread>
 
 #include "LandweaveTestSupport.h"
 #include "engine/core/Time.h"
@@ -46,6 +48,38 @@ uint64_t GridHash(const Landweave& lw) {
     return h;
 }
 }  // namespace
+
+// One thread serves every run of a worker: what a run wrote, and the release of what its body
+// held, are seen by the starter once the worker is no longer alive; an abort ends a run early.
+TEST(WorkerThread, RunsOneBodyAfterAnotherAndReleasesWhatEachHeld) {
+    WorkerThread worker;
+    EXPECT_FALSE(worker.Exists());
+    EXPECT_FALSE(worker.IsAlive());
+    std::vector<int> written(100, 0);
+    for (int run = 0; run < 100; run++) {
+        auto held = std::make_shared<int>(run);
+        std::weak_ptr<int> watch = held;
+        worker.Start([&written, run, held = std::move(held)](const std::atomic<bool>&) { written[run] = *held + 1; });
+        while (worker.IsAlive()) std::this_thread::yield();
+        ASSERT_EQ(written[run], run + 1);
+        ASSERT_TRUE(watch.expired()) << "run " << run;
+        EXPECT_GE(worker.RunTime().count(), 0);
+    }
+    EXPECT_TRUE(worker.Exists());
+
+    std::atomic<bool> entered{false};
+    worker.Start([&](const std::atomic<bool>& abort) {
+        entered = true;
+        while (!abort.load()) std::this_thread::yield();
+    });
+    while (!entered) std::this_thread::yield();
+    EXPECT_TRUE(worker.IsAlive());
+    EXPECT_FALSE(worker.WaitFor(std::chrono::milliseconds(1)));
+    worker.Abort();
+    EXPECT_TRUE(worker.WaitFor(std::chrono::seconds(10)));
+    worker.Join();  // returns at once for a finished run
+    EXPECT_FALSE(worker.IsAlive());
+}
 
 TEST_F(PipelineTest, TileContentIsTheSampledGroundAtEveryStride) {
     const struct {

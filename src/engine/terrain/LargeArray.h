@@ -5,6 +5,10 @@
 // a megabyte or more therefore get a mapping of their own whose zero pages are faulted in by
 // whichever threads first write them (the parallel rows of a pipeline stage), instead of being
 // cleared up front by one thread as std::vector's resize does. Smaller blocks use the heap.
+// Released large blocks are kept (up to a bound) and handed to the next request of the same
+// size, already faulted in: a pass's sample buffer, and the grids of a regenerated terrain,
+// then cost no page faults at all. A caller that writes every element asks for the block as it
+// is (resize_for_overwrite) and skips clearing it too.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -15,11 +19,18 @@ namespace engine {
 
 namespace large_array_detail {
 constexpr size_t kLargeBytes = size_t{1} << 20;  // from here on a block gets its own mapping
-/// A zero-filled block of `bytes` (not yet touched when it is a mapping of its own); throws
-/// std::bad_alloc when there is no memory. Free with the same size.
-void* AllocateZeroed(size_t bytes);
+/// A block of `bytes`: zero-filled when `zeroed` (a fresh mapping is, untouched), otherwise with
+/// whatever a reused block holds. Throws std::bad_alloc when there is no memory. Free with the
+/// same size.
+void* Allocate(size_t bytes, bool zeroed);
 void Free(void* p, size_t bytes) noexcept;
 }  // namespace large_array_detail
+
+/// Bytes of released large blocks kept for reuse (at most kLargeArrayPoolLimit).
+size_t LargeArrayPoolBytes();
+/// Returns the kept blocks to the system (for example when no terrain is left to reuse them).
+void ReleaseLargeArrayPool();
+constexpr size_t kLargeArrayPoolLimit = size_t{256} << 20;
 
 /// A resizable array of trivially copyable values for large grids. Unlike std::vector it does
 /// not write the new elements of a fresh block: a fresh block comes zeroed (a new mapping is
@@ -62,21 +73,27 @@ public:
 
     void resize(size_t n) {
         if (n > capacity_)
-            Grow(n);  // beyond the kept elements the fresh block is zero already: left untouched
+            Grow(n, true);  // beyond the kept elements the new block is zero already
         else if (n > size_)
             std::memset(static_cast<void*>(data_ + size_), 0, (n - size_) * sizeof(T));
         size_ = n;
     }
+    /// resize for a caller that is about to write every element: the kept elements stay, the
+    /// new ones hold whatever the block holds (zero for fresh memory, anything for reused).
+    void resize_for_overwrite(size_t n) {
+        if (n > capacity_) Grow(n, false);
+        size_ = n;
+    }
     void assign(size_t n, const T& value) {
         clear();
-        if (n > capacity_) Grow(n);
+        if (n > capacity_) Grow(n, false);
         std::fill(data_, data_ + n, value);
         size_ = n;
     }
     void assign(const T* first, const T* last) {
         const size_t n = static_cast<size_t>(last - first);
         clear();
-        if (n > capacity_) Grow(n);
+        if (n > capacity_) Grow(n, false);
         if (n > 0) std::memcpy(static_cast<void*>(data_), first, n * sizeof(T));
         size_ = n;
     }
@@ -91,9 +108,9 @@ public:
     }
 
 private:
-    // A fresh block is zero; the elements kept from the old one are copied over.
-    void Grow(size_t n) {
-        T* fresh = static_cast<T*>(large_array_detail::AllocateZeroed(n * sizeof(T)));
+    // The elements kept from the old block are copied over; the rest is zero when asked for.
+    void Grow(size_t n, bool zeroed) {
+        T* fresh = static_cast<T*>(large_array_detail::Allocate(n * sizeof(T), zeroed));
         if (size_ > 0) std::memcpy(static_cast<void*>(fresh), data_, size_ * sizeof(T));
         large_array_detail::Free(data_, capacity_ * sizeof(T));
         data_ = fresh;

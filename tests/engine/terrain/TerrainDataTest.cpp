@@ -103,6 +103,49 @@ TEST(LargeArray, NewElementsAreZeroOnEveryGrowthPath) {
     }
 }
 
+// Released large blocks are kept and handed out again: a plain resize must still read zero,
+// while resize_for_overwrite takes the block as it is (callers write every element).
+TEST(LargeArray, ReusedBlocksAreClearedUnlessTakenForOverwrite) {
+    ReleaseLargeArrayPool();
+    const size_t n = size_t{1} << 19;  // 2 MB of floats: a block of its own
+    auto dirty = [&] {
+        LargeArray<float> a;
+        a.resize(n);
+        std::fill(a.begin(), a.end(), 3.0f);
+    };
+    dirty();
+    EXPECT_EQ(LargeArrayPoolBytes(), n * sizeof(float));
+    {
+        LargeArray<float> b;
+        b.resize(n);  // takes the dirty block
+        EXPECT_EQ(LargeArrayPoolBytes(), 0u);
+        EXPECT_EQ(b[0], 0.0f);
+        EXPECT_EQ(b[n / 2], 0.0f);
+        EXPECT_EQ(b[n - 1], 0.0f);
+        std::fill(b.begin(), b.end(), 3.0f);
+    }
+    {
+        LargeArray<float> c;
+        c.resize_for_overwrite(n);
+        ASSERT_EQ(c.size(), n);
+        EXPECT_EQ(c[n - 1], 3.0f);  // the same block, not cleared
+        LargeArray<float> d;
+        d.resize_for_overwrite(n);  // nothing kept of that size: fresh memory, zero
+        EXPECT_EQ(d[n - 1], 0.0f);
+        d[0] = 5.0f;
+        d.resize_for_overwrite(2 * n);  // growing keeps what the array held
+        EXPECT_EQ(d[0], 5.0f);
+    }
+    // Blocks of other sizes are not handed out for a request; a bounded amount is kept.
+    LargeArray<float> e;
+    e.resize(n + 1);
+    EXPECT_EQ(e[n], 0.0f);
+    EXPECT_LE(LargeArrayPoolBytes(), kLargeArrayPoolLimit);
+    EXPECT_GT(LargeArrayPoolBytes(), 0u);
+    ReleaseLargeArrayPool();
+    EXPECT_EQ(LargeArrayPoolBytes(), 0u);
+}
+
 TEST(TerrainData, GrassLayersPerPrototype) {
     LogCapture log;
     TerrainData d;
