@@ -17,9 +17,6 @@
 namespace Tarnwell::batch_detail {
 // Gradient tables split by component, for lane gathers.
 struct Tables {
-    // hash as 16-bit entries: one 32-bit gather at entry e fetches hash[e] and hash[e + 1]
-    // together (the two neighbours every lattice step needs), halving the gathers.
-    alignas(64) uint16_t hash16[516];
     float g2x[16], g2z[16];  // 8 entries, repeated to fill a 16-lane register
     float g3x[16], g3y[16], g3z[16];
     float s3x[32], s3y[32], s3z[32];
@@ -37,7 +34,6 @@ struct Tables {
                                 NoiseGenerator::gradients3D[i].z};
             for (int a = 0; a < 3; a++) g3top[a][i] = g[a] > 0.0f ? 0x3F : g[a] < 0.0f ? 0xBF : 0x00;
         }
-        for (int i = 0; i < 516; i++) hash16[i] = static_cast<uint16_t>(NoiseGenerator::hash[i & 511]);
         for (int i = 0; i < 16; i++) {
             g2x[i] = NoiseGenerator::gradients2D[i & 7].x;
             g2z[i] = NoiseGenerator::gradients2D[i & 7].y;
@@ -145,13 +141,6 @@ struct Ctx {
             return hn::GatherIndex(d, table, idx);
         }
     }
-    // (hash[e], hash[e + 1]) for e in 0..510: the first in the low 16 bits, the second in the high.
-    VI HPair(VI e) const {
-        static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "paired hash gathers read little-endian pairs");
-        return hn::GatherOffset(di, reinterpret_cast<const int32_t*>(t->hash16), hn::ShiftLeft<1>(e));
-    }
-    VI Lo(VI pair) const { return hn::And(pair, hn::Set(di, 0xFFFF)); }
-    VI Hi(VI pair) const { return hn::ShiftRight<16>(pair); }
     V Hf(VI idx) const { return hn::ConvertTo(d, H(idx)); }
     V G(const float* table, VI idx) const { return hn::GatherIndex(d, table, idx); }
     V Smooth(V t) const { return t * t * t * (t * (t * six - fifteen) + ten); }
@@ -174,31 +163,6 @@ SampleV Value2D(const Ctx& c, V x, V /*y*/, V z, V f) {
     s.dx = (b + d * v) * du * f * kValue;
     s.dy = c.zero;
     s.dz = (cc + d * u) * dv * f * kValue;
-    return s;
-}
-
-SampleV Value3D(const Ctx& c, V x, V y, V z, V fr) {
-    const V kValue = hn::Set(c.d, 2.0f / 255.0f);
-    const V X = x * fr, Y = y * fr, Z = z * fr;
-    const V fx = c.Fl(X), fy = c.Fl(Y), fz = c.Fl(Z);
-    const VI i0 = hn::And(hn::ConvertTo(c.di, fx), c.mask255), j0 = hn::And(hn::ConvertTo(c.di, fy), c.mask255);
-    const VI k0 = hn::And(hn::ConvertTo(c.di, fz), c.mask255);
-    const V tx = X - fx, ty = Y - fy, tz = Z - fz;
-    const VI h0 = c.H(i0), h1 = c.H(i0 + c.one_i);
-    const VI h00 = c.H(h0 + k0), h10 = c.H(h1 + k0), h01 = c.H(h0 + k0 + c.one_i), h11 = c.H(h1 + k0 + c.one_i);
-    const VI j1 = j0 + c.one_i;
-    const V h000 = c.Hf(h00 + j0), h100 = c.Hf(h10 + j0), h010 = c.Hf(h01 + j0), h110 = c.Hf(h11 + j0);
-    const V h001 = c.Hf(h00 + j1), h101 = c.Hf(h10 + j1), h011 = c.Hf(h01 + j1), h111 = c.Hf(h11 + j1);
-    const V u = c.Smooth(tx), v = c.Smooth(tz), w = c.Smooth(ty);
-    const V du = c.SmoothDerivative(tx), dv = c.SmoothDerivative(tz), dw = c.SmoothDerivative(ty);
-    const V a = h000, b = h100 - h000, cc = h010 - h000, d = h001 - h000;
-    const V e = h110 - h010 - h100 + h000, f = h101 - h001 - h100 + h000, g = h011 - h001 - h010 + h000;
-    const V h = h111 - h011 - h101 + h001 - h110 + h010 + h100 - h000;
-    SampleV s;
-    s.value = (a + b * u + (cc + e * u) * v + (d + f * u + (g + h * u) * v) * w) * kValue - c.one;
-    s.dx = du * (b + e * v + (f + h * v) * w) * fr * kValue;
-    s.dy = dw * (d + f * u + (g + h * u) * v) * fr * kValue;
-    s.dz = dv * (cc + e * u + (g + h * u) * w) * fr * kValue;
     return s;
 }
 
@@ -337,14 +301,48 @@ HWY_INLINE SampleV Perlin3DFromWords(const Ctx& c, V x, V y, V z, V fr, const ui
     return s;
 }
 
-// Sum of the 3D gradient noise, one block of points and one octave at a time ("steps"). The
+// Value3D on the same lattice walk: the pair words carry the corner hashes themselves.
+HWY_INLINE SampleV Value3DFromWords(const Ctx& c, V x, V y, V z, V fr, const uint32_t* w00, const uint32_t* w10,
+                                    const uint32_t* w01, const uint32_t* w11) {
+    const V kValue = hn::Set(c.d, 2.0f / 255.0f);
+    const V X = x * fr, Y = y * fr, Z = z * fr;
+    const Lattice3 L = Perlin3DLattice(c, X, Y, Z);
+    const V tx = X - L.fx, ty = Y - L.fy, tz = Z - L.fz;
+    auto corners = [&](const uint32_t* words, V& y0, V& y1) {
+        const VI w = hn::LoadU(c.di, reinterpret_cast<const int32_t*>(words));
+        y0 = hn::ConvertTo(c.d, hn::And(w, c.mask255));
+        y1 = hn::ConvertTo(c.d, hn::ShiftRight<8>(w));
+    };
+    V h000, h001, h100, h101, h010, h011, h110, h111;
+    corners(w00, h000, h001);
+    corners(w10, h100, h101);
+    corners(w01, h010, h011);
+    corners(w11, h110, h111);
+    const V u = c.Smooth(tx), v = c.Smooth(tz), w = c.Smooth(ty);
+    const V du = c.SmoothDerivative(tx), dv = c.SmoothDerivative(tz), dw = c.SmoothDerivative(ty);
+    const V a = h000, b = h100 - h000, cc = h010 - h000, d = h001 - h000;
+    const V e = h110 - h010 - h100 + h000, f = h101 - h001 - h100 + h000, g = h011 - h001 - h010 + h000;
+    const V h = h111 - h011 - h101 + h001 - h110 + h010 + h100 - h000;
+    SampleV s;
+    s.value = (a + b * u + (cc + e * u) * v + (d + f * u + (g + h * u) * v) * w) * kValue - c.one;
+    s.dx = du * (b + e * v + (f + h * v) * w) * fr * kValue;
+    s.dy = dw * (d + f * u + (g + h * u) * v) * fr * kValue;
+    s.dz = dv * (cc + e * u + (g + h * u) * w) * fr * kValue;
+    return s;
+}
+
+using FromWords = SampleV (*)(const Ctx&, V, V, V, V, const uint32_t*, const uint32_t*, const uint32_t*,
+                              const uint32_t*);
+
+// Sum of a 3D lattice noise (gradient or value), one block of points and one octave at a time ("steps"). The
 // lattice walk of the next step runs slice by slice between the vector arithmetic of the
 // current one, so the integer pipes walk while the vector pipes compute, and the words a walk
 // stores are long written when the vector loads read them (a load that overlaps several pending
 // stores waits for all of them). The octaves accumulate in the outputs; each lane sees the
 // operations of Sum in its order. Auto-vectorisation is off here: it would fold the walk back
 // into lane extracts and inserts.
-__attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize", "schedule-insns", "sched-pressure"))) void RunPerlin3DBlocks(
+template <FromWords M>
+__attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize", "schedule-insns", "sched-pressure"))) void RunLattice3DBlocks(
     const float* x, const float* y, const float* z, size_t count, float frequency, int octaves, float lacunarity,
     float persistence, float* value, float* dx, float* dy, float* dz) {
     if (count == 0) return;
@@ -425,7 +423,7 @@ __attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize", "schedule-
         for (size_t i = 0; i < lanes; i += N) {
             if (i < nextLanes) walk(buf ^ 1, i, N);
             const SampleV s =
-                Perlin3DFromWords(c, hn::LoadU(c.d, px + i), hn::LoadU(c.d, py + i), hn::LoadU(c.d, pz + i), vf,
+                M(c, hn::LoadU(c.d, px + i), hn::LoadU(c.d, py + i), hn::LoadU(c.d, pz + i), vf,
                                   words[buf][0] + i, words[buf][1] + i, words[buf][2] + i, words[buf][3] + i);
             if (cur.octave == 0) {
                 hn::StoreU(s.value, c.d, pv + i);
@@ -640,9 +638,9 @@ void SumBatchImpl(int method, const float* x, const float* y, const float* z, si
                   int octaves, float lacunarity, float persistence, float* value, float* dx, float* dy, float* dz) {
     switch (method) {
         case 0: return RunChunks<&Value2D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
-        case 1: return RunChunks<&Value3D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 1: return RunLattice3DBlocks<&Value3DFromWords>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
         case 2: return RunChunks<&Perlin2D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
-        case 3: return RunPerlin3DBlocks(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 3: return RunLattice3DBlocks<&Perlin3DFromWords>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
         case 4: return RunChunks<&SimplexValue2D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
         case 5: return RunChunks<&SimplexValue3D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
         case 6: return RunChunks<&Simplex2D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <cmath>
 #include <cstring>
@@ -96,4 +97,34 @@ TEST(NoiseBatch, EmptyAndSingleCounts) {
     EXPECT_EQ(v, 99.0f);  // nothing written
     NoiseGenerator::EvaluateBatch(3, &x, &y, &z, 1, 1.0f, &v, &dx, &dy, &dz);
     EXPECT_EQ(Bits(v), Bits(NoiseGenerator::Perlin3D({x, y, z}, 1.0f).value));
+}
+
+// Every instruction set the batch form is built for (those this processor runs), not only the
+// best one: the narrower ones take other paths (other lookups, conversions and lane counts).
+TEST(NoiseBatch, EveryBuiltInstructionSetMatchesTheScalarForm) {
+    const Points p = MakePoints(301);
+    const size_t n = p.x.size();
+    std::vector<float> v(n), dx(n), dy(n), dz(n);
+    const std::vector<int64_t> targets = hwy::SupportedAndGeneratedTargets();
+    EXPECT_GE(targets.size(), 2u);  // at least one SIMD set and the portable one
+    for (int64_t target : targets) {
+        hwy::SetSupportedTargetsForTest(target);
+        const std::string name = NoiseGenerator::BatchTargetName();
+        EXPECT_EQ(name, hwy::TargetName(target));
+        for (int m = 0; m < 8; m++) {
+            for (int octaves : {-1, 3}) {
+                NoiseGenerator::SumBatch(m, p.x.data(), p.y.data(), p.z.data(), n, 0.31f, octaves, 1.9f, 0.55f,
+                                         v.data(), dx.data(), dy.data(), dz.data());
+                int mismatches = 0;
+                for (size_t i = 0; i < n; i++) {
+                    const auto s = NoiseGenerator::Sum(NoiseGenerator::methods[m], {p.x[i], p.y[i], p.z[i]}, 0.31f,
+                                                       octaves, 1.9f, 0.55f);
+                    mismatches += Bits(s.value) != Bits(v[i]) || Bits(s.derivative.x) != Bits(dx[i]) ||
+                                  Bits(s.derivative.y) != Bits(dy[i]) || Bits(s.derivative.z) != Bits(dz[i]);
+                }
+                EXPECT_EQ(mismatches, 0) << "method " << m << " octaves " << octaves << " on " << name;
+            }
+        }
+    }
+    hwy::SetSupportedTargetsForTest(0);
 }
