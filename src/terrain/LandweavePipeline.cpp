@@ -220,8 +220,14 @@ Routine Landweave::WaitForWorker(WorkerThread& worker, Stage stage) {
     const engine::Engine& eng = engine::Engine::Get();
     const bool virtualClock = eng.options().virtualClock;
     const auto frame = std::chrono::duration<float>(eng.options().frameTime);
-    for (;;) {
-        if (virtualClock) worker.WaitFor(frame);
+    // The first test comes after a moment's grace: a stage with nothing to do (no object or
+    // tree layers) is over within it and does not cost the pass a whole frame.
+    constexpr auto kGrace = std::chrono::microseconds(50);
+    for (bool first = true;; first = false) {
+        if (virtualClock)
+            worker.WaitFor(frame);
+        else if (first)
+            worker.WaitFor(kGrace);
         if (!worker.IsAlive()) break;
         co_await EndOfFrame();
     }
