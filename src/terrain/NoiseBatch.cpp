@@ -22,13 +22,20 @@ struct Tables {
     float s3x[32], s3y[32], s3z[32];
     // hash pairs for scalar lattice walks: hash[e] in the low byte, hash[e + 1] in the high one.
     uint32_t pair8[512];
+    // The last step of the 3D gradient walk: the gradient indices of hash[e] and hash[e + 1] in
+    // bytes 3 and 2, bytes 1 and 0 at 0x80, so that each word is one operation away from the
+    // byte-table selectors of its two corners.
+    uint32_t select8[512];
     // gradients3D components as the top byte of a float half their size (0x3F: 0.5, 0xBF: -0.5,
     // 0: 0), one 16-entry byte table per component for in-register lookups.
     alignas(16) uint8_t g3top[3][16];
     Tables() {
-        for (int i = 0; i < 512; i++)
-            pair8[i] = static_cast<uint32_t>(NoiseGenerator::hash[i]) |
-                       static_cast<uint32_t>(NoiseGenerator::hash[(i + 1) & 511]) << 8;
+        for (int i = 0; i < 512; i++) {
+            const uint32_t h0 = static_cast<uint32_t>(NoiseGenerator::hash[i]);
+            const uint32_t h1 = static_cast<uint32_t>(NoiseGenerator::hash[(i + 1) & 511]);
+            pair8[i] = h0 | h1 << 8;
+            select8[i] = (h0 & 15u) << 24 | (h1 & 15u) << 16 | 0x8080u;
+        }
         for (int i = 0; i < 16; i++) {
             const float g[3] = {NoiseGenerator::gradients3D[i].x, NoiseGenerator::gradients3D[i].y,
                                 NoiseGenerator::gradients3D[i].z};
@@ -200,17 +207,21 @@ SampleV Perlin2D(const Ctx& c, V x, V /*y*/, V z, V f) {
 // integer pipes are idle while the vector ones do the arithmetic. For each lane it stores the
 // four hash pairs (hash[hXZ + j], hash[hXZ + j + 1]) of the corner columns. Out of line and out
 // of the vectoriser's reach: folded back into vector form it becomes lane extracts and inserts.
-HWY_INLINE void Perlin3DWalk(const uint32_t* P, const int32_t* ib, const int32_t* jb, const int32_t* kb, size_t lanes,
-                             uint32_t* r00, uint32_t* r10, uint32_t* r01, uint32_t* r11) {
+// P is the pair table for the first two steps, Q the table of the words of the last one.
+HWY_INLINE void Perlin3DWalk(const uint32_t* P, const uint32_t* Q, const int32_t* ib, const int32_t* jb,
+                             const int32_t* kb, size_t lanes, uint32_t* r00, uint32_t* r10, uint32_t* r01,
+                             uint32_t* r11) {
     for (size_t l = 0; l < lanes; l++) {
-        // 64-bit index arithmetic: no zero extension before each load
-        const uint64_t k = static_cast<uint32_t>(kb[l]), j = static_cast<uint32_t>(jb[l]);
+        // The table offset by k (and by j) once per lane: the loads then index it directly, with
+        // 64-bit indices (no zero extension before each load).
+        const uint32_t* Pk = P + static_cast<uint32_t>(kb[l]);
+        const uint32_t* Pj = Q + static_cast<uint32_t>(jb[l]);
         const uint64_t p0 = P[static_cast<uint32_t>(ib[l])];
-        const uint64_t a = P[(p0 & 255u) + k], b = P[(p0 >> 8) + k];  // (h00, h01), (h10, h11)
-        r00[l] = P[(a & 255u) + j];
-        r01[l] = P[(a >> 8) + j];
-        r10[l] = P[(b & 255u) + j];
-        r11[l] = P[(b >> 8) + j];
+        const uint64_t a = Pk[p0 & 255u], b = Pk[p0 >> 8];  // (h00, h01), (h10, h11)
+        r00[l] = Pj[a & 255u];
+        r01[l] = Pj[a >> 8];
+        r10[l] = Pj[b & 255u];
+        r11[l] = Pj[b >> 8];
     }
 }
 
@@ -232,8 +243,8 @@ HWY_INLINE SampleV Perlin3DFromWords(const Ctx& c, V x, V y, V z, V fr, const ui
     const V fx = L.fx, fy = L.fy, fz = L.fz;
     const V tx0 = X - fx, ty0 = Y - fy, tz0 = Z - fz;
     const V tx1 = tx0 - c.one, ty1 = ty0 - c.one, tz1 = tz0 - c.one;
-    // Corner gradients. Each pair word holds the y = 0 corner's hash in byte 0 and the y = 1
-    // corner's in byte 1; the low four bits of each select the gradient.
+    // Corner gradients. Each word holds the gradient index of the y = 0 corner in byte 3 and of
+    // the y = 1 corner in byte 2, bytes 1 and 0 at 0x80 (see select8).
     V g000x, g000y, g000z, g100x, g100y, g100z, g010x, g010y, g010z, g110x, g110y, g110z;
     V g001x, g001y, g001z, g101x, g101y, g101z, g011x, g011y, g011z, g111x, g111y, g111z;
     auto lookupPair = [&](const uint32_t* words, V& x0, V& y0, V& z0, V& x1, V& y1, V& z1) {
@@ -242,13 +253,11 @@ HWY_INLINE SampleV Perlin3DFromWords(const Ctx& c, V x, V y, V z, V fr, const ui
         {
             // Byte-table lookups: the selected byte lands in the top byte of each lane, giving
             // +-0.5 or 0; doubling that is exact (+-1, or +0). A multiply, not an add: the adds are
-            // the busier pipes here.
+            // the busier pipes here. Selector bytes with bit 7 set read as 0.
             using DU8 = hn::Repartition<uint8_t, DI>;
             const DU8 du8;
-            const VI nib = hn::And(w, hn::Set(c.di, 0x0F0F));
-            const VI fill = hn::Set(c.di, 0x00808080);  // bytes with bit 7 set read as 0
-            const auto s0 = hn::BitCast(du8, hn::Or(hn::ShiftLeft<24>(nib), fill));
-            const auto s1 = hn::BitCast(du8, hn::Or(hn::ShiftLeft<16>(nib), fill));
+            const auto s0 = hn::BitCast(du8, hn::Or(w, hn::Set(c.di, 0x00800000)));
+            const auto s1 = hn::BitCast(du8, hn::Or(hn::ShiftLeft<8>(w), hn::Set(c.di, 0x80)));
             const auto tx = hn::LoadDup128(du8, c.t->g3top[0]), ty = hn::LoadDup128(du8, c.t->g3top[1]);
             const auto tz = hn::LoadDup128(du8, c.t->g3top[2]);
             const V two = c.two;
@@ -261,8 +270,7 @@ HWY_INLINE SampleV Perlin3DFromWords(const Ctx& c, V x, V y, V z, V fr, const ui
         }
 #else
         {
-            const VI m15 = hn::Set(c.di, 15);
-            const VI q0 = hn::And(w, m15), q1 = hn::And(hn::ShiftRight<8>(w), m15);
+            const VI q0 = hn::ShiftRight<24>(w), q1 = hn::And(hn::ShiftRight<16>(w), hn::Set(c.di, 15));
             x0 = c.G(c.t->g3x, q0), y0 = c.G(c.t->g3y, q0), z0 = c.G(c.t->g3z, q0);
             x1 = c.G(c.t->g3x, q1), y1 = c.G(c.t->g3y, q1), z1 = c.G(c.t->g3z, q1);
         }
@@ -341,7 +349,8 @@ using FromWords = SampleV (*)(const Ctx&, V, V, V, V, const uint32_t*, const uin
 // stores waits for all of them). The octaves accumulate in the outputs; each lane sees the
 // operations of Sum in its order. Auto-vectorisation is off here: it would fold the walk back
 // into lane extracts and inserts.
-template <FromWords M>
+// kSelectWords: the last walk step stores selector words (gradient noise), else hash pairs.
+template <FromWords M, bool kSelectWords>
 __attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize", "schedule-insns", "sched-pressure"))) void RunLattice3DBlocks(
     const float* x, const float* y, const float* z, size_t count, float frequency, int octaves, float lacunarity,
     float persistence, float* value, float* dx, float* dy, float* dz) {
@@ -359,7 +368,7 @@ __attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize", "schedule-
         }
     }
     HWY_ALIGN float tail[7][kBlock];  // padded inputs x, y, z and outputs of the last, partial block
-    HWY_ALIGN int32_t lattice[2][3][kBlock];
+    HWY_ALIGN int32_t lattice[2][3][kBlock] = {};  // always valid indices, also where no step reads them
     HWY_ALIGN uint32_t words[2][4][kBlock];
     struct Step {
         size_t block;  // first point
@@ -390,8 +399,27 @@ __attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize", "schedule-
             hn::Store(L.k0, c.di, lattice[buf][2] + i);
         }
     };
+    constexpr size_t kFixedLanes = hn::MaxLanes(D());
+    auto walkLanes = [&](int buf, size_t from) {
+        const uint32_t* P = c.t->pair8;
+        const uint32_t* Q = kSelectWords ? c.t->select8 : c.t->pair8;
+        const int32_t *ib = lattice[buf][0] + from, *jb = lattice[buf][1] + from, *kb = lattice[buf][2] + from;
+        uint32_t *r00 = words[buf][0] + from, *r10 = words[buf][1] + from, *r01 = words[buf][2] + from,
+                 *r11 = words[buf][3] + from;
+        for (size_t l = 0; l < kFixedLanes; l++) {
+            // The table offset by k (and by j) once per lane: the loads then index it directly.
+            const uint32_t* Pk = P + static_cast<uint32_t>(kb[l]);
+            const uint32_t* Pj = Q + static_cast<uint32_t>(jb[l]);
+            const uint64_t p0 = P[static_cast<uint32_t>(ib[l])];
+            const uint64_t a = Pk[p0 & 255u], b = Pk[p0 >> 8];
+            r00[l] = Pj[a & 255u];
+            r01[l] = Pj[a >> 8];
+            r10[l] = Pj[b & 255u];
+            r11[l] = Pj[b >> 8];
+        }
+    };
     auto walk = [&](int buf, size_t from, size_t lanes) {
-        Perlin3DWalk(c.t->pair8, lattice[buf][0] + from, lattice[buf][1] + from, lattice[buf][2] + from, lanes,
+        Perlin3DWalk(c.t->pair8, kSelectWords ? c.t->select8 : c.t->pair8, lattice[buf][0] + from, lattice[buf][1] + from, lattice[buf][2] + from, lanes,
                      words[buf][0] + from, words[buf][1] + from, words[buf][2] + from, words[buf][3] + from);
     };
     const V minus1 = hn::Set(c.d, -1.0f);
@@ -421,7 +449,10 @@ __attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize", "schedule-
         float* pdz = partial ? tail[6] : dz + cur.block;
         const V vf = hn::Set(c.d, cur.frequency), amp = hn::Set(c.d, cur.amplitude);
         for (size_t i = 0; i < lanes; i += N) {
-            if (i < nextLanes) walk(buf ^ 1, i, N);
+            // Unconditional and of a fixed lane count, so that it shares one basic block with the
+            // arithmetic and the scheduler can interleave the two; past the next step's lanes it
+            // walks indices nobody reads.
+            walkLanes(buf ^ 1, i);
             const SampleV s =
                 M(c, hn::LoadU(c.d, px + i), hn::LoadU(c.d, py + i), hn::LoadU(c.d, pz + i), vf,
                                   words[buf][0] + i, words[buf][1] + i, words[buf][2] + i, words[buf][3] + i);
@@ -638,9 +669,9 @@ void SumBatchImpl(int method, const float* x, const float* y, const float* z, si
                   int octaves, float lacunarity, float persistence, float* value, float* dx, float* dy, float* dz) {
     switch (method) {
         case 0: return RunChunks<&Value2D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
-        case 1: return RunLattice3DBlocks<&Value3DFromWords>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 1: return RunLattice3DBlocks<&Value3DFromWords, false>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
         case 2: return RunChunks<&Perlin2D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
-        case 3: return RunLattice3DBlocks<&Perlin3DFromWords>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 3: return RunLattice3DBlocks<&Perlin3DFromWords, true>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
         case 4: return RunChunks<&SimplexValue2D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
         case 5: return RunChunks<&SimplexValue3D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
         case 6: return RunChunks<&Simplex2D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);

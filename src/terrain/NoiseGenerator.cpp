@@ -149,7 +149,20 @@ constexpr HashedGradients MakeHashedGradients() {
     return t;
 }
 alignas(64) constexpr HashedGradients kHashedGradients = MakeHashedGradients();
-inline Lanes4 GradientOfHash(unsigned e) { return *reinterpret_cast<const Lanes4*>(kHashedGradients.rows[e]); }
+// hash[e] as a byte offset into kHashedGradients (16 bytes a row): the corner rows are then
+// addressed by one add each, with the y + 1 row at a fixed displacement.
+struct HashRowOffsets {
+    unsigned offset[512];
+};
+constexpr HashRowOffsets MakeHashRowOffsets() {
+    HashRowOffsets t{};
+    for (int e = 0; e < 512; e++) t.offset[e] = static_cast<unsigned>(kPermutation[e & 255]) * 16u;
+    return t;
+}
+constexpr HashRowOffsets kHashRowOffsets = MakeHashRowOffsets();
+inline Lanes4 GradientRowAt(unsigned byteOffset) {
+    return *reinterpret_cast<const Lanes4*>(reinterpret_cast<const char*>(kHashedGradients.rows) + byteOffset);
+}
 
 // Four corners, each (gx, gy, gz, 0): puts each corner's value, Dot(g, offset) = gx·ox + gy·oy +
 // gz·oz, into its fourth lane. The products are formed across the corners (one transpose there
@@ -198,12 +211,16 @@ TARNWELL_HOT_CLONES NoiseSample NoiseGenerator::Perlin3D(Vector3 point, float fr
     const float tx1 = tx0 - 1.0f, ty1 = ty0 - 1.0f, tz1 = tz0 - 1.0f;
     auto hashAt = [](unsigned index) { return static_cast<unsigned>(hash[index]); };
     const unsigned h0 = hashAt(i0), h1 = hashAt(i0 + 1);
-    const unsigned h00 = hashAt(h0 + k0), h10 = hashAt(h1 + k0), h01 = hashAt(h0 + k0 + 1), h11 = hashAt(h1 + k0 + 1);
+    // hXZ + j0 as byte offsets of the gradient rows of hash[hXZ + j0] (and, 16 bytes on, of j0 + 1)
+    const unsigned* rowOf = kHashRowOffsets.offset;
+    const unsigned J = j0 * 16u;
+    const unsigned r00 = rowOf[h0 + k0] + J, r10 = rowOf[h1 + k0] + J;
+    const unsigned r01 = rowOf[h0 + k0 + 1] + J, r11 = rowOf[h1 + k0 + 1] + J;
     // cXZY: corner offsets along x, z, y
-    Lanes4 c000 = GradientOfHash(h00 + j0), c100 = GradientOfHash(h10 + j0);
-    Lanes4 c010 = GradientOfHash(h01 + j0), c110 = GradientOfHash(h11 + j0);
-    Lanes4 c001 = GradientOfHash(h00 + j0 + 1), c101 = GradientOfHash(h10 + j0 + 1);
-    Lanes4 c011 = GradientOfHash(h01 + j0 + 1), c111 = GradientOfHash(h11 + j0 + 1);
+    Lanes4 c000 = GradientRowAt(r00), c100 = GradientRowAt(r10);
+    Lanes4 c010 = GradientRowAt(r01), c110 = GradientRowAt(r11);
+    Lanes4 c001 = GradientRowAt(r00 + 16u), c101 = GradientRowAt(r10 + 16u);
+    Lanes4 c011 = GradientRowAt(r01 + 16u), c111 = GradientRowAt(r11 + 16u);
     const Lanes4 ox = {tx0, tx1, tx0, tx1}, oz = {tz0, tz0, tz1, tz1};
     CornerValues(c000, c100, c010, c110, ox, Lanes4{ty0, ty0, ty0, ty0}, oz);
     CornerValues(c001, c101, c011, c111, ox, Lanes4{ty1, ty1, ty1, ty1}, oz);
