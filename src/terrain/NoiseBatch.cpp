@@ -154,74 +154,31 @@ struct Ctx {
     V SmoothDerivative(V t) const { return thirty * t * t * (t * (t - two) + one); }
 };
 
-SampleV Value2D(const Ctx& c, V x, V /*y*/, V z, V f) {
-    const V kValue = hn::Set(c.d, 2.0f / 255.0f);
-    const V X = x * f, Z = z * f;
-    const V fx = c.Fl(X), fz = c.Fl(Z);
-    const VI i0 = hn::And(hn::ConvertTo(c.di, fx), c.mask255), k0 = hn::And(hn::ConvertTo(c.di, fz), c.mask255);
-    const V tx = X - fx, tz = Z - fz;
-    const VI h0 = c.H(i0), h1 = c.H(i0 + c.one_i);
-    const V h00 = c.Hf(h0 + k0), h10 = c.Hf(h1 + k0);
-    const V h01 = c.Hf(h0 + k0 + c.one_i), h11 = c.Hf(h1 + k0 + c.one_i);
-    const V u = c.Smooth(tx), v = c.Smooth(tz), du = c.SmoothDerivative(tx), dv = c.SmoothDerivative(tz);
-    const V a = h00, b = h10 - h00, cc = h01 - h00, d = h11 - h01 - h10 + h00;
-    SampleV s;
-    s.value = (a + b * u + (cc + d * u) * v) * kValue - c.one;
-    s.dx = (b + d * v) * du * f * kValue;
-    s.dy = c.zero;
-    s.dz = (cc + d * u) * dv * f * kValue;
-    return s;
-}
-
-SampleV Perlin2D(const Ctx& c, V x, V /*y*/, V z, V f) {
-    const V sqr2 = hn::Set(c.d, NoiseGenerator::sqr2);
-    const VI m7 = hn::Set(c.di, 7);
-    const V X = x * f, Z = z * f;
-    const V fx = c.Fl(X), fz = c.Fl(Z);
-    const VI i0 = hn::And(hn::ConvertTo(c.di, fx), c.mask255), k0 = hn::And(hn::ConvertTo(c.di, fz), c.mask255);
-    const V tx0 = X - fx, tz0 = Z - fz;
-    const V tx1 = tx0 - c.one, tz1 = tz0 - c.one;
-    const VI h0 = c.H(i0), h1 = c.H(i0 + c.one_i);
-    const VI q00 = hn::And(c.H(h0 + k0), m7), q10 = hn::And(c.H(h1 + k0), m7);
-    const VI q01 = hn::And(c.H(h0 + k0 + c.one_i), m7), q11 = hn::And(c.H(h1 + k0 + c.one_i), m7);
-    const V g00x = c.Lookup8(c.t->g2x, q00), g00z = c.Lookup8(c.t->g2z, q00);
-    const V g10x = c.Lookup8(c.t->g2x, q10), g10z = c.Lookup8(c.t->g2z, q10);
-    const V g01x = c.Lookup8(c.t->g2x, q01), g01z = c.Lookup8(c.t->g2z, q01);
-    const V g11x = c.Lookup8(c.t->g2x, q11), g11z = c.Lookup8(c.t->g2z, q11);
-    const V v00 = g00x * tx0 + g00z * tz0, v10 = g10x * tx1 + g10z * tz0;
-    const V v01 = g01x * tx0 + g01z * tz1, v11 = g11x * tx1 + g11z * tz1;
-    const V u = c.Smooth(tx0), v = c.Smooth(tz0), du = c.SmoothDerivative(tx0), dv = c.SmoothDerivative(tz0);
-    const V a = v00, b = v10 - v00, cc = v01 - v00, d = v11 - v01 - v10 + v00;
-    const V gx = g00x + (g10x - g00x) * u + ((g01x - g00x) + (g11x - g01x - g10x + g00x) * u) * v;
-    const V gz = g00z + (g10z - g00z) * u + ((g01z - g00z) + (g11z - g01z - g10z + g00z) * u) * v;
-    SampleV s;
-    s.value = (a + b * u + (cc + d * u) * v) * sqr2;
-    s.dx = (gx + (b + d * v) * du) * f * sqr2;
-    s.dy = c.zero;
-    s.dz = (gz + (cc + d * u) * dv) * f * sqr2;
-    return s;
-}
-
-// Lattice walk of the 3D gradient noise, one lane at a time with scalar loads: vector gathers
-// are slow on some cores (several times the cost of the same loads done one by one), and the
-// integer pipes are idle while the vector ones do the arithmetic. For each lane it stores the
-// four hash pairs (hash[hXZ + j], hash[hXZ + j + 1]) of the corner columns. Out of line and out
-// of the vectoriser's reach: folded back into vector form it becomes lane extracts and inserts.
-// P is the pair table for the first two steps, Q the table of the words of the last one.
-HWY_INLINE void Perlin3DWalk(const uint32_t* P, const uint32_t* Q, const int32_t* ib, const int32_t* jb,
-                             const int32_t* kb, size_t lanes, uint32_t* r00, uint32_t* r10, uint32_t* r01,
-                             uint32_t* r11) {
+// Lattice walk of the 2D and 3D value and gradient noise, one lane at a time with scalar loads:
+// vector gathers are slow on some cores (several times the cost of the same loads done one by
+// one). For each lane it stores the hash pairs (hash[h + last], hash[h + last + 1]) of the
+// corner columns: two words in 2D (x = 0 and x = 1), four in 3D (xz = 00, 10, 01, 11). P is the
+// pair table of the first steps, Q the table of the words of the last one. Indices are 64-bit
+// (no zero extension before each load) and the tables are offset by k (and j) once per lane.
+template <int kDims>
+HWY_INLINE void LatticeWalk(const uint32_t* P, const uint32_t* Q, const int32_t* ib, const int32_t* jb,
+                            const int32_t* kb, size_t lanes, uint32_t* r00, uint32_t* r10, uint32_t* r01,
+                            uint32_t* r11) {
     for (size_t l = 0; l < lanes; l++) {
-        // The table offset by k (and by j) once per lane: the loads then index it directly, with
-        // 64-bit indices (no zero extension before each load).
-        const uint32_t* Pk = P + static_cast<uint32_t>(kb[l]);
-        const uint32_t* Pj = Q + static_cast<uint32_t>(jb[l]);
         const uint64_t p0 = P[static_cast<uint32_t>(ib[l])];
-        const uint64_t a = Pk[p0 & 255u], b = Pk[p0 >> 8];  // (h00, h01), (h10, h11)
-        r00[l] = Pj[a & 255u];
-        r01[l] = Pj[a >> 8];
-        r10[l] = Pj[b & 255u];
-        r11[l] = Pj[b >> 8];
+        if constexpr (kDims == 2) {
+            const uint32_t* Qk = Q + static_cast<uint32_t>(kb[l]);
+            r00[l] = Qk[p0 & 255u];  // (h00, h01)
+            r10[l] = Qk[p0 >> 8];    // (h10, h11)
+        } else {
+            const uint32_t* Pk = P + static_cast<uint32_t>(kb[l]);
+            const uint32_t* Qj = Q + static_cast<uint32_t>(jb[l]);
+            const uint64_t a = Pk[p0 & 255u], b = Pk[p0 >> 8];  // (h00, h01), (h10, h11)
+            r00[l] = Qj[a & 255u];
+            r01[l] = Qj[a >> 8];
+            r10[l] = Qj[b & 255u];
+            r11[l] = Qj[b >> 8];
+        }
     }
 }
 
@@ -339,6 +296,57 @@ HWY_INLINE SampleV Value3DFromWords(const Ctx& c, V x, V y, V z, V fr, const uin
     return s;
 }
 
+// Value2D and Perlin2D on the 2D lattice walk: words (h00, h01) and (h10, h11).
+HWY_INLINE SampleV Value2DFromWords(const Ctx& c, V x, V, V z, V f, const uint32_t* w00, const uint32_t* w10,
+                                    const uint32_t*, const uint32_t*) {
+    const V kValue = hn::Set(c.d, 2.0f / 255.0f);
+    const V X = x * f, Z = z * f;
+    const V fx = c.Fl(X), fz = c.Fl(Z);
+    const V tx = X - fx, tz = Z - fz;
+    const VI a0 = hn::LoadU(c.di, reinterpret_cast<const int32_t*>(w00));
+    const VI a1 = hn::LoadU(c.di, reinterpret_cast<const int32_t*>(w10));
+    const V h00 = hn::ConvertTo(c.d, hn::And(a0, c.mask255)), h01 = hn::ConvertTo(c.d, hn::ShiftRight<8>(a0));
+    const V h10 = hn::ConvertTo(c.d, hn::And(a1, c.mask255)), h11 = hn::ConvertTo(c.d, hn::ShiftRight<8>(a1));
+    const V u = c.Smooth(tx), v = c.Smooth(tz), du = c.SmoothDerivative(tx), dv = c.SmoothDerivative(tz);
+    const V a = h00, b = h10 - h00, cc = h01 - h00, d = h11 - h01 - h10 + h00;
+    SampleV s;
+    s.value = (a + b * u + (cc + d * u) * v) * kValue - c.one;
+    s.dx = (b + d * v) * du * f * kValue;
+    s.dy = c.zero;
+    s.dz = (cc + d * u) * dv * f * kValue;
+    return s;
+}
+
+HWY_INLINE SampleV Perlin2DFromWords(const Ctx& c, V x, V, V z, V f, const uint32_t* w00, const uint32_t* w10,
+                                     const uint32_t*, const uint32_t*) {
+    const V sqr2 = hn::Set(c.d, NoiseGenerator::sqr2);
+    const VI m7 = hn::Set(c.di, 7);
+    const V X = x * f, Z = z * f;
+    const V fx = c.Fl(X), fz = c.Fl(Z);
+    const V tx0 = X - fx, tz0 = Z - fz;
+    const V tx1 = tx0 - c.one, tz1 = tz0 - c.one;
+    const VI a0 = hn::LoadU(c.di, reinterpret_cast<const int32_t*>(w00));
+    const VI a1 = hn::LoadU(c.di, reinterpret_cast<const int32_t*>(w10));
+    const VI q00 = hn::And(a0, m7), q01 = hn::And(hn::ShiftRight<8>(a0), m7);
+    const VI q10 = hn::And(a1, m7), q11 = hn::And(hn::ShiftRight<8>(a1), m7);
+    const V g00x = c.Lookup8(c.t->g2x, q00), g00z = c.Lookup8(c.t->g2z, q00);
+    const V g10x = c.Lookup8(c.t->g2x, q10), g10z = c.Lookup8(c.t->g2z, q10);
+    const V g01x = c.Lookup8(c.t->g2x, q01), g01z = c.Lookup8(c.t->g2z, q01);
+    const V g11x = c.Lookup8(c.t->g2x, q11), g11z = c.Lookup8(c.t->g2z, q11);
+    const V v00 = g00x * tx0 + g00z * tz0, v10 = g10x * tx1 + g10z * tz0;
+    const V v01 = g01x * tx0 + g01z * tz1, v11 = g11x * tx1 + g11z * tz1;
+    const V u = c.Smooth(tx0), v = c.Smooth(tz0), du = c.SmoothDerivative(tx0), dv = c.SmoothDerivative(tz0);
+    const V a = v00, b = v10 - v00, cc = v01 - v00, d = v11 - v01 - v10 + v00;
+    const V gx = g00x + (g10x - g00x) * u + ((g01x - g00x) + (g11x - g01x - g10x + g00x) * u) * v;
+    const V gz = g00z + (g10z - g00z) * u + ((g01z - g00z) + (g11z - g01z - g10z + g00z) * u) * v;
+    SampleV s;
+    s.value = (a + b * u + (cc + d * u) * v) * sqr2;
+    s.dx = (gx + (b + d * v) * du) * f * sqr2;
+    s.dy = c.zero;
+    s.dz = (gz + (cc + d * u) * dv) * f * sqr2;
+    return s;
+}
+
 using FromWords = SampleV (*)(const Ctx&, V, V, V, V, const uint32_t*, const uint32_t*, const uint32_t*,
                               const uint32_t*);
 
@@ -349,9 +357,9 @@ using FromWords = SampleV (*)(const Ctx&, V, V, V, V, const uint32_t*, const uin
 // stores waits for all of them). The octaves accumulate in the outputs; each lane sees the
 // operations of Sum in its order. Auto-vectorisation is off here: it would fold the walk back
 // into lane extracts and inserts.
-// kSelectWords: the last walk step stores selector words (gradient noise), else hash pairs.
-template <FromWords M, bool kSelectWords>
-__attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize", "schedule-insns", "sched-pressure"))) void RunLattice3DBlocks(
+// kSelectWords: the last walk step stores selector words (3D gradient noise), else hash pairs.
+template <FromWords M, int kDims, bool kSelectWords>
+__attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize", "schedule-insns", "sched-pressure"))) void RunLatticeBlocks(
     const float* x, const float* y, const float* z, size_t count, float frequency, int octaves, float lacunarity,
     float persistence, float* value, float* dx, float* dy, float* dz) {
     if (count == 0) return;
@@ -388,39 +396,22 @@ __attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize", "schedule-
         return (axis == 0 ? x : axis == 1 ? y : z) + block;
     };
     auto lanesOf = [&](size_t block) { return block == lastBlock ? (tailCount + N - 1) / N * N : kBlock; };
+    constexpr size_t kFixedLanes = hn::MaxLanes(D());
     auto prepare = [&](const Step& st, int buf) {
         const V vf = hn::Set(c.d, st.frequency);
         const float *px = inputs(st.block, 0), *py = inputs(st.block, 1), *pz = inputs(st.block, 2);
         for (size_t i = 0; i < lanesOf(st.block); i += N) {
-            const Lattice3 L = Perlin3DLattice(c, hn::LoadU(c.d, px + i) * vf, hn::LoadU(c.d, py + i) * vf,
-                                               hn::LoadU(c.d, pz + i) * vf);
-            hn::Store(L.i0, c.di, lattice[buf][0] + i);
-            hn::Store(L.j0, c.di, lattice[buf][1] + i);
-            hn::Store(L.k0, c.di, lattice[buf][2] + i);
+            hn::Store(hn::And(c.FloorToInt(hn::LoadU(c.d, px + i) * vf), c.mask255), c.di, lattice[buf][0] + i);
+            if constexpr (kDims == 3)
+                hn::Store(hn::And(c.FloorToInt(hn::LoadU(c.d, py + i) * vf), c.mask255), c.di, lattice[buf][1] + i);
+            hn::Store(hn::And(c.FloorToInt(hn::LoadU(c.d, pz + i) * vf), c.mask255), c.di, lattice[buf][2] + i);
         }
     };
-    constexpr size_t kFixedLanes = hn::MaxLanes(D());
-    auto walkLanes = [&](int buf, size_t from) {
-        const uint32_t* P = c.t->pair8;
-        const uint32_t* Q = kSelectWords ? c.t->select8 : c.t->pair8;
-        const int32_t *ib = lattice[buf][0] + from, *jb = lattice[buf][1] + from, *kb = lattice[buf][2] + from;
-        uint32_t *r00 = words[buf][0] + from, *r10 = words[buf][1] + from, *r01 = words[buf][2] + from,
-                 *r11 = words[buf][3] + from;
-        for (size_t l = 0; l < kFixedLanes; l++) {
-            // The table offset by k (and by j) once per lane: the loads then index it directly.
-            const uint32_t* Pk = P + static_cast<uint32_t>(kb[l]);
-            const uint32_t* Pj = Q + static_cast<uint32_t>(jb[l]);
-            const uint64_t p0 = P[static_cast<uint32_t>(ib[l])];
-            const uint64_t a = Pk[p0 & 255u], b = Pk[p0 >> 8];
-            r00[l] = Pj[a & 255u];
-            r01[l] = Pj[a >> 8];
-            r10[l] = Pj[b & 255u];
-            r11[l] = Pj[b >> 8];
-        }
-    };
+    const uint32_t* const Q = kSelectWords ? c.t->select8 : c.t->pair8;
     auto walk = [&](int buf, size_t from, size_t lanes) {
-        Perlin3DWalk(c.t->pair8, kSelectWords ? c.t->select8 : c.t->pair8, lattice[buf][0] + from, lattice[buf][1] + from, lattice[buf][2] + from, lanes,
-                     words[buf][0] + from, words[buf][1] + from, words[buf][2] + from, words[buf][3] + from);
+        LatticeWalk<kDims>(c.t->pair8, Q, lattice[buf][0] + from, lattice[buf][1] + from, lattice[buf][2] + from,
+                           lanes, words[buf][0] + from, words[buf][1] + from, words[buf][2] + from,
+                           words[buf][3] + from);
     };
     const V minus1 = hn::Set(c.d, -1.0f);
     Step cur{0, 0, frequency, 1.0f};
@@ -452,7 +443,7 @@ __attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize", "schedule-
             // Unconditional and of a fixed lane count, so that it shares one basic block with the
             // arithmetic and the scheduler can interleave the two; past the next step's lanes it
             // walks indices nobody reads.
-            walkLanes(buf ^ 1, i);
+            walk(buf ^ 1, i, kFixedLanes);
             const SampleV s =
                 M(c, hn::LoadU(c.d, px + i), hn::LoadU(c.d, py + i), hn::LoadU(c.d, pz + i), vf,
                                   words[buf][0] + i, words[buf][1] + i, words[buf][2] + i, words[buf][3] + i);
@@ -668,10 +659,10 @@ void RunChunks(const float* x, const float* y, const float* z, size_t count, flo
 void SumBatchImpl(int method, const float* x, const float* y, const float* z, size_t count, float frequency,
                   int octaves, float lacunarity, float persistence, float* value, float* dx, float* dy, float* dz) {
     switch (method) {
-        case 0: return RunChunks<&Value2D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
-        case 1: return RunLattice3DBlocks<&Value3DFromWords, false>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
-        case 2: return RunChunks<&Perlin2D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
-        case 3: return RunLattice3DBlocks<&Perlin3DFromWords, true>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 0: return RunLatticeBlocks<&Value2DFromWords, 2, false>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 1: return RunLatticeBlocks<&Value3DFromWords, 3, false>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 2: return RunLatticeBlocks<&Perlin2DFromWords, 2, false>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 3: return RunLatticeBlocks<&Perlin3DFromWords, 3, true>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
         case 4: return RunChunks<&SimplexValue2D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
         case 5: return RunChunks<&SimplexValue3D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
         case 6: return RunChunks<&Simplex2D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
