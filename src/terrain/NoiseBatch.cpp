@@ -1,7 +1,8 @@
 // Batch noise: the scalar methods of NoiseGenerator.cpp evaluated lane-wise with Highway, with
 // run-time selection of the instruction set. Every expression mirrors the scalar one operation
 // for operation (same order, no fused multiply-add; built with -ffp-contract=off), so each lane
-// returns exactly the scalar bits. Keep the two files in step when changing either.
+// returns exactly the scalar bits. Keep the two files in step when changing either. The lattice
+// and simplex hashes are walked with scalar loads per lane (see LatticeWalk), not gathered.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "terrain/NoiseBatch.cpp"
 #include <hwy/foreach_target.h>  // re-includes this file once per target
@@ -15,7 +16,7 @@
 #ifndef TARNWELL_NOISE_BATCH_TABLES
 #define TARNWELL_NOISE_BATCH_TABLES
 namespace Tarnwell::batch_detail {
-// Gradient tables split by component, for lane gathers.
+// Gradient tables split by component, for in-register lookups (gathers on narrow targets).
 struct Tables {
     float g2x[16], g2z[16];  // 8 entries, repeated to fill a 16-lane register
     float g3x[16], g3y[16], g3z[16];
@@ -81,13 +82,11 @@ struct SampleV {
 struct Ctx {
     D d;
     DI di;
-    const int32_t* hash;
     const batch_detail::Tables* t;
     VI mask255, one_i;
     V zero, one, two, six, ten, fifteen, thirty, half, minusSix;
     explicit Ctx(const batch_detail::Tables* tables)
-        : hash(reinterpret_cast<const int32_t*>(NoiseGenerator::hash)),
-          t(tables),
+        : t(tables),
           mask255(hn::Set(di, 255)),
           one_i(hn::Set(di, 1)),
           zero(hn::Zero(d)),
@@ -116,7 +115,6 @@ struct Ctx {
     VI FloorToInt(V v) const { return ToInt(hn::Floor(v)); }
     // floor through the integer lattice coordinate, as the scalar form does (-0 becomes +0).
     V Fl(V v) const { return hn::ConvertTo(d, FloorToInt(v)); }
-    VI H(VI idx) const { return hn::GatherIndex(di, hash, idx); }
     // Small gradient tables are looked up with in-register permutes where the register holds
     // them; gathers are slow on some cores. Indices are already masked to the table size.
     V Lookup8(const float* table16, VI idx) const {
@@ -148,7 +146,6 @@ struct Ctx {
             return hn::GatherIndex(d, table, idx);
         }
     }
-    V Hf(VI idx) const { return hn::ConvertTo(d, H(idx)); }
     V G(const float* table, VI idx) const { return hn::GatherIndex(d, table, idx); }
     V Smooth(V t) const { return t * t * t * (t * (t * six - fifteen) + ten); }
     V SmoothDerivative(V t) const { return thirty * t * t * (t * (t - two) + one); }
@@ -160,13 +157,27 @@ struct Ctx {
 // corner columns: two words in 2D (x = 0 and x = 1), four in 3D (xz = 00, 10, 01, 11). P is the
 // pair table of the first steps, Q the table of the words of the last one. Indices are 64-bit
 // (no zero extension before each load) and the tables are offset by k (and j) once per lane.
-template <int kDims>
+// The simplex forms hash a corner as hash[(c2 + hash[c1 & 255]) & 255] (and once more with c3 in
+// 3D): the same walk over masked sums, which gives the hashes of the whole cell around (c1, c2[, c3]).
+enum class Walk { kLattice2, kLattice3, kSimplex2, kSimplex3 };
+template <Walk kWalk>
 HWY_INLINE void LatticeWalk(const uint32_t* P, const uint32_t* Q, const int32_t* ib, const int32_t* jb,
                             const int32_t* kb, size_t lanes, uint32_t* r00, uint32_t* r10, uint32_t* r01,
                             uint32_t* r11) {
     for (size_t l = 0; l < lanes; l++) {
         const uint64_t p0 = P[static_cast<uint32_t>(ib[l])];
-        if constexpr (kDims == 2) {
+        if constexpr (kWalk == Walk::kSimplex2) {
+            const uint64_t k = static_cast<uint32_t>(kb[l]);
+            r00[l] = P[(k + (p0 & 255u)) & 255u];  // corners (c1, c2), (c1, c2 + 1)
+            r10[l] = P[(k + (p0 >> 8)) & 255u];    // corners (c1 + 1, c2), (c1 + 1, c2 + 1)
+        } else if constexpr (kWalk == Walk::kSimplex3) {
+            const uint64_t k = static_cast<uint32_t>(kb[l]), j = static_cast<uint32_t>(jb[l]);
+            const uint64_t a = P[(k + (p0 & 255u)) & 255u], b = P[(k + (p0 >> 8)) & 255u];
+            r00[l] = P[(j + (a & 255u)) & 255u];
+            r01[l] = P[(j + (a >> 8)) & 255u];
+            r10[l] = P[(j + (b & 255u)) & 255u];
+            r11[l] = P[(j + (b >> 8)) & 255u];
+        } else if constexpr (kWalk == Walk::kLattice2) {
             const uint32_t* Qk = Q + static_cast<uint32_t>(kb[l]);
             r00[l] = Qk[p0 & 255u];  // (h00, h01)
             r10[l] = Qk[p0 >> 8];    // (h10, h11)
@@ -358,7 +369,7 @@ using FromWords = SampleV (*)(const Ctx&, V, V, V, V, const uint32_t*, const uin
 // operations of Sum in its order. Auto-vectorisation is off here: it would fold the walk back
 // into lane extracts and inserts.
 // kSelectWords: the last walk step stores selector words (3D gradient noise), else hash pairs.
-template <FromWords M, int kDims, bool kSelectWords>
+template <FromWords M, Walk kWalk, bool kSelectWords>
 __attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize", "schedule-insns", "sched-pressure"))) void RunLatticeBlocks(
     const float* x, const float* y, const float* z, size_t count, float frequency, int octaves, float lacunarity,
     float persistence, float* value, float* dx, float* dy, float* dz) {
@@ -401,15 +412,25 @@ __attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize", "schedule-
         const V vf = hn::Set(c.d, st.frequency);
         const float *px = inputs(st.block, 0), *py = inputs(st.block, 1), *pz = inputs(st.block, 2);
         for (size_t i = 0; i < lanesOf(st.block); i += N) {
-            hn::Store(hn::And(c.FloorToInt(hn::LoadU(c.d, px + i) * vf), c.mask255), c.di, lattice[buf][0] + i);
-            if constexpr (kDims == 3)
-                hn::Store(hn::And(c.FloorToInt(hn::LoadU(c.d, py + i) * vf), c.mask255), c.di, lattice[buf][1] + i);
-            hn::Store(hn::And(c.FloorToInt(hn::LoadU(c.d, pz + i) * vf), c.mask255), c.di, lattice[buf][2] + i);
+            const V X = hn::LoadU(c.d, px + i) * vf, Y = hn::LoadU(c.d, py + i) * vf, Z = hn::LoadU(c.d, pz + i) * vf;
+            // the cell of each point, as the method's own arithmetic finds it
+            V cx = X, cy = Y, cz = Z;
+            if constexpr (kWalk == Walk::kSimplex2) {
+                const V sk = (X + Z) * hn::Set(c.d, NoiseGenerator::trianglesToSquares);
+                cx = X + sk, cz = Z + sk;
+            } else if constexpr (kWalk == Walk::kSimplex3) {
+                const V sk = (X + Y + Z) * hn::Set(c.d, 0.33333334f);
+                cx = X + sk, cz = Z + sk, cy = Y + sk;
+            }
+            hn::Store(hn::And(c.FloorToInt(cx), c.mask255), c.di, lattice[buf][0] + i);
+            if constexpr (kWalk == Walk::kLattice3 || kWalk == Walk::kSimplex3)
+                hn::Store(hn::And(c.FloorToInt(cy), c.mask255), c.di, lattice[buf][1] + i);
+            hn::Store(hn::And(c.FloorToInt(cz), c.mask255), c.di, lattice[buf][2] + i);
         }
     };
     const uint32_t* const Q = kSelectWords ? c.t->select8 : c.t->pair8;
     auto walk = [&](int buf, size_t from, size_t lanes) {
-        LatticeWalk<kDims>(c.t->pair8, Q, lattice[buf][0] + from, lattice[buf][1] + from, lattice[buf][2] + from,
+        LatticeWalk<kWalk>(c.t->pair8, Q, lattice[buf][0] + from, lattice[buf][1] + from, lattice[buf][2] + from,
                            lanes, words[buf][0] + from, words[buf][1] + from, words[buf][2] + from,
                            words[buf][3] + from);
     };
@@ -485,13 +506,13 @@ __attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize", "schedule-
 
 // ---- simplex ----
 
+// hv: the corner's hash (0..255), from the lattice walk.
 template <bool kGradient>
-SampleV Simplex2DPart(const Ctx& c, V X, V Z, VI k1, VI k2) {
+SampleV Simplex2DPart(const Ctx& c, V X, V Z, VI k1, VI k2, VI hv) {
     const V t = hn::ConvertTo(c.d, k1 + k2) * hn::Set(c.d, NoiseGenerator::squaresToTriangles);
     const V dx = X - hn::ConvertTo(c.d, k1) + t, dz = Z - hn::ConvertTo(c.d, k2) + t;
     const V r = c.half - dx * dx - dz * dz;
     const auto live = r > c.zero;
-    const VI hv = c.H(hn::And(k2 + c.H(hn::And(k1, c.mask255)), c.mask255));
     SampleV s;
     const V r2 = r * r;
     if constexpr (kGradient) {
@@ -515,13 +536,12 @@ SampleV Simplex2DPart(const Ctx& c, V X, V Z, VI k1, VI k2) {
 }
 
 template <bool kGradient>
-SampleV Simplex3DPart(const Ctx& c, V X, V Y, V Z, VI k1, VI k2, VI k3) {
+SampleV Simplex3DPart(const Ctx& c, V X, V Y, V Z, VI k1, VI k2, VI k3, VI hv) {
     const V t = hn::ConvertTo(c.d, k1 + k2 + k3) * hn::Set(c.d, 0.16666667f);
     const V dx = X - hn::ConvertTo(c.d, k1) + t, dz = Z - hn::ConvertTo(c.d, k2) + t;
     const V dy = Y - hn::ConvertTo(c.d, k3) + t;
     const V r = c.half - dx * dx - dy * dy - dz * dz;
     const auto live = r > c.zero;
-    const VI hv = c.H(hn::And(k3 + c.H(hn::And(k2 + c.H(hn::And(k1, c.mask255)), c.mask255)), c.mask255));
     SampleV s;
     const V r2 = r * r;
     if constexpr (kGradient) {
@@ -554,29 +574,45 @@ inline SampleV Finish(const SampleV& sum, V f, V scale, V bias) {
 }
 
 template <bool kGradient>
-SampleV Simplex2DSum(const Ctx& c, V x, V z, V f) {
+SampleV Simplex2DSum(const Ctx& c, V x, V z, V f, const uint32_t* w0, const uint32_t* w1) {
     const V X = x * f, Z = z * f;
     const V s = (X + Z) * hn::Set(c.d, NoiseGenerator::trianglesToSquares);
     const V xs = X + s, zs = Z + s;
     const V fx = c.Fl(xs), fz = c.Fl(zs);
-    const VI c1 = hn::ConvertTo(c.di, fx), c2 = hn::ConvertTo(c.di, fz);
-    SampleV sum = AddS(Simplex2DPart<kGradient>(c, X, Z, c1, c2),
-                       Simplex2DPart<kGradient>(c, X, Z, c1 + c.one_i, c2 + c.one_i));
+    const VI c1 = c.ToInt(fx), c2 = c.ToInt(fz);
+    // w0: hashes of (c1, c2) and (c1, c2 + 1); w1: of (c1 + 1, c2) and (c1 + 1, c2 + 1)
+    const VI a0 = hn::LoadU(c.di, reinterpret_cast<const int32_t*>(w0));
+    const VI a1 = hn::LoadU(c.di, reinterpret_cast<const int32_t*>(w1));
+    SampleV sum = AddS(Simplex2DPart<kGradient>(c, X, Z, c1, c2, hn::And(a0, c.mask255)),
+                       Simplex2DPart<kGradient>(c, X, Z, c1 + c.one_i, c2 + c.one_i, hn::ShiftRight<8>(a1)));
     const auto takeX = hn::RebindMask(c.di, (xs - fx) >= (zs - fz));
     const VI k1 = hn::IfThenElse(takeX, c1 + c.one_i, c1), k2 = hn::IfThenElse(takeX, c2, c2 + c.one_i);
-    return AddS(sum, Simplex2DPart<kGradient>(c, X, Z, k1, k2));
+    const VI h3 = hn::IfThenElse(takeX, hn::And(a1, c.mask255), hn::ShiftRight<8>(a0));
+    return AddS(sum, Simplex2DPart<kGradient>(c, X, Z, k1, k2, h3));
 }
 
 template <bool kGradient>
-SampleV Simplex3DSum(const Ctx& c, V x, V y, V z, V f) {
+SampleV Simplex3DSum(const Ctx& c, V x, V y, V z, V f, const uint32_t* w00, const uint32_t* w10,
+                     const uint32_t* w01, const uint32_t* w11) {
     const V X = x * f, Y = y * f, Z = z * f;
     const V s = (X + Y + Z) * hn::Set(c.d, 0.33333334f);
     const V xs = X + s, zs = Z + s, ys = Y + s;
     const V fx = c.Fl(xs), fz = c.Fl(zs), fy = c.Fl(ys);
-    const VI c1 = hn::ConvertTo(c.di, fx), c2 = hn::ConvertTo(c.di, fz), c3 = hn::ConvertTo(c.di, fy);
+    const VI c1 = c.ToInt(fx), c2 = c.ToInt(fz), c3 = c.ToInt(fy);
     const V A = xs - fx, B = zs - fz, C = ys - fy;
-    SampleV sum = AddS(Simplex3DPart<kGradient>(c, X, Y, Z, c1, c2, c3),
-                       Simplex3DPart<kGradient>(c, X, Y, Z, c1 + c.one_i, c2 + c.one_i, c3 + c.one_i));
+    // wXZ: hashes of the corners (c1 + X, c2 + Z, c3) in byte 0 and (c1 + X, c2 + Z, c3 + 1) in byte 1
+    const VI r00 = hn::LoadU(c.di, reinterpret_cast<const int32_t*>(w00));
+    const VI r10 = hn::LoadU(c.di, reinterpret_cast<const int32_t*>(w10));
+    const VI r01 = hn::LoadU(c.di, reinterpret_cast<const int32_t*>(w01));
+    const VI r11 = hn::LoadU(c.di, reinterpret_cast<const int32_t*>(w11));
+    auto hashAt = [&](VI ox, VI oz, VI oy) {  // offsets 0 or 1
+        const auto mx = hn::Eq(ox, c.one_i), mz = hn::Eq(oz, c.one_i);
+        const VI w = hn::IfThenElse(mx, hn::IfThenElse(mz, r11, r10), hn::IfThenElse(mz, r01, r00));
+        return hn::IfThenElse(hn::Eq(oy, c.one_i), hn::ShiftRight<8>(w), hn::And(w, c.mask255));
+    };
+    SampleV sum = AddS(Simplex3DPart<kGradient>(c, X, Y, Z, c1, c2, c3, hn::And(r00, c.mask255)),
+                       Simplex3DPart<kGradient>(c, X, Y, Z, c1 + c.one_i, c2 + c.one_i, c3 + c.one_i,
+                                                hn::ShiftRight<8>(r11)));
     const auto mAB = hn::RebindMask(c.di, A >= B), mAC = hn::RebindMask(c.di, A >= C);
     const auto mBC = hn::RebindMask(c.di, B >= C);
     const VI z0 = hn::Zero(c.di), o = c.one_i;
@@ -588,85 +624,40 @@ SampleV Simplex3DSum(const Ctx& c, V x, V y, V z, V f) {
     const VI p3x = pick(o, o, hn::IfThenElse(mAC, o, z0), z0);
     const VI p3z = pick(hn::IfThenElse(mBC, o, z0), z0, o, o);
     const VI p3y = pick(hn::IfThenElse(mBC, z0, o), o, hn::IfThenElse(mAC, z0, o), o);
-    sum = AddS(sum, Simplex3DPart<kGradient>(c, X, Y, Z, c1 + p2x, c2 + p2z, c3 + p2y));
-    return AddS(sum, Simplex3DPart<kGradient>(c, X, Y, Z, c1 + p3x, c2 + p3z, c3 + p3y));
+    sum = AddS(sum, Simplex3DPart<kGradient>(c, X, Y, Z, c1 + p2x, c2 + p2z, c3 + p2y, hashAt(p2x, p2z, p2y)));
+    return AddS(sum, Simplex3DPart<kGradient>(c, X, Y, Z, c1 + p3x, c2 + p3z, c3 + p3y, hashAt(p3x, p3z, p3y)));
 }
 
-SampleV SimplexValue2D(const Ctx& c, V x, V, V z, V f) {
-    return Finish(Simplex2DSum<false>(c, x, z, f), f, hn::Set(c.d, 16.0f / 255.0f), c.one);
+SampleV SimplexValue2D(const Ctx& c, V x, V, V z, V f, const uint32_t* w00, const uint32_t* w10, const uint32_t*,
+                       const uint32_t*) {
+    return Finish(Simplex2DSum<false>(c, x, z, f, w00, w10), f, hn::Set(c.d, 16.0f / 255.0f), c.one);
 }
-SampleV Simplex2D(const Ctx& c, V x, V, V z, V f) {
-    return Finish(Simplex2DSum<true>(c, x, z, f), f, hn::Set(c.d, NoiseGenerator::simplexScale2D), c.zero);
+SampleV Simplex2D(const Ctx& c, V x, V, V z, V f, const uint32_t* w00, const uint32_t* w10, const uint32_t*,
+                  const uint32_t*) {
+    return Finish(Simplex2DSum<true>(c, x, z, f, w00, w10), f, hn::Set(c.d, NoiseGenerator::simplexScale2D), c.zero);
 }
-SampleV SimplexValue3D(const Ctx& c, V x, V y, V z, V f) {
-    return Finish(Simplex3DSum<false>(c, x, y, z, f), f, hn::Set(c.d, 16.0f / 255.0f), c.one);
+SampleV SimplexValue3D(const Ctx& c, V x, V y, V z, V f, const uint32_t* w00, const uint32_t* w10,
+                       const uint32_t* w01, const uint32_t* w11) {
+    return Finish(Simplex3DSum<false>(c, x, y, z, f, w00, w10, w01, w11), f, hn::Set(c.d, 16.0f / 255.0f), c.one);
 }
-SampleV Simplex3D(const Ctx& c, V x, V y, V z, V f) {
-    return Finish(Simplex3DSum<true>(c, x, y, z, f), f, hn::Set(c.d, NoiseGenerator::simplexScale3D), c.zero);
-}
-
-using MethodV = SampleV (*)(const Ctx&, V, V, V, V);
-
-template <MethodV M>
-void RunChunks(const float* x, const float* y, const float* z, size_t count, float frequency, int octaves,
-               float lacunarity, float persistence, float* value, float* dx, float* dy, float* dz) {
-    const Ctx c(&batch_detail::GetTables());
-    const size_t N = hn::Lanes(c.d);
-    constexpr size_t kMaxLanes = HWY_MAX_BYTES / sizeof(float);
-    const V minus1 = hn::Set(c.d, -1.0f);
-    auto chunk = [&](V px, V py, V pz, float* ov, float* ox, float* oy, float* oz) {
-        float f = frequency;
-        SampleV sum = M(c, px, py, pz, hn::Set(c.d, f));
-        float amplitude = 1.0f, range = 1.0f;
-        for (int o = 1; o < octaves; o++) {
-            f *= lacunarity;
-            amplitude *= persistence;
-            range += amplitude;
-            const SampleV s = M(c, px, py, pz, hn::Set(c.d, f));
-            const V amp = hn::Set(c.d, amplitude);
-            sum = AddS(sum, SampleV{s.value * amp, s.dx * amp, s.dy * amp, s.dz * amp});
-        }
-        if (octaves >= 0) {  // Sum: normalise and clamp; a plain evaluation passes octaves < 0
-            const V inv = hn::Set(c.d, 1.0f / range);
-            sum = SampleV{sum.value * inv, sum.dx * inv, sum.dy * inv, sum.dz * inv};
-            sum.value = hn::Min(hn::Max(sum.value, minus1), c.one);
-        }
-        hn::StoreU(sum.value, c.d, ov);
-        hn::StoreU(sum.dx, c.d, ox);
-        hn::StoreU(sum.dy, c.d, oy);
-        hn::StoreU(sum.dz, c.d, oz);
-    };
-    size_t i = 0;
-    for (; i + N <= count; i += N)
-        chunk(hn::LoadU(c.d, x + i), hn::LoadU(c.d, y + i), hn::LoadU(c.d, z + i), value + i, dx + i, dy + i, dz + i);
-    if (i < count) {
-        HWY_ALIGN float bx[kMaxLanes] = {}, by[kMaxLanes] = {}, bz[kMaxLanes] = {};
-        HWY_ALIGN float ov[kMaxLanes], ox[kMaxLanes], oy[kMaxLanes],
-            oz[kMaxLanes];
-        const size_t rest = count - i;
-        std::memcpy(bx, x + i, rest * sizeof(float));
-        std::memcpy(by, y + i, rest * sizeof(float));
-        std::memcpy(bz, z + i, rest * sizeof(float));
-        chunk(hn::Load(c.d, bx), hn::Load(c.d, by), hn::Load(c.d, bz), ov, ox, oy, oz);
-        std::memcpy(value + i, ov, rest * sizeof(float));
-        std::memcpy(dx + i, ox, rest * sizeof(float));
-        std::memcpy(dy + i, oy, rest * sizeof(float));
-        std::memcpy(dz + i, oz, rest * sizeof(float));
-    }
+SampleV Simplex3D(const Ctx& c, V x, V y, V z, V f, const uint32_t* w00, const uint32_t* w10, const uint32_t* w01,
+                  const uint32_t* w11) {
+    return Finish(Simplex3DSum<true>(c, x, y, z, f, w00, w10, w01, w11), f,
+                  hn::Set(c.d, NoiseGenerator::simplexScale3D), c.zero);
 }
 
 // octaves < 0 means "one plain evaluation" (no normalisation, no clamp).
 void SumBatchImpl(int method, const float* x, const float* y, const float* z, size_t count, float frequency,
                   int octaves, float lacunarity, float persistence, float* value, float* dx, float* dy, float* dz) {
     switch (method) {
-        case 0: return RunLatticeBlocks<&Value2DFromWords, 2, false>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
-        case 1: return RunLatticeBlocks<&Value3DFromWords, 3, false>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
-        case 2: return RunLatticeBlocks<&Perlin2DFromWords, 2, false>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
-        case 3: return RunLatticeBlocks<&Perlin3DFromWords, 3, true>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
-        case 4: return RunChunks<&SimplexValue2D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
-        case 5: return RunChunks<&SimplexValue3D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
-        case 6: return RunChunks<&Simplex2D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
-        default: return RunChunks<&Simplex3D>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 0: return RunLatticeBlocks<&Value2DFromWords, Walk::kLattice2, false>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 1: return RunLatticeBlocks<&Value3DFromWords, Walk::kLattice3, false>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 2: return RunLatticeBlocks<&Perlin2DFromWords, Walk::kLattice2, false>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 3: return RunLatticeBlocks<&Perlin3DFromWords, Walk::kLattice3, true>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 4: return RunLatticeBlocks<&SimplexValue2D, Walk::kSimplex2, false>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 5: return RunLatticeBlocks<&SimplexValue3D, Walk::kSimplex3, false>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 6: return RunLatticeBlocks<&Simplex2D, Walk::kSimplex2, false>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        default: return RunLatticeBlocks<&Simplex3D, Walk::kSimplex3, false>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
     }
 }
 
