@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <array>
-#include <string>
 #include <atomic>
 #include <chrono>
 #include <ctime>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/core/Core.h"
@@ -62,8 +62,8 @@ struct BareSums {
 };
 
 // The stage on one thread against the bare sums, interleaved: each iteration runs one tile of
-// each and keeps their times apart, so the machine's load falls on both alike. ours_ns and
-// baseline_ns are per tile.
+// each (which goes first alternates) and keeps their times apart, so the machine's load falls
+// on both alike. ours_ns and baseline_ns are per tile.
 void SamplesStage(benchmark::State& state) {
     SetUpHeightSettings();
     Landweave::workerConcurrency = 1;
@@ -74,14 +74,27 @@ void SamplesStage(benchmark::State& state) {
     std::atomic<bool> abort{false};
     using Clock = std::chrono::steady_clock;
     Clock::duration ours{}, base{};
-    for (auto _ : state) {
+    auto stage = [&] {
         const auto t0 = Clock::now();
         Landweave::UpdateTiles_TerrainSamplesThread(b, {-500, 0, -500}, abort);
         benchmark::DoNotOptimize(b.terrainSamples.data());
-        const auto t1 = Clock::now();
+        ours += Clock::now() - t0;
+    };
+    auto sums = [&] {
+        const auto t0 = Clock::now();
         bare.Run();
-        base += Clock::now() - t1;
-        ours += t1 - t0;
+        base += Clock::now() - t0;
+    };
+    bool stageFirst = true;
+    for (auto _ : state) {
+        if (stageFirst) {
+            stage();
+            sums();
+        } else {
+            sums();
+            stage();
+        }
+        stageFirst = !stageFirst;
     }
     Landweave::workerConcurrency = 0;
     const double n = static_cast<double>(state.iterations());
