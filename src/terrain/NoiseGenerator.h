@@ -19,7 +19,8 @@ public:
     static const engine::Vector2 gradients2D[8];
     static const engine::Vector3 gradients3D[16];
     static const engine::Vector3 simplexGradients3D[32];
-    /// gradients3D as rows of four (x, y, z, 0), the layout the 3D gradient noise loads.
+    /// gradients3D as rows of four (x, y, z, 0), the layout the 3D gradient noise loads (from a
+    /// copy indexed by the hash).
     static const float (*PaddedGradients3D())[4];
     static constexpr float sqr2 = 1.4142135f;
     static constexpr float squaresToTriangles = 0.21132487f;
