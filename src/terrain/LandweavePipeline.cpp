@@ -221,13 +221,16 @@ Routine Landweave::WaitForWorker(WorkerThread& worker, Stage stage) {
     const bool virtualClock = eng.options().virtualClock;
     const auto frame = std::chrono::duration<float>(eng.options().frameTime);
     // The first test comes after a moment's grace: a stage with nothing to do (no object or
-    // tree layers) is over within it and does not cost the pass a whole frame.
+    // tree layers) is over within it and does not cost the pass a whole frame. The grace is
+    // spent polling, not asleep, so that a stage ending within it is seen at once.
     constexpr auto kGrace = std::chrono::microseconds(50);
     for (bool first = true;; first = false) {
-        if (virtualClock)
+        if (virtualClock) {
             worker.WaitFor(frame);
-        else if (first)
-            worker.WaitFor(kGrace);
+        } else if (first) {
+            const auto until = std::chrono::steady_clock::now() + kGrace;
+            while (worker.IsAlive() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        }
         if (!worker.IsAlive()) break;
         co_await EndOfFrame();
     }
