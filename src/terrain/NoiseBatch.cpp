@@ -15,6 +15,15 @@
 
 #ifndef TARNWELL_NOISE_BATCH_TABLES
 #define TARNWELL_NOISE_BATCH_TABLES
+// The block driver's code generation (GCC): no auto-vectorisation (it would fold the scalar walk
+// into lane extracts and inserts) and scheduling before register allocation. Other compilers
+// take the defaults.
+#if defined(__GNUC__) && !defined(__clang__)
+#define TARNWELL_BLOCK_DRIVER_OPTIONS \
+    __attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize", "schedule-insns", "sched-pressure")))
+#else
+#define TARNWELL_BLOCK_DRIVER_OPTIONS
+#endif
 namespace Tarnwell::batch_detail {
 // Gradient tables split by component, for in-register lookups (gathers on narrow targets).
 struct Tables {
@@ -361,16 +370,14 @@ HWY_INLINE SampleV Perlin2DFromWords(const Ctx& c, V x, V, V z, V f, const uint3
 using FromWords = SampleV (*)(const Ctx&, V, V, V, V, const uint32_t*, const uint32_t*, const uint32_t*,
                               const uint32_t*);
 
-// Sum of a 3D lattice noise (gradient or value), one block of points and one octave at a time ("steps"). The
-// lattice walk of the next step runs slice by slice between the vector arithmetic of the
-// current one, so the integer pipes walk while the vector pipes compute, and the words a walk
-// stores are long written when the vector loads read them (a load that overlaps several pending
-// stores waits for all of them). The octaves accumulate in the outputs; each lane sees the
-// operations of Sum in its order. Auto-vectorisation is off here: it would fold the walk back
-// into lane extracts and inserts.
-// kSelectWords: the last walk step stores selector words (3D gradient noise), else hash pairs.
+// Sum of any of the methods, one block of points and one octave at a time ("steps"). The lattice
+// walk of the next step runs slice by slice between the vector arithmetic of the current one, so
+// the words a walk stores are long written when the vector loads read them (a load that overlaps
+// several pending stores waits for all of them). The octaves accumulate in the outputs; each lane
+// sees the operations of Sum in its order. kWalk: which hashes the walk gathers; kSelectWords: its
+// last step stores selector words (3D gradient noise) instead of hash pairs.
 template <FromWords M, Walk kWalk, bool kSelectWords>
-__attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize", "schedule-insns", "sched-pressure"))) void RunLatticeBlocks(
+TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(
     const float* x, const float* y, const float* z, size_t count, float frequency, int octaves, float lacunarity,
     float persistence, float* value, float* dx, float* dy, float* dz) {
     if (count == 0) return;
