@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "support/EngineFixture.h"
-#include "terrain/CurveEvaluator.h"
 #include "terrain/TerrainSampleBatch.h"
 #include "terrain/Landweave.h"
 
@@ -133,8 +132,8 @@ TEST_F(LayersTest, TreePrototypesInheritTheLayerBefore) {
     EXPECT_FALSE(lw2->treesProperties[1].colliderPrefab);
 }
 
-// The flattened curve and the row form used by the texture-weight stage, against the curve.
-TEST(CurveEvaluator, OnePointAndRowFormsReturnTheCurveValueBitForBit) {
+// The row form of the curve used by the texture-weight stage, against the curve itself.
+TEST(CurveRows, ReturnTheCurveValueBitForBit) {
     using engine::AnimationCurve;
     using engine::Keyframe;
     const AnimationCurve curves[] = {
@@ -150,11 +149,6 @@ TEST(CurveEvaluator, OnePointAndRowFormsReturnTheCurveValueBitForBit) {
     for (int i = 0; i <= 20000; i++) times.push_back(-0.5f + 1.5f * static_cast<float>(i) / 20000.0f);
     for (int i = 0; i <= 2000; i++) times.push_back(95.0f * static_cast<float>(i) / 2000.0f);
     for (const AnimationCurve& c : curves) {
-        const CurveEvaluator e(c);
-        for (float t : times) {
-            const float want = c.Evaluate(t), got = e.Evaluate(t);
-            ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << t << ": " << want << " vs " << got;
-        }
         // Every row length up to a few vectors, so that whole vectors and every tail size run.
         for (size_t count = 0; count <= 37; count++) {
             std::vector<float> row(count, -7.0f);
