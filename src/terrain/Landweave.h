@@ -142,7 +142,8 @@ public:
         _treesPlacementThread, _gameObjectsPlacementThread;
     static inline std::vector<ColliderAgent> newColliderAgentsQueue;
     static inline std::vector<engine::Ref<engine::Transform>> removeColliderAgentsQueue;
-    /// Threads a stage may split its cells across (0: all cores). Results do not depend on it.
+    /// Threads a stage may split its cells across (0: the cores this process may use, less one for
+    /// the main thread). Results do not depend on it.
     static inline int workerConcurrency = 0;
 
     /// The shared wait objects, so that no routine makes a new one per wait.
