@@ -317,6 +317,59 @@ TEST(TerrainSeams, FinerTileEdgesLieOnTheCoarserNeighboursEdge) {
     }
 }
 
+// The chunk ranges a renderer culls by: together they hold every triangle once, and each box
+// holds the vertices its triangles use, at every step (including a last chunk that is smaller).
+TEST(TerrainChunks, RangesCoverEveryTriangleOnceAndBoxesHoldTheirVertices) {
+    TerrainData d;
+    const int res = 81;  // 80 cells: chunks of 32, 32 and 16 at step 1
+    d.SetHeightmapResolution(res);
+    d.SetSize({160, 40, 160});
+    std::vector<float> h(res * res);
+    for (int z = 0; z < res; ++z)
+        for (int x = 0; x < res; ++x) h[z * res + x] = 0.5f + 0.3f * std::sin(x * 0.7f) * std::cos(z * 0.45f);
+    d.SetHeights(0, 0, res, res, h.data());
+    for (int step : {1, 2, 8}) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        std::vector<TerrainMeshChunk> chunks;
+        auto m = BuildTerrainTileMesh(d, step, {}, &chunks);
+        const int n = (res - 1 + step - 1) / step, perSide = (n + kTerrainChunkCells - 1) / kTerrainChunkCells;
+        ASSERT_EQ(chunks.size(), static_cast<size_t>(perSide * perSide));
+        uint32_t next = 0;
+        for (const TerrainMeshChunk& c : chunks) {
+            EXPECT_EQ(c.first, next) << "ranges follow each other without gaps";
+            next = c.first + c.count;
+            for (uint32_t i = c.first; i < c.first + c.count; ++i) {
+                const Vector3& v = m->vertices[m->triangles[i]];
+                ASSERT_TRUE(v.x >= c.lo.x && v.y >= c.lo.y && v.z >= c.lo.z && v.x <= c.hi.x && v.y <= c.hi.y && v.z <= c.hi.z);
+            }
+        }
+        EXPECT_EQ(next, m->triangles.size());
+        EXPECT_EQ(m->triangles.size(), static_cast<size_t>(n) * n * 6);
+    }
+}
+
+// Level-of-detail errors: none on a plane, whatever the step; a single raised sample shows up in
+// full (scaled by the tile height) once a step skips it, and coarser steps never look better.
+TEST(TerrainLod, StepErrorsAreZeroOnAPlaneAndCatchASkippedPeak) {
+    const int res = 33;
+    TerrainData d;
+    d.SetHeightmapResolution(res);
+    d.SetSize({64, 50, 64});
+    std::vector<float> h(res * res);
+    for (int z = 0; z < res; ++z)
+        for (int x = 0; x < res; ++x) h[z * res + x] = 0.2f + 0.01f * x + 0.005f * z;
+    d.SetHeights(0, 0, res, res, h.data());
+    std::vector<float> plane = TerrainStepErrors(d);
+    ASSERT_EQ(plane.size(), 5u);  // steps 1, 2, 4, 8, 16
+    for (float e : plane) EXPECT_NEAR(e, 0.0f, 1e-4f);
+    h[17 * res + 13] += 0.1f;  // odd coordinates: only step 1 keeps this sample
+    d.SetHeights(0, 0, res, res, h.data());
+    std::vector<float> peak = TerrainStepErrors(d);
+    EXPECT_EQ(peak[0], 0.0f);
+    EXPECT_NEAR(peak[1], 0.1f * 50, 1e-3f);
+    for (size_t i = 1; i < peak.size(); ++i) EXPECT_GE(peak[i], peak[i - 1]);
+}
+
 // Per-pixel texture splatting: the weights of one tile pick a different layer texture on each
 // half, and a layer authored without a texture still gets a look of its own.
 TEST_F(RenderPixelsTest, TerrainBlendsLayerTexturesPerPixelByTheTileWeights) {

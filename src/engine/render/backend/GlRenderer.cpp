@@ -94,7 +94,7 @@ struct GpuTexture {
 struct Target {
     GLuint fbo = 0, color = 0, depth = 0;
     int w = 0, h = 0;
-    int samples = 0;  // >1: colour and depth are multisampled renderbuffers, resolved by a blit
+    int samples = 0;  // >1: a multisampled colour texture (read per sample by the post passes) and depth renderbuffer
 };
 
 // Whether the transform turns the surface inside out (an odd number of negative scales).
@@ -103,6 +103,33 @@ bool Mirrors(const Matrix4x4& m) {
                 m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
     return det < 0;
 }
+
+// The six clip planes of a view-projection matrix (rows combined, Gribb-Hartmann), normalised,
+// inside where the plane's value is positive.
+struct Frustum {
+    float p[6][4] = {};
+    explicit Frustum(const Matrix4x4& m) {
+        for (int i = 0; i < 6; ++i) {
+            int row = i / 2;
+            float s = (i % 2) ? -1.0f : 1.0f;
+            float a = m(3, 0) + s * m(row, 0), b = m(3, 1) + s * m(row, 1), c = m(3, 2) + s * m(row, 2), d = m(3, 3) + s * m(row, 3);
+            float len = std::sqrt(a * a + b * b + c * c);
+            if (len <= 0) len = 1, a = b = c = 0, d = 1;  // a degenerate plane keeps everything
+            p[i][0] = a / len, p[i][1] = b / len, p[i][2] = c / len, p[i][3] = d / len;
+        }
+    }
+    bool Sphere(Vector3 c, float r) const {
+        for (const auto& q : p)
+            if (q[0] * c.x + q[1] * c.y + q[2] * c.z + q[3] < -r) return false;
+        return true;
+    }
+    // The box's corner farthest along each plane's normal: outside one plane means outside.
+    bool Box(Vector3 lo, Vector3 hi) const {
+        for (const auto& q : p)
+            if (q[0] * (q[0] > 0 ? hi.x : lo.x) + q[1] * (q[1] > 0 ? hi.y : lo.y) + q[2] * (q[2] > 0 ? hi.z : lo.z) + q[3] < 0) return false;
+        return true;
+    }
+};
 
 void Mat(GLint loc, const Matrix4x4& m) { glUniformMatrix4fv(loc, 1, GL_FALSE, m.Data()); }
 void Vec3(GLint loc, Vector3 v) { glUniform3f(loc, v.x, v.y, v.z); }
@@ -133,7 +160,9 @@ std::shared_ptr<Texture> GeneratedLayerTexture(int slot) {
 
 struct GlRenderer::Impl {
     Uniforms lit, terrainLit, depth, sky, particle, bloom, composite;
-    GLuint emptyVao = 0, instanceVbo = 0, particleVao = 0, particleVbo = 0, whiteTex = 0, discTex = 0;
+    GLuint emptyVao = 0, instanceVbo = 0, particleVao = 0, particleVbo = 0, particleTbo = 0, quadEbo = 0, whiteTex = 0, discTex = 0;
+    size_t quadCapacity = 0;  // quads the shared index buffer holds
+    GLint maxBufferTexels = 0;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::unordered_map<const Texture*, GpuTexture> textures;
     Target scene, sceneMsaa, glow;
@@ -150,18 +179,39 @@ struct GlRenderer::Impl {
         int step = 0;
         TerrainEdgeSteps edges;  // the neighbours' steps the mesh's edges were stitched to
         std::shared_ptr<Mesh> mesh;
+        std::vector<TerrainMeshChunk> chunks;  // the mesh's blocks, culled one by one
         // Texture weights as of the same flush: layers 0-3 and 4-7 in the channels of two maps.
         GLuint weights[2] = {0, 0};
         int layerCount = 0;
     };
     std::unordered_map<const Terrain*, TerrainMeshEntry> terrainMeshes;
-    // Grass blades of a tile (9 floats each, as particles), placed once per flushed version.
+    // Grass blades of a tile (kBillboardFloats each, as particles), placed once per flushed version.
     struct GrassEntry {
         Ref<Terrain> owner;
         uint64_t heights = 0, details = 0;
         std::vector<float> blades;
     };
     std::unordered_map<const Terrain*, GrassEntry> grassCache;
+    // How far each level of detail strays from a tile's surface, as of its last flush.
+    struct LodEntry {
+        Ref<Terrain> owner;
+        uint64_t heights = 0;
+        std::vector<float> errors;
+    };
+    std::unordered_map<const Terrain*, LodEntry> lodCache;
+    const std::vector<float>& StepErrorsFor(const Terrain& t) {
+        LodEntry& e = lodCache[&t];
+        if (e.owner.Get() != &t) {
+            e = LodEntry{};
+            e.owner = Ref<Terrain>(const_cast<Terrain*>(&t));
+        }
+        const TerrainData& d = *t.terrainData;
+        if ((e.errors.empty() || e.heights != t.flushedHeightsVersion()) && d.heightsVersion() == t.flushedHeightsVersion()) {
+            e.errors = TerrainStepErrors(d);
+            e.heights = t.flushedHeightsVersion();
+        }
+        return e.errors;
+    }
     const std::vector<float>* GrassFor(const Terrain& t);
     std::shared_ptr<Material> terrainMaterial = Material::Create({1, 1, 1});
     std::shared_ptr<Texture> grassTexture;
@@ -194,21 +244,13 @@ struct GlRenderer::Impl {
         composite.program = Program(shaders::kFullscreenVs, shaders::kCompositeFs);
         glGenVertexArrays(1, &emptyVao);
         glGenBuffers(1, &instanceVbo);
+        // Billboards (particles, grass) read their records from a buffer texture by vertex
+        // index: one indexed draw of plain quads instead of an instance per billboard, which a
+        // software driver runs through its whole vertex pipeline once per instance.
         glGenVertexArrays(1, &particleVao);
         glGenBuffers(1, &particleVbo);
-        glBindVertexArray(particleVao);
-        glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
-        const GLsizei stride = 9 * sizeof(float);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, nullptr);
-        glVertexAttribDivisor(0, 1);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(4 * sizeof(float)));
-        glVertexAttribDivisor(1, 1);
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
-        glVertexAttribDivisor(2, 1);
-        glBindVertexArray(0);
+        glGenBuffers(1, &quadEbo);
+        glGenTextures(1, &particleTbo);
         Texture white(1, 1, Color::White());
         whiteTex = Upload(white);
         auto disc = Texture::SoftDisc(64);
@@ -228,6 +270,8 @@ struct GlRenderer::Impl {
         glDeleteTextures(3, texs);
         glDeleteBuffers(1, &instanceVbo);
         glDeleteBuffers(1, &particleVbo);
+        glDeleteBuffers(1, &quadEbo);
+        glDeleteTextures(1, &particleTbo);
         glDeleteVertexArrays(1, &emptyVao);
         glDeleteVertexArrays(1, &particleVao);
         for (auto* u : {&lit, &terrainLit, &depth, &sky, &particle, &bloom, &composite}) glDeleteProgram(u->program);
@@ -242,10 +286,7 @@ struct GlRenderer::Impl {
 
     static void FreeTarget(Target& t) {
         if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
-        if (t.color) {
-            if (t.samples > 1) glDeleteRenderbuffers(1, &t.color);
-            else glDeleteTextures(1, &t.color);
-        }
+        if (t.color) glDeleteTextures(1, &t.color);
         if (t.depth) glDeleteRenderbuffers(1, &t.depth);
         t = {};
     }
@@ -358,7 +399,8 @@ struct GlRenderer::Impl {
     }
 
     // The scene drawn with `samples` coverage samples per pixel (half-float colour, as the
-    // single-sampled target), resolved into that target before the post effects read it.
+    // single-sampled target). The post passes read its samples directly: a separate resolve
+    // would be one more pass, and a software driver finishes the scene before each pass.
     void EnsureMultisampleTarget(Target& t, int w, int h, int samples) {
         if (samples <= 1) {
             FreeTarget(t);
@@ -371,10 +413,11 @@ struct GlRenderer::Impl {
         t.samples = samples;
         glGenFramebuffers(1, &t.fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
-        glGenRenderbuffers(1, &t.color);
-        glBindRenderbuffer(GL_RENDERBUFFER, t.color);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA16F, w, h);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
+        glGenTextures(1, &t.color);
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, t.color);
+        glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, samples, GL_RGBA16F, w, h, GL_TRUE);
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, t.color, 0);
         glGenRenderbuffers(1, &t.depth);
         glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
@@ -406,6 +449,22 @@ struct GlRenderer::Impl {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
         glDrawBuffer(GL_NONE);
         glReadBuffer(GL_NONE);
+    }
+
+    // Two triangles per quad over vertices 4q..4q+3 (corners in the order a strip would take
+    // them), for `quads` quads; kept in the billboard VAO, grown by doubling.
+    void EnsureQuadIndices(size_t quads) {
+        if (quads <= quadCapacity) return;
+        quadCapacity = std::max({quads, quadCapacity * 2, size_t{1024}});
+        std::vector<uint32_t> idx;
+        idx.reserve(quadCapacity * 6);
+        for (uint32_t q = 0; q < quadCapacity; ++q) {
+            uint32_t v = q * 4;
+            idx.insert(idx.end(), {v, v + 1, v + 2, v + 2, v + 1, v + 3});
+        }
+        glBindVertexArray(particleVao);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadEbo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
     }
 
     void Fullscreen() {
@@ -471,10 +530,11 @@ struct GlRenderer::Impl {
     } litLoc;
     // Writes `floats` floats at segment (frame % kRing) of `vbo`, growing the ring when needed;
     // returns the float offset of the segment.
-    size_t WriteRing(GLuint vbo, size_t& cap, size_t floats, const std::function<void(float*)>& fill) {
+    // `maxCap` bounds the growth (the caller keeps `floats` within it).
+    size_t WriteRing(GLuint vbo, size_t& cap, size_t floats, const std::function<void(float*)>& fill, size_t maxCap = SIZE_MAX) {
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
         if (floats > cap) {
-            cap = std::max({floats, cap * 2, size_t{4096}});
+            cap = std::max(floats, std::min(std::max(cap * 2, size_t{4096}), maxCap));
             glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kRing * cap * sizeof(float)), nullptr, GL_DYNAMIC_DRAW);
         }
         const size_t seg = (frame % kRing) * cap;
@@ -533,12 +593,50 @@ struct GlRenderer::Impl {
     void Render(RenderWorld& world);
     void DrawBatches(std::vector<Batch*>& batches, Uniforms& u, bool depthOnly);
     void DrawTerrainTiles(std::vector<Batch*>& tiles, Uniforms& u);
+    // The frustums of this frame's view and of the sun's shadow map.
+    Frustum viewFrustum{Matrix4x4::Identity()}, lightFrustum{Matrix4x4::Identity()};
+    std::vector<GLsizei> rangeCounts;
+    std::vector<const void*> rangeOffsets;
+    // A terrain tile's chunks in `f`, in one draw: neighbouring chunks in index order merge into
+    // one range. Back faces are skipped: the camera looks at a height field from above.
+    void DrawTerrainChunks(const GpuMesh& g, const Batch& b, const Frustum& f) {
+        auto it = terrainMeshes.find(b.terrain);
+        if (it == terrainMeshes.end() || it->second.mesh != b.mesh) return;
+        const Vector3 origin{b.models[12], b.models[13], b.models[14]};
+        rangeCounts.clear();
+        rangeOffsets.clear();
+        uint32_t end = UINT32_MAX;
+        int tris = 0;
+        for (const TerrainMeshChunk& c : it->second.chunks) {
+            if (!f.Box(c.lo + origin, c.hi + origin)) continue;
+            if (c.first == end) rangeCounts.back() += static_cast<GLsizei>(c.count);
+            else {
+                rangeCounts.push_back(static_cast<GLsizei>(c.count));
+                rangeOffsets.push_back(reinterpret_cast<const void*>(static_cast<uintptr_t>(c.first) * sizeof(uint32_t)));
+            }
+            end = c.first + c.count;
+            tris += static_cast<int>(c.count / 3);
+        }
+        if (rangeCounts.empty()) return;
+        SetCulling(true);
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        for (int c = 0; c < 4; ++c)
+            glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float), reinterpret_cast<void*>((b.firstFloat + c * 4) * sizeof(float)));
+        if (rangeCounts.size() == 1) glDrawElements(GL_TRIANGLES, rangeCounts[0], GL_UNSIGNED_INT, rangeOffsets[0]);
+        else glMultiDrawElements(GL_TRIANGLES, rangeCounts.data(), GL_UNSIGNED_INT, rangeOffsets.data(), static_cast<GLsizei>(rangeCounts.size()));
+        ++drawCalls;
+        triangles += tris;
+    }
 };
 
 namespace {
 bool gInstancing = true;
-// Blades per frame: beyond this the instanced grass costs a software rasteriser more than it adds.
+// Blades in reach per frame: beyond this the grass costs a software rasteriser more than it adds.
 constexpr size_t kMaxGrassBlades = 15000;
+// A billboard record: position and size, colour, cosine and sine of the rotation and padding:
+// three RGBA32F texels of the buffer texture the billboard stage reads.
+constexpr size_t kBillboardFloats = 12;
 }
 
 const std::vector<float>* GlRenderer::Impl::GrassFor(const Terrain& t) {
@@ -572,7 +670,7 @@ const std::vector<float>* GlRenderer::Impl::GrassFor(const Terrain& t) {
                         float hgt = Mathf::Lerp(dp.minHeight, dp.maxHeight, r2);
                         Color col = Color::Lerp(dp.dryColor, dp.healthyColor, r1);
                         if (dp.useGeneratedTexture) col = col * dp.generatedTextureColor;
-                        e.blades.insert(e.blades.end(), {p.x, p.y + hgt * 0.45f, p.z, hgt, col.r, col.g, col.b, 1.0f, 0.0f});
+                        e.blades.insert(e.blades.end(), {p.x, p.y + hgt * 0.45f, p.z, hgt, col.r, col.g, col.b, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f});
                     }
                 }
         }
@@ -593,7 +691,7 @@ const Mesh* GlRenderer::Impl::TerrainMeshFor(const Terrain& t, int step, const T
     bool consistent = t.terrainData->heightsVersion() == t.flushedHeightsVersion();
     if (consistent) {
         if (!e.mesh || e.heights != t.flushedHeightsVersion() || e.step != step || !(e.edges == edges)) {
-            e.mesh = BuildTerrainTileMesh(*t.terrainData, step, edges);
+            e.mesh = BuildTerrainTileMesh(*t.terrainData, step, edges, &e.chunks);
             e.heights = t.flushedHeightsVersion();
             e.step = step;
             e.edges = edges;
@@ -675,7 +773,8 @@ void GlRenderer::Impl::DrawBatches(std::vector<Batch*>& batches, Uniforms& u, bo
                 blendState = want;
             }
         }
-        DrawInstanced(*g, *b, static_cast<GLsizei>(b->models.size() / 16));
+        if (b->terrain) DrawTerrainChunks(*g, *b, lightFrustum);
+        else DrawInstanced(*g, *b, static_cast<GLsizei>(b->models.size() / 16));
     }
     SetCulling(false);
     glDisable(GL_BLEND);
@@ -724,7 +823,7 @@ void GlRenderer::Impl::DrawTerrainTiles(std::vector<Batch*>& tiles, Uniforms& u)
         glUniform4f(weightLoc, (ar - 1) / (ar * std::max(size.x, 1e-3f)), (ar - 1) / (ar * std::max(size.z, 1e-3f)), 0.5f / ar, 0.5f / ar);
         Vec3(originLoc, {b->models[12], b->models[13], b->models[14]});
         glUniform1i(countLoc, e.layerCount);
-        DrawInstanced(*g, *b, 1);
+        DrawTerrainChunks(*g, *b, viewFrustum);
     }
     SetCulling(false);
     glActiveTexture(GL_TEXTURE0);
@@ -766,20 +865,9 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
         camPos = cam->transform()->position();
     }
     static const auto kDefaultMaterial = Material::Create(Color{0.8f, 0.8f, 0.8f, 1});
-    auto inFrustum = [&](const Bounds& b) {
-        // Sphere against the six clip planes of viewProj (rows combined, Gribb-Hartmann).
-        const Matrix4x4& m = viewProj;
-        float r = b.extents.Magnitude();
-        for (int i = 0; i < 6; ++i) {
-            int row = i / 2;
-            float s = (i % 2) ? -1.0f : 1.0f;
-            float a = m(3, 0) + s * m(row, 0), bb = m(3, 1) + s * m(row, 1), c = m(3, 2) + s * m(row, 2), d = m(3, 3) + s * m(row, 3);
-            float len = std::sqrt(a * a + bb * bb + c * c);
-            if (len <= 0) continue;
-            if ((a * b.center.x + bb * b.center.y + c * b.center.z + d) / len < -r) return false;
-        }
-        return true;
-    };
+    const Frustum frustum(viewProj);
+    viewFrustum = frustum;
+    auto inFrustum = [&](const Bounds& b) { return frustum.Sphere(b.center, b.extents.Magnitude()); };
     if (cam)
         for (Renderer* r : world.renderers()) {
             auto* mr = dynamic_cast<MeshRenderer*>(r);
@@ -799,15 +887,22 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
             b->models.insert(b->models.end(), m.m.begin(), m.m.end());
         }
     // ---- terrain tiles, their trees (instanced per prototype part) and grass (billboards) ----
-    grass.clear();  // 9 floats per blade, as particles
-    // Full detail only for the tile underfoot; a software rasteriser shades vertices on the
-    // main thread, so distant tiles drop detail quickly.
+    grass.clear();  // kBillboardFloats per blade, as particles
+    size_t grassInReach = 0;
+    // The coarsest step whose worst height error, seen from the nearest point of the tile's
+    // box, stays within the tile's pixel tolerance (wider at lower quality): a software
+    // rasteriser shades and sets up every vertex and triangle on the main thread.
+    const float pixelsPerUnit =
+        cam ? static_cast<float>(H) / (2.0f * std::tan(Mathf::Clamp(cam->fieldOfView, 1.0f, 179.0f) * 0.5f * Mathf::Deg2Rad)) : 1.0f;
     auto tileStep = [&](const Terrain& t) {
         const TerrainData& d = *t.terrainData;
-        Vector3 size = d.size(), centre = t.transform()->position() + size * 0.5f;
-        float dist = Vector2{centre.x - camPos.x, centre.z - camPos.z}.Magnitude();
-        float span = std::max(size.x, 1.0f) * q.lodBias;
-        int step = dist < span * 0.6f ? 1 : dist < span * 1.5f ? 2 : dist < span * 3.0f ? 4 : 8;
+        const std::vector<float>& err = StepErrorsFor(t);
+        const Vector3 lo = t.transform()->position(), hi = lo + d.size();
+        const Vector3 near{Mathf::Clamp(camPos.x, lo.x, hi.x), Mathf::Clamp(camPos.y, lo.y, hi.y), Mathf::Clamp(camPos.z, lo.z, hi.z)};
+        const float dist = Vector3::Distance(camPos, near);
+        const float tolerance = std::max(t.heightmapPixelError, 0.5f) / std::max(q.lodBias, 0.05f);
+        int step = 1;
+        for (size_t i = 1; i < err.size() && err[i] * pixelsPerUnit <= tolerance * dist; ++i) step = 1 << i;
         return std::min(step, std::max((d.heightmapResolution() - 1) / 2, 1));
     };
     if (cam)
@@ -817,7 +912,7 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
             Vector3 origin = t->transform()->position(), size = d.size();
             Bounds tb;
             tb.SetMinMax(origin + Vector3{0, -1, 0}, origin + size);
-            if (!inFrustum(tb)) {
+            if (!frustum.Box(tb.Min(), tb.Max())) {
                 ++culled;
                 continue;
             }
@@ -872,11 +967,16 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
             const std::vector<float>* blades = GrassFor(*t);
             float r2 = reach * reach;
             Vector3 local = camPos - origin;
-            for (size_t i = 0; i + 8 < blades->size() && grass.size() < 9u * kMaxGrassBlades; i += 9) {
+            // The budget counts blades in reach, seen or not, so turning the camera does not
+            // change which blades exist; only those in view are submitted.
+            for (size_t i = 0; i + kBillboardFloats <= blades->size() && grassInReach < kMaxGrassBlades; i += kBillboardFloats) {
                 const float* b = &(*blades)[i];
                 float dx = b[0] - local.x, dy = b[1] - local.y, dz = b[2] - local.z;
                 if (dx * dx + dy * dy + dz * dz > r2) continue;
-                grass.insert(grass.end(), {b[0] + origin.x, b[1] + origin.y, b[2] + origin.z, b[3], b[4], b[5], b[6], b[7], b[8]});
+                ++grassInReach;
+                Vector3 w{b[0] + origin.x, b[1] + origin.y, b[2] + origin.z};
+                if (!frustum.Sphere(w, b[3] * 0.75f)) continue;  // a quad of side b[3], any rotation
+                grass.insert(grass.end(), {w.x, w.y, w.z, b[3], b[4], b[5], b[6], b[7], b[8], b[9], 0, 0});
             }
         }
 
@@ -921,6 +1021,7 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
         lp(2, 3) = -(fa + n) / (fa - n);
         lp(3, 3) = 1;
         lightViewProj = lp * lv;
+        lightFrustum = Frustum(lightViewProj);
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
         glViewport(0, 0, shadowSize, shadowSize);
         glClear(GL_DEPTH_BUFFER_BIT);
@@ -934,9 +1035,17 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
     }
 
     // ---- the scene into the HDR target ----
-    EnsureTarget(scene, W, H, true);
-    if (!maxSamples) glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    EnsureMultisampleTarget(sceneMsaa, W, H, std::min(q.antiAliasing, std::max(maxSamples, 1)));
+    if (!maxSamples) {
+        // A colour texture may take fewer samples than a renderbuffer.
+        GLint colour = 0;
+        glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &colour);
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        maxSamples = std::max(std::min(maxSamples, colour), 1);
+    }
+    EnsureMultisampleTarget(sceneMsaa, W, H, std::min(q.antiAliasing, maxSamples));
+    // The single-sampled target is only drawn into without multisampling.
+    if (sceneMsaa.fbo) FreeTarget(scene);
+    else EnsureTarget(scene, W, H, true);
     glBindFramebuffer(GL_FRAMEBUFFER, sceneMsaa.fbo ? sceneMsaa.fbo : scene.fbo);
     glViewport(0, 0, W, H);
     Color bg = cam ? cam->backgroundColor : Color::Black();
@@ -1009,7 +1118,7 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
         prepare += ThreadCpuSeconds() - mark;
         DrawBatches(blended, lit, false);
 
-        // ---- particles: one instanced billboard draw per system ----
+        // ---- particles: one billboard draw per system ----
         int particleCount = 0;
         Vector3 right = cam->transform()->right(), up = cam->transform()->up();
         glUseProgram(particle.program);
@@ -1025,21 +1134,40 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
         drawnParticles.clear();
         for (ParticleSystem* ps : world.particleSystems()) {
             if (!ps->isActiveAndEnabled() || ps->particleCount() == 0) continue;
-            drawnParticles.push_back({ps, data.size() / 9});
+            drawnParticles.push_back({ps, data.size() / kBillboardFloats});
             for (const Particle& p : ps->particles()) {
                 Vector3 w = ps->WorldPosition(p);
                 Color c = ps->CurrentColor(p);
-                data.insert(data.end(), {w.x, w.y, w.z, ps->CurrentSize(p), c.r, c.g, c.b, c.a, p.rotation});
+                const float r = p.rotation * Mathf::Deg2Rad;
+                data.insert(data.end(), {w.x, w.y, w.z, ps->CurrentSize(p), c.r, c.g, c.b, c.a, std::cos(r), std::sin(r), 0, 0});
             }
         }
-        size_t grassFirst = data.size() / 9, grassCount = grass.size() / 9;
+        // The ring's three segments must fit one buffer texture (the driver's limit, at least
+        // 65536 texels): what does not fit is left out rather than read out of range.
+        if (!maxBufferTexels) glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &maxBufferTexels);
+        const size_t fitRecords = static_cast<size_t>(std::max(maxBufferTexels, 65536)) * 4 / (kRing * kBillboardFloats);
+        if (data.size() / kBillboardFloats > fitRecords) data.resize(fitRecords * kBillboardFloats);
+        if ((data.size() + grass.size()) / kBillboardFloats > fitRecords) grass.resize(fitRecords * kBillboardFloats - data.size());
+        size_t grassFirst = data.size() / kBillboardFloats, grassCount = grass.size() / kBillboardFloats;
         prepare += ThreadCpuSeconds() - mark;
-        glBindVertexArray(particleVao);
         const size_t particleSeg = WriteRing(particleVbo, particleCap, data.size() + grass.size(), [&](float* out) {
             std::memcpy(out, data.data(), data.size() * sizeof(float));
             std::memcpy(out + data.size(), grass.data(), grass.size() * sizeof(float));
-        });
-        const GLsizei stride = 9 * sizeof(float);
+        }, fitRecords * kBillboardFloats);
+        EnsureQuadIndices(grassFirst + grassCount);
+        glBindVertexArray(particleVao);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_BUFFER, particleTbo);
+        glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, particleVbo);  // the ring may have been re-specified
+        glUniform1i(particle["uData"], 1);
+        const GLint baseLoc = particle["uBase"];
+        const GLint segTexel = static_cast<GLint>(particleSeg / 4);
+        auto drawQuads = [&](size_t first, size_t count) {
+            if (count == 0) return;
+            glUniform1i(baseLoc, segTexel + static_cast<GLint>(first * kBillboardFloats / 4));
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT, nullptr);
+            ++drawCalls;
+        };
         for (auto [ps, first] : drawnParticles) {
             const Material* m = ps->material.get();
             bool additive = !m || m->shader == ShaderKind::Additive || m->shader == ShaderKind::Unlit;
@@ -1048,17 +1176,12 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
             glUniform4f(particle["uTint"], tint.r, tint.g, tint.b, tint.a);
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, m && m->mainTexture ? TextureFor(m->mainTexture) : discTex);
-            glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
-            size_t base = (particleSeg + first * 9) * sizeof(float);
-            glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base));
-            glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 4 * sizeof(float)));
-            glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 8 * sizeof(float)));
-            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, ps->particleCount());
-            ++drawCalls;
-            particleCount += ps->particleCount();
+            const size_t count = first < grassFirst ? std::min<size_t>(ps->particleCount(), grassFirst - first) : 0;
+            drawQuads(first, count);
+            particleCount += static_cast<int>(count);
         }
         if (grassCount > 0) {
-            // All grass of all tiles in one instanced draw, depth-written so blades sort themselves.
+            // All grass of all tiles in one draw, depth-written so blades sort themselves.
             if (!grassTex) {
                 Texture blades(32, 32, Color::Clear());
                 for (int b = 0; b < 5; ++b) {
@@ -1074,18 +1197,15 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
             glUniform4f(particle["uTint"], 1, 1, 1, 1);
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, grassTex);
-            glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
-            size_t base = (particleSeg + grassFirst * 9) * sizeof(float);
-            glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base));
-            glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 4 * sizeof(float)));
-            glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 8 * sizeof(float)));
             glUniform1i(particle["uAlphaTest"], 1);
-            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(grassCount));
+            drawQuads(grassFirst, grassCount);
             glUniform1i(particle["uAlphaTest"], 0);
-            ++drawCalls;
             glEnable(GL_BLEND);
             glDepthMask(GL_FALSE);
         }
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_BUFFER, 0);
+        glActiveTexture(GL_TEXTURE0);
         stats.grassBlades = static_cast<int>(grassCount);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
@@ -1094,12 +1214,18 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
 
     // ---- post-processing and composite to the window ----
     glDisable(GL_DEPTH_TEST);
-    if (sceneMsaa.fbo) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneMsaa.fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scene.fbo);
-        glBlitFramebuffer(0, 0, W, H, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, scene.fbo);
-    }
+    // The passes below read the scene from unit 0 (single-sampled) or unit 2 (its samples).
+    const int sceneSamples = sceneMsaa.fbo ? sceneMsaa.samples : 1;
+    auto bindScene = [&](Uniforms& u, const char* plain, const char* multi) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, sceneSamples > 1 ? whiteTex : scene.color);
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, sceneSamples > 1 ? sceneMsaa.color : 0);
+        glUniform1i(u[plain], 0);
+        glUniform1i(u[multi], 2);
+        glUniform1i(u["uSamples"], sceneSamples);
+        glActiveTexture(GL_TEXTURE0);
+    };
     PostProcessVolume* vol = cam && cam->usePostProcessing ? PostProcessVolume::active() : nullptr;
     const PostProcessProfile* prof = vol ? vol->profile.get() : nullptr;
     float weight = vol ? Mathf::Clamp01(vol->weight) : 0.0f;
@@ -1112,9 +1238,7 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
         glViewport(0, 0, bw, bh);
         glBindFramebuffer(GL_FRAMEBUFFER, glow.fbo);
         glUseProgram(bloom.program);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, scene.color);
-        glUniform1i(bloom["uSrc"], 0);
+        bindScene(bloom, "uSrc", "uSrcMS");
         glUniform1f(bloom["uThreshold"], prof->bloom.threshold);
         glUniform2f(bloom["uStep"], 0.6f / bw, 0.6f / bh);
         Fullscreen();
@@ -1122,9 +1246,7 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, W, H);
     glUseProgram(composite.program);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, scene.color);
-    glUniform1i(composite["uScene"], 0);
+    bindScene(composite, "uScene", "uSceneMS");
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, bloomIntensity > 0 ? glow.color : whiteTex);
     glUniform1i(composite["uBloom"], 1);
@@ -1145,6 +1267,8 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
     glUniform1f(composite["uTime"], static_cast<float>(frame) * 0.618f);
     glUniform2f(composite["uResolution"], static_cast<float>(W), static_cast<float>(H));
     Fullscreen();
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
     glActiveTexture(GL_TEXTURE0);
 
     // ---- UI ----
@@ -1160,6 +1284,7 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
                 it = terrainMeshes.erase(it);
             } else ++it;
         std::erase_if(grassCache, [](const auto& kv) { return !kv.second.owner; });
+        std::erase_if(lodCache, [](const auto& kv) { return !kv.second.owner; });
         for (auto it = meshes.begin(); it != meshes.end();)
             if (it->second.source.expired()) {
                 Free(it->second);

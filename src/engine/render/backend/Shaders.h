@@ -171,17 +171,22 @@ void main() {
 }
 )";
 
+// Billboards without vertex attributes: vertex 4q + c is corner c of record q counted from
+// texel uBase, a record being three texels of uData (position and size, colour, and the cosine
+// and sine of the rotation, found once per billboard rather than per corner).
 inline constexpr const char* kParticleVs = R"(#version 330 core
-layout(location=0) in vec4 aPosSize;
-layout(location=1) in vec4 aColor;
-layout(location=2) in float aRot;
+uniform samplerBuffer uData;
+uniform int uBase;             // first texel of the draw's first record
 uniform mat4 uViewProj;
 uniform vec3 uCamRight, uCamUp;
 out vec2 vUV; out vec4 vColor;
 void main() {
+  int rec = uBase + (gl_VertexID >> 2) * 3;
+  vec4 aPosSize = texelFetch(uData, rec);
+  vec4 aColor = texelFetch(uData, rec + 1);
+  vec2 cs = texelFetch(uData, rec + 2).xy;
   vec2 corner = vec2(gl_VertexID & 1, (gl_VertexID >> 1) & 1) - 0.5;
-  float r = radians(aRot);
-  vec2 rc = vec2(corner.x * cos(r) - corner.y * sin(r), corner.x * sin(r) + corner.y * cos(r));
+  vec2 rc = vec2(corner.x * cs.x - corner.y * cs.y, corner.x * cs.y + corner.y * cs.x);
   vec3 w = aPosSize.xyz + (uCamRight * rc.x + uCamUp * rc.y) * aPosSize.w;
   vUV = corner + 0.5;
   vColor = aColor;
@@ -208,11 +213,28 @@ void main() {
 inline constexpr const char* kBloomFs = R"(#version 330 core
 in vec2 vUV;
 uniform sampler2D uSrc;
+uniform sampler2DMS uSrcMS;    // the multisampled scene, read when uSamples > 1
+uniform int uSamples;
 uniform vec2 uStep;
 uniform float uThreshold;
 out vec4 frag;
+// The scene at uv, bilinear; from a multisampled scene, its first sample (the glow is far
+// softer than the edges its other samples would smooth).
+vec3 Scene(vec2 uv) {
+  if (uSamples <= 1) return texture(uSrc, uv).rgb;
+  ivec2 size = textureSize(uSrcMS);
+  vec2 p = uv * vec2(size) - 0.5;
+  ivec2 i = ivec2(floor(p));
+  vec2 f = p - vec2(i);
+  ivec2 hi = size - 1;
+  vec3 a = texelFetch(uSrcMS, clamp(i, ivec2(0), hi), 0).rgb;
+  vec3 b = texelFetch(uSrcMS, clamp(i + ivec2(1, 0), ivec2(0), hi), 0).rgb;
+  vec3 c = texelFetch(uSrcMS, clamp(i + ivec2(0, 1), ivec2(0), hi), 0).rgb;
+  vec3 d = texelFetch(uSrcMS, clamp(i + ivec2(1, 1), ivec2(0), hi), 0).rgb;
+  return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
+}
 vec3 Bright(vec2 uv) {
-  vec3 c = texture(uSrc, uv).rgb;
+  vec3 c = Scene(uv);
   float l = max(c.r, max(c.g, c.b));
   return c * (max(l - uThreshold, 0.0) / max(l, 1e-4));
 }
@@ -229,6 +251,8 @@ void main() {
 inline constexpr const char* kCompositeFs = R"(#version 330 core
 in vec2 vUV;
 uniform sampler2D uScene;
+uniform sampler2DMS uSceneMS;  // the multisampled scene, averaged per pixel when uSamples > 1
+uniform int uSamples;
 uniform sampler2D uBloom;
 uniform float uBloomIntensity;   // 0: off
 uniform int uGrading;            // 0/1
@@ -242,7 +266,13 @@ uniform vec2 uResolution;
 out vec4 frag;
 float Hash(vec2 p) { return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453); }
 void main() {
-  vec3 c = texture(uScene, vUV).rgb;
+  vec3 c = vec3(0.0);
+  if (uSamples <= 1) c = texture(uScene, vUV).rgb;
+  else {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    for (int i = 0; i < uSamples; ++i) c += texelFetch(uSceneMS, p, i).rgb;
+    c /= float(uSamples);
+  }
   if (uBloomIntensity > 0.0) c += texture(uBloom, vUV).rgb * uBloomIntensity;
   if (uGrading == 1) {
     // Exposure, contrast, saturation, then the filter, so a desaturated picture can be tinted.

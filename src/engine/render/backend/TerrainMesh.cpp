@@ -1,13 +1,15 @@
 #include "engine/render/backend/TerrainMesh.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/terrain/TerrainData.h"
 
 namespace engine {
 
-std::shared_ptr<Mesh> BuildTerrainTileMesh(const TerrainData& d, int step, const TerrainEdgeSteps& edges) {
+std::shared_ptr<Mesh> BuildTerrainTileMesh(const TerrainData& d, int step, const TerrainEdgeSteps& edges,
+                                           std::vector<TerrainMeshChunk>* chunks) {
     const int res = std::max(d.heightmapResolution(), 2);
     const Vector3 size = d.size();
     step = std::max(step, 1);
@@ -48,14 +50,58 @@ std::shared_ptr<Mesh> BuildTerrainTileMesh(const TerrainData& d, int step, const
         }
     const uint32_t row = static_cast<uint32_t>(n + 1);
     m->triangles.reserve(static_cast<size_t>(n) * n * 6);
-    for (int zi = 0; zi < n; ++zi)
-        for (int xi = 0; xi < n; ++xi) {
-            uint32_t a = zi * row + xi;
-            m->triangles.insert(m->triangles.end(), {a, a + row, a + row + 1, a, a + row + 1, a + 1});
+    if (chunks) chunks->clear();
+    // Chunk by chunk: a chunk's cells are one index range, and its vertices are reused while
+    // they are still in a vertex cache of a few dozen entries.
+    for (int cz = 0; cz < n; cz += kTerrainChunkCells)
+        for (int cx = 0; cx < n; cx += kTerrainChunkCells) {
+            const int zEnd = std::min(cz + kTerrainChunkCells, n), xEnd = std::min(cx + kTerrainChunkCells, n);
+            TerrainMeshChunk c;
+            c.first = static_cast<uint32_t>(m->triangles.size());
+            for (int zi = cz; zi < zEnd; ++zi)
+                for (int xi = cx; xi < xEnd; ++xi) {
+                    uint32_t a = zi * row + xi;
+                    m->triangles.insert(m->triangles.end(), {a, a + row, a + row + 1, a, a + row + 1, a + 1});
+                }
+            c.count = static_cast<uint32_t>(m->triangles.size()) - c.first;
+            if (!chunks) continue;
+            c.lo = c.hi = m->vertices[cz * row + cx];
+            for (int zi = cz; zi <= zEnd; ++zi)
+                for (int xi = cx; xi <= xEnd; ++xi) {
+                    const Vector3& v = m->vertices[zi * row + xi];
+                    c.lo = Vector3::Min(c.lo, v);
+                    c.hi = Vector3::Max(c.hi, v);
+                }
+            chunks->push_back(c);
         }
     m->RecalculateBounds();
     m->MarkModified();
     return m;
+}
+
+std::vector<float> TerrainStepErrors(const TerrainData& d) {
+    const int res = std::max(d.heightmapResolution(), 2);
+    const float scale = d.size().y;
+    std::vector<float> errors{0.0f};
+    for (int step = 2; step <= kTerrainMaxStep; step *= 2) {
+        float worst = errors.back();
+        // Every sample against the triangle of the coarse cell it falls in (cells split along
+        // the diagonal from their low corner to their high corner, as the mesh is).
+        for (int z0 = 0; z0 < res - 1; z0 += step)
+            for (int x0 = 0; x0 < res - 1; x0 += step) {
+                const int z1 = std::min(z0 + step, res - 1), x1 = std::min(x0 + step, res - 1);
+                const float h00 = d.GetHeight(x0, z0), h10 = d.GetHeight(x1, z0), h01 = d.GetHeight(x0, z1), h11 = d.GetHeight(x1, z1);
+                for (int z = z0; z <= z1; ++z)
+                    for (int x = x0; x <= x1; ++x) {
+                        const float u = static_cast<float>(x - x0) / static_cast<float>(x1 - x0);
+                        const float v = static_cast<float>(z - z0) / static_cast<float>(z1 - z0);
+                        const float h = v >= u ? h00 + (h11 - h01) * u + (h01 - h00) * v : h00 + (h10 - h00) * u + (h11 - h10) * v;
+                        worst = std::max(worst, std::fabs(h - d.GetHeight(x, z)) * scale);
+                    }
+            }
+        errors.push_back(worst);
+    }
+    return errors;
 }
 
 }  // namespace engine
