@@ -126,6 +126,10 @@ BENCHMARK_CAPTURE(Frames, q1, "Showcase", 1, true)->Name("Showcase/ours_q1")->Un
 BENCHMARK_CAPTURE(Frames, q1b, "Showcase", 1, false)->Name("Showcase/baseline_q1")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(Frames, q2, "Showcase", 2, true)->Name("Showcase/ours_q2")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(Frames, q2b, "Showcase", 2, false)->Name("Showcase/baseline_q2")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Frames, t0, "TerrainViewer", 0, true)->Name("TerrainViewer/ours_q0")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Frames, t0b, "TerrainViewer", 0, false)->Name("TerrainViewer/baseline_q0")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Frames, t1, "TerrainViewer", 1, true)->Name("TerrainViewer/ours_q1")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(Frames, t1b, "TerrainViewer", 1, false)->Name("TerrainViewer/baseline_q1")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(Frames, t2, "TerrainViewer", 2, true)->Name("TerrainViewer/ours_q2")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(Frames, t2b, "TerrainViewer", 2, false)->Name("TerrainViewer/baseline_q2")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
