@@ -131,12 +131,6 @@ namespace {
 // every lane computes exactly the bits of that expression.
 typedef float Lanes4 __attribute__((vector_size(16)));
 typedef int Ints4 __attribute__((vector_size(16)));
-// A NoiseSample as the x86-64 calling convention returns it: (value, dx) and (dy, dz), each in a
-// register of its own. GCC builds this one in registers (a NoiseSample goes through memory).
-typedef float Lanes2 __attribute__((vector_size(8)));
-struct SampleHalves {
-    Lanes2 valueDx, dyDz;
-};
 
 // gradients3D padded to four lanes; the fourth lane is replaced by the corner value.
 alignas(16) constexpr float kGradients3D4[16][4] = {
@@ -206,15 +200,8 @@ const float (*NoiseGenerator::PaddedGradients3D())[4] { return kGradients3D4; }
 #define TARNWELL_HOT_CLONES
 #endif
 
-}  // namespace Tarnwell
-
-// The body of Perlin3D on plain floats. GCC keeps a Vector3 argument and a NoiseSample result in
-// stack slots (stores and reloads on the way in and out of every call); Perlin3D below passes the
-// registers straight through where it can, and this result is already in NoiseSample's registers.
-extern "C" __attribute__((visibility("hidden"))) TARNWELL_HOT_CLONES Tarnwell::SampleHalves
-TarnwellPerlin3DLanes(float px, float py, float pz, float frequency) {
-    using namespace Tarnwell;
-    const float X = px * frequency, Y = py * frequency, Z = pz * frequency;
+TARNWELL_HOT_CLONES NoiseSample NoiseGenerator::Perlin3D(Vector3 point, float frequency) {
+    const float X = point.x * frequency, Y = point.y * frequency, Z = point.z * frequency;
     // floor converted to the 32-bit lattice coordinate; the fraction is taken before masking
     const int xi = FloorToInt(X), yi = FloorToInt(Y), zi = FloorToInt(Z);
     // Unsigned lattice indices (all in 0..511): no sign extension before each table load.
@@ -222,7 +209,7 @@ TarnwellPerlin3DLanes(float px, float py, float pz, float frequency) {
     const unsigned k0 = static_cast<unsigned>(zi) & 255u;
     const float tx0 = X - static_cast<float>(xi), ty0 = Y - static_cast<float>(yi), tz0 = Z - static_cast<float>(zi);
     const float tx1 = tx0 - 1.0f, ty1 = ty0 - 1.0f, tz1 = tz0 - 1.0f;
-    auto hashAt = [](unsigned index) { return static_cast<unsigned>(NoiseGenerator::hash[index]); };
+    auto hashAt = [](unsigned index) { return static_cast<unsigned>(hash[index]); };
     const unsigned h0 = hashAt(i0), h1 = hashAt(i0 + 1);
     // hXZ + j0 as byte offsets of the gradient rows of hash[hXZ + j0] (and, 16 bytes on, of j0 + 1)
     const unsigned* rowOf = kHashRowOffsets.offset;
@@ -261,46 +248,11 @@ TarnwellPerlin3DLanes(float px, float py, float pz, float frequency) {
     const Lanes4 S2 = __builtin_shuffle(sm, Ints4{2, 1, 2, 2});      // w, v, w
     const Lanes4 Dd = __builtin_shuffle(sd, Ints4{0, 2, 1, 1});      // du, dw, dv
     const Lanes4 out = (R + Dd * (P + Q * S1 + (Rc + S * S1) * S2)) * frequency;
-    return SampleHalves{Lanes2{R[3], out[0]}, Lanes2{out[1], out[2]}};
-}
-
-namespace Tarnwell {
-
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
-// System V x86-64: the point arrives as (x, y) in xmm0 and z in xmm1, the frequency in xmm2; the
-// four floats go out in xmm0 to xmm3, and the result comes back as a NoiseSample would. Written
-// out in full (a naked function still spills a Vector3 argument first); a mismatch of the
-// mangled name fails the link.
-#if defined(__CET__)
-#define TARNWELL_ENDBR "endbr64\n\t"
-#else
-#define TARNWELL_ENDBR
-#endif
-__asm__(".pushsection .text\n\t"
-        ".p2align 4\n\t"
-        ".globl _ZN8Tarnwell14NoiseGenerator8Perlin3DEN6engine7Vector3Ef\n\t"
-        ".type _ZN8Tarnwell14NoiseGenerator8Perlin3DEN6engine7Vector3Ef, @function\n"
-        "_ZN8Tarnwell14NoiseGenerator8Perlin3DEN6engine7Vector3Ef:\n\t"
-        ".cfi_startproc\n\t"
-        TARNWELL_ENDBR
-        "movaps %xmm2, %xmm3\n\t"
-        "movaps %xmm1, %xmm2\n\t"
-        "pshufd $0x55, %xmm0, %xmm1\n\t"
-        "jmp TarnwellPerlin3DLanes@PLT\n\t"
-        ".cfi_endproc\n\t"
-        ".size _ZN8Tarnwell14NoiseGenerator8Perlin3DEN6engine7Vector3Ef, "
-        ".-_ZN8Tarnwell14NoiseGenerator8Perlin3DEN6engine7Vector3Ef\n\t"
-        ".popsection\n\t");
-#undef TARNWELL_ENDBR
-#else
-NoiseSample NoiseGenerator::Perlin3D(Vector3 point, float frequency) {
-    const SampleHalves r = TarnwellPerlin3DLanes(point.x, point.y, point.z, frequency);
     NoiseSample s;
-    s.value = r.valueDx[0];
-    s.derivative = {r.valueDx[1], r.dyDz[0], r.dyDz[1]};
+    s.value = R[3];
+    s.derivative = {out[0], out[1], out[2]};
     return s;
 }
-#endif
 
 NoiseSample NoiseGenerator::SimplexValue2DPart(Vector3 point, int c1, int c2) {
     const float t = static_cast<float>(c1 + c2) * squaresToTriangles;
