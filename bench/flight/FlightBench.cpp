@@ -279,12 +279,13 @@ BENCHMARK(FlockStep)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMil
 namespace {
 // One kind alone (guided = 1, physics only = 0), for profiling either side of the pair above.
 void FlockOne(benchmark::State& state) {
-    FlockRun r;
-    for (auto _ : state) r = RunFlock(static_cast<int>(state.range(0)), state.range(1) != 0, 100);
-    state.counters["ns_per_step"] = r.nsPerStep;
+    for (auto _ : state) {
+        const FlockRun r = RunFlock(static_cast<int>(state.range(0)), state.range(1) != 0, 100);
+        state.SetIterationTime(r.nsPerStep * 1e-9);  // the row's time is one step's
+    }
 }
 }  // namespace
-BENCHMARK(FlockOne)->ArgsProduct({{1000, 10000}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(FlockOne)->ArgsProduct({{1000, 10000}, {0, 1}})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
 
