@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "engine/app/SceneManager.h"
 #include "engine/core/Core.h"
@@ -120,23 +121,20 @@ BENCHMARK_CAPTURE(Submit, Showcase_ours, "Showcase", true)->Name("Submit/ours_Sh
 BENCHMARK_CAPTURE(Submit, Showcase_base, "Showcase", false)->Name("Submit/baseline_Showcase")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(Submit, Terrain_ours, "TerrainViewer", true)->Name("Submit/ours_TerrainViewer")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(Submit, Terrain_base, "TerrainViewer", false)->Name("Submit/baseline_TerrainViewer")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Frames, q0, "Showcase", 0, true)->Name("Showcase/ours_q0")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Frames, q0b, "Showcase", 0, false)->Name("Showcase/baseline_q0")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Frames, q1, "Showcase", 1, true)->Name("Showcase/ours_q1")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Frames, q1b, "Showcase", 1, false)->Name("Showcase/baseline_q1")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Frames, q2, "Showcase", 2, true)->Name("Showcase/ours_q2")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Frames, q2b, "Showcase", 2, false)->Name("Showcase/baseline_q2")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Frames, t0, "TerrainViewer", 0, true)->Name("TerrainViewer/ours_q0")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Frames, t0b, "TerrainViewer", 0, false)->Name("TerrainViewer/baseline_q0")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Frames, t1, "TerrainViewer", 1, true)->Name("TerrainViewer/ours_q1")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Frames, t1b, "TerrainViewer", 1, false)->Name("TerrainViewer/baseline_q1")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Frames, t2, "TerrainViewer", 2, true)->Name("TerrainViewer/ours_q2")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Frames, t2b, "TerrainViewer", 2, false)->Name("TerrainViewer/baseline_q2")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     engine::Debug::SetConsoleLevel("warning");
+    // Frames per second of each scene at each quality level, ours then the baseline.
+    for (const char* scene : {"Showcase", "TerrainViewer"})
+        for (int quality = 0; quality <= 2; ++quality)
+            for (bool instancing : {true, false})
+                benchmark::RegisterBenchmark((std::string(scene) + (instancing ? "/ours_q" : "/baseline_q") +
+                                              std::to_string(quality)).c_str(),
+                                             Frames, scene, quality, instancing)
+                    ->Unit(benchmark::kMillisecond)
+                    ->MinTime(2.0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
