@@ -25,11 +25,15 @@ std::string Signed(int v) { return v > 0 ? "+" + std::to_string(v) : v < 0 ? std
 
 Landweave::~Landweave() {
     // Workers of this component read its settings; none may outlive it (also when the engine
-    // goes away without destroy callbacks). A copy that never ran any leaves them alone.
-    if (startedWorkers_) {
-        AbortWorkers();
-        JoinWorkers();
-    }
+    // goes away without destroy callbacks).
+    ReleaseWorkers();
+}
+
+void Landweave::ReleaseWorkers() {
+    if (workersOwner_ != this) return;
+    AbortWorkers();
+    JoinWorkers();
+    workersOwner_ = nullptr;
 }
 
 std::string Landweave::TileName(int gridX, int gridZ) {
@@ -320,16 +324,12 @@ void Landweave::StopUpdate() {
 }
 
 void Landweave::OnApplicationQuit() {
-    AbortWorkers();
+    if (workersOwner_ == this) AbortWorkers();
     _stopwatch.Stop();
     _updateStatus = 1.0f;
 }
 
-void Landweave::OnDestroy() {
-    if (!startedWorkers_) return;
-    AbortWorkers();
-    JoinWorkers();
-}
+void Landweave::OnDestroy() { ReleaseWorkers(); }
 
 float Landweave::DistanceFromTileCenter(const Tile& tile, Vector3 point) const {
     Vector3 t{};

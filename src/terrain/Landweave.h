@@ -244,7 +244,11 @@ private:
     static void JoinWorkers();
     engine::Transform* FindChild(const char* name) const;
 
-    bool startedWorkers_ = false;  // this instance has run pipeline workers (copies never have)
+    // The workers are shared by every instance: the one whose pass last started them is the only
+    // one that stops them on its way out (a copy or an earlier, destroyed instance must not abort
+    // the stage another instance is running).
+    static inline const Landweave* workersOwner_ = nullptr;
+    void ReleaseWorkers();
     static inline engine::WaitForEndOfFrame _endOfFrame{};
     static inline engine::WaitForFixedUpdate _fixedUpdate{};
 };

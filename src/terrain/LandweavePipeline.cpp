@@ -315,7 +315,7 @@ Routine Landweave::UpdatePass() {
 
 Routine Landweave::ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassBuffers> buffers, Vector3 playerPosition) {
     tile->updateStatus = TileUpdateStatus::UpdateInProgress;
-    startedWorkers_ = true;
+    workersOwner_ = this;
 
     // Objects placed on this tile by earlier passes go back to the tile's pool.
     std::vector<engine::Ref<engine::Transform>> children;

@@ -132,6 +132,25 @@ TEST_F(PipelineTest, TileContentIsTheSampledGroundAtEveryStride) {
     }
 }
 
+// The stage workers are shared by every instance: destroying one whose passes are over must not
+// stop the stage another instance has running (its tile would keep the zeros of an aborted stage).
+TEST_F(PipelineTest, DestroyingAnotherInstanceLeavesTheRunningStageAlone) {
+    Landweave* first = Build();
+    RunPass(*first);
+    Landweave* second = Build();
+    RunPass(*second);
+    std::atomic<bool> release{false}, sawAbort{false};
+    Landweave::_heightmapThread.Start([&](const std::atomic<bool>& abort) {
+        while (!release.load() && !abort.load()) std::this_thread::yield();
+        sawAbort = abort.load();
+    });
+    engine::DestroyImmediate(first->gameObject());
+    release = true;
+    Landweave::_heightmapThread.Join();
+    EXPECT_FALSE(sawAbort);
+    ASSERT_TRUE(AllIdle(*second));
+}
+
 TEST_F(PipelineTest, GrassRoundsHalvesToEvenAndSlopeLayersShareOneWeight) {
     Landweave* lw = Build([](Landweave& l) {
         l.splatTexturesHeightness = {Texture(0, 1)};  // weight 1 wherever the slope layer is 0
