@@ -220,6 +220,9 @@ public:
         engine::LargeArray<TerrainSample> terrainSamples;  ///< [z * n + x]
         engine::LargeArray<float> heightmap;               ///< [z * h + x]
         engine::LargeArray<float> splatmap;                ///< [(z * a + x) * layers + layer]
+        /// Tiles of the pass whose height grids and texture weights are still to be made: the
+        /// first heights stage makes them all ahead, at once (see UpdateTiles_HeightmapThread).
+        int freshHeightmaps = 0, freshSplatmaps = 0;
     };
     static void UpdateTiles_TerrainSamplesThread(PassBuffers& buffers, engine::Vector3 tilePosition,
                                                  const std::atomic<bool>& abort);

@@ -29,9 +29,9 @@ namespace {
 // cannot see the synchronisation inside the prebuilt oneTBB scheduler, so sanitizer builds split
 // the rows over plain threads instead (the same rows, the same results).
 template <class F>
-void ForRows(int count, F&& rows) {
+void ForRows(int count, F&& rows, int grain = 4) {
     const int threads = Landweave::workerConcurrency;
-    if (threads == 1 || count < 16) {
+    if (threads == 1 || count < 4 * grain) {
         rows(0, count);
         return;
     }
@@ -42,7 +42,7 @@ void ForRows(int count, F&& rows) {
     const int n = threads > 0 ? threads : defaultThreads;
     std::atomic<int> next{0};
     auto work = [&] {
-        for (int r = next.fetch_add(4); r < count; r = next.fetch_add(4)) rows(r, std::min(r + 4, count));
+        for (int r = next.fetch_add(grain); r < count; r = next.fetch_add(grain)) rows(r, std::min(r + grain, count));
     };
     std::vector<std::thread> pool;
     for (int i = 1; i < n; i++) pool.emplace_back(work);
@@ -57,7 +57,7 @@ void ForRows(int count, F&& rows) {
         arenaThreads = threads;
     }
     arena->execute([&] {
-        tbb::parallel_for(tbb::blocked_range<int>(0, count, 4),
+        tbb::parallel_for(tbb::blocked_range<int>(0, count, grain),
                           [&](const tbb::blocked_range<int>& r) { rows(r.begin(), r.end()); });
     });
 #endif
@@ -116,7 +116,24 @@ void Landweave::UpdateTiles_TerrainSamplesThread(PassBuffers& b, Vector3 tilePos
     ClearIfAborted(b.terrainSamples, abort);
 }
 
+namespace {
+// The height grids and texture weights of the pass's new tiles, made ahead in one go. Fresh
+// memory costs more to fault in than the stages take to fill it, and it costs least as a few
+// huge pages faulted on all pool threads at once; the stages, one tile at a time, would instead
+// fault their one tile's grids page by page as their rows first write them.
+void StockTileGrids(Landweave::PassBuffers& b) {
+    const size_t heights = static_cast<size_t>(b.h) * b.h * sizeof(float);
+    const size_t weights = static_cast<size_t>(b.a) * b.a * b.layers * sizeof(float);
+    engine::LargeArrayStock stock({{heights, static_cast<size_t>(b.freshHeightmaps)},
+                                   {weights, b.layers > 0 ? static_cast<size_t>(b.freshSplatmaps) : 0}});
+    ForRows(static_cast<int>(stock.spans()), [&](int s0, int s1) { stock.FaultIn(s0, s1); }, 1);
+    stock.Commit();
+    b.freshHeightmaps = b.freshSplatmaps = 0;
+}
+}  // namespace
+
 void Landweave::UpdateTiles_HeightmapThread(PassBuffers& b, const std::atomic<bool>& abort) {
+    if (b.freshHeightmaps > 0 || b.freshSplatmaps > 0) StockTileGrids(b);
     const int k = (b.n - 1) / (b.h - 1);
     const float inv = 1.0f / _heightmapMaxHeight;
     // The buffer is handed to the terrain data by exchange (see ProcessTile), so it comes back
@@ -147,28 +164,22 @@ void Landweave::UpdateTiles_AlphamapThread(PassBuffers& b, const std::atomic<boo
     const std::vector<engine::Keyframe> slopeCurve =
         slopes > 0 ? splatTexturesSteepness[0].blendCurve.Keys() : std::vector<engine::Keyframe>{};
     ForRows(a, [&](int r0, int r1) {
-        // A row at a time: the curves are evaluated over whole rows (SIMD), then interleaved
-        // into the cells' layers.
-        std::vector<float> relative(a), steepness(a), c(a), w(a);
+        // A row at a time: the curves are evaluated over whole rows (SIMD), then each cell's
+        // layers are written side by side in one pass over the row.
+        std::vector<float> relative(a), steepness(a), c(slopes > 0 ? a : 0), w(static_cast<size_t>(a) * heights);
+        std::vector<const float*> rows(heights);
+        for (int t = 0; t < heights; t++) rows[t] = w.data() + static_cast<size_t>(t) * a;
         for (int z = r0; z < r1; z++) {
             if (abort.load(std::memory_order_relaxed)) return;
-            const TerrainSample* samples = b.terrainSamples.data() + static_cast<size_t>(z * k) * b.n;
-            for (int x = 0; x < a; x++) {
-                relative[x] = samples[x * k].height / maxHeight;
-                steepness[x] = samples[x * k].steepness;
-            }
+            GatherHeightAndSlope(b.terrainSamples.data() + static_cast<size_t>(z * k) * b.n, static_cast<size_t>(k),
+                                 static_cast<size_t>(a), maxHeight, relative.data(), steepness.data());
             if (slopes > 0)
                 EvaluateCurveBatch(slopeCurve.data(), slopeCurve.size(), steepness.data(), static_cast<size_t>(a), c.data());
-            else
-                std::fill(c.begin(), c.end(), 0.0f);
-            float* cells = b.splatmap.data() + static_cast<size_t>(z) * a * layers;
-            for (int t = 0; t < heights; t++) {
+            for (int t = 0; t < heights; t++)
                 EvaluateCurveBatch(heightCurves[t].data(), heightCurves[t].size(), relative.data(), static_cast<size_t>(a),
-                                   w.data());
-                for (int x = 0; x < a; x++) cells[static_cast<size_t>(x) * layers + t] = (1.0f - c[x]) * w[x];
-            }
-            for (int m = 0; m < slopes; m++)
-                for (int x = 0; x < a; x++) cells[static_cast<size_t>(x) * layers + heights + m] = c[x];
+                                   w.data() + static_cast<size_t>(t) * a);
+            InterleaveTextureWeights(rows.data(), heights, slopes > 0 ? c.data() : nullptr, slopes, static_cast<size_t>(a),
+                                     b.splatmap.data() + static_cast<size_t>(z) * a * layers);
         }
     });
     ClearIfAborted(b.splatmap, abort);
@@ -277,6 +288,11 @@ Routine Landweave::UpdatePass() {
     buffers->a = alphamapResolution.resolutionInt();
     buffers->n = std::max(buffers->h, buffers->a);
     buffers->layers = static_cast<int>(splatTexturesHeightness.size() + splatTexturesSteepness.size());
+    for (const auto& t : tileList) {
+        if (t->updateStatus != TileUpdateStatus::UpdateNeeded || !t->gameObject || !t->terrainData) continue;
+        buffers->freshHeightmaps += t->terrainData->heightsUntouched();
+        buffers->freshSplatmaps += t->terrainData->alphamapsUntouched();
+    }
     // The arrays themselves (some megabytes) are sized by the first worker that writes each
     // of them, so that their allocation and first touch stay off the main thread.
     const Vector3 playerPosition = player ? player->position() : Vector3{};

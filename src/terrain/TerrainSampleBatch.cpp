@@ -170,6 +170,55 @@ void CurveImpl(const engine::Keyframe* k, size_t n, const float* time, size_t co
     }
 }
 
+// relative[i] = height / maxHeight and steepness[i] of every stride-th sample: the two fields
+// are gathered one by one (they are a struct apart), the division runs on whole vectors.
+void HeightAndSlopeImpl(const TerrainSample* samples, size_t stride, size_t count, float maxHeight, float* relative,
+                        float* steepness) {
+    for (size_t i = 0; i < count; i++) {
+        relative[i] = samples[i * stride].height;
+        steepness[i] = samples[i * stride].steepness;
+    }
+    const hn::ScalableTag<float> d;
+    const size_t N = hn::Lanes(d);
+    const auto mh = hn::Set(d, maxHeight);
+    size_t i = 0;
+    for (; i + N <= count; i += N) hn::StoreU(hn::LoadU(d, relative + i) / mh, d, relative + i);
+    for (; i < count; i++) relative[i] = relative[i] / maxHeight;
+}
+
+// The layers of a cell side by side. Two to four layers (the usual sets) go out through
+// interleaving stores; the same products one at a time for any other count and for the tail.
+void InterleaveImpl(const float* const* heightWeights, int heights, const float* slope, int slopes, size_t count,
+                    float* cells) {
+    const int layers = heights + slopes;
+    const hn::ScalableTag<float> d;
+    const size_t N = hn::Lanes(d);
+    size_t i = 0;
+    if (layers >= 2 && layers <= 4) {
+        const auto one = hn::Set(d, 1.0f);
+        hn::Vec<decltype(d)> v[4] = {hn::Zero(d), hn::Zero(d), hn::Zero(d), hn::Zero(d)};
+        for (; i + N <= count; i += N) {
+            const auto c = slope ? hn::LoadU(d, slope + i) : hn::Zero(d);
+            const auto keep = one - c;
+            for (int t = 0; t < heights; t++) v[t] = keep * hn::LoadU(d, heightWeights[t] + i);
+            for (int m = heights; m < layers; m++) v[m] = c;
+            float* o = cells + i * static_cast<size_t>(layers);
+            if (layers == 2)
+                hn::StoreInterleaved2(v[0], v[1], d, o);
+            else if (layers == 3)
+                hn::StoreInterleaved3(v[0], v[1], v[2], d, o);
+            else
+                hn::StoreInterleaved4(v[0], v[1], v[2], v[3], d, o);
+        }
+    }
+    for (; i < count; i++) {
+        const float c = slope ? slope[i] : 0.0f;
+        float* o = cells + i * static_cast<size_t>(layers);
+        for (int t = 0; t < heights; t++) o[t] = (1.0f - c) * heightWeights[t][i];
+        for (int m = heights; m < layers; m++) o[m] = c;
+    }
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace Tarnwell
 HWY_AFTER_NAMESPACE();
@@ -187,6 +236,20 @@ HWY_EXPORT(CurveImpl);
 
 void EvaluateCurveBatch(const engine::Keyframe* keys, size_t keyCount, const float* time, size_t count, float* out) {
     HWY_DYNAMIC_DISPATCH(CurveImpl)(keys, keyCount, time, count, out);
+}
+
+HWY_EXPORT(HeightAndSlopeImpl);
+
+void GatherHeightAndSlope(const TerrainSample* samples, size_t stride, size_t count, float maxHeight, float* relative,
+                          float* steepness) {
+    HWY_DYNAMIC_DISPATCH(HeightAndSlopeImpl)(samples, stride, count, maxHeight, relative, steepness);
+}
+
+HWY_EXPORT(InterleaveImpl);
+
+void InterleaveTextureWeights(const float* const* heightWeights, int heights, const float* slope, int slopes, size_t count,
+                              float* cells) {
+    HWY_DYNAMIC_DISPATCH(InterleaveImpl)(heightWeights, heights, slope, slopes, count, cells);
 }
 }  // namespace Tarnwell
 #endif

@@ -36,4 +36,15 @@ void FinishTerrainSamplesBatch(const float* value, const float* dx, const float*
 /// forms do) and the same Hermite arithmetic, so each value is AnimationCurve::Evaluate's.
 void EvaluateCurveBatch(const engine::Keyframe* keys, size_t keyCount, const float* time, size_t count, float* out);
 
+/// relative[i] = samples[i * stride].height / maxHeight and steepness[i] = its steepness, for
+/// i < count: the inputs of the texture weights for one row of cells.
+void GatherHeightAndSlope(const TerrainSample* samples, size_t stride, size_t count, float maxHeight, float* relative,
+                          float* steepness);
+
+/// The texture weights of `count` cells, each cell's heights + slopes layers side by side:
+/// cells[i * layers + t] = (1 - slope[i]) * heightWeights[t][i] for the height layers t <
+/// heights, then slope[i] for each slope layer. A null `slope` is 0 everywhere.
+void InterleaveTextureWeights(const float* const* heightWeights, int heights, const float* slope, int slopes, size_t count,
+                              float* cells);
+
 }  // namespace Tarnwell

@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -31,6 +33,37 @@ size_t LargeArrayPoolBytes();
 /// Returns the kept blocks to the system (for example when no terrain is left to reuse them).
 void ReleaseLargeArrayPool();
 constexpr size_t kLargeArrayPoolLimit = size_t{256} << 20;
+
+/// Fresh blocks made ahead for the pool, for a caller that knows which grids it is about to
+/// fill (a pass over new terrain tiles). The missing blocks (those the pool lacks, as far as its
+/// bound allows) are carved from one new mapping aligned to 2 MiB and offered to the system's
+/// huge pages, so the whole stock costs one fault per 2 MiB instead of one per 4 KiB, and its
+/// spans can be faulted in on several threads at once (FaultIn on disjoint ranges). Commit hands
+/// the blocks to the pool, where LargeArray's next requests of those sizes find them; a stock
+/// never committed is unmapped. Each carved block starts on a page of its own, so the pool and
+/// ReleaseLargeArrayPool treat it as any other mapping.
+class LargeArrayStock {
+public:
+    /// `wanted`: (bytes, count) pairs, every size at least one large block.
+    explicit LargeArrayStock(std::initializer_list<std::pair<size_t, size_t>> wanted);
+    LargeArrayStock(const LargeArrayStock&) = delete;
+    LargeArrayStock& operator=(const LargeArrayStock&) = delete;
+    ~LargeArrayStock();
+    static constexpr size_t kSpanBytes = size_t{2} << 20;
+    /// Number of 2 MiB spans of the mapping (0 when nothing was missing).
+    size_t spans() const { return spans_; }
+    /// Blocks carved (not yet committed).
+    size_t blocks() const { return blocks_.size(); }
+    /// Faults in spans [first, last) for writing; safe on disjoint ranges from several threads.
+    void FaultIn(size_t first, size_t last);
+    /// Gives the blocks to the pool (those beyond its bound are unmapped).
+    void Commit();
+
+private:
+    char* base_ = nullptr;
+    size_t bytes_ = 0, spans_ = 0;
+    std::vector<std::pair<size_t, void*>> blocks_;
+};
 
 /// A resizable array of trivially copyable values for large grids. Unlike std::vector it does
 /// not write the new elements of a fresh block: a fresh block comes zeroed (a new mapping is

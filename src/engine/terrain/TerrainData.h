@@ -114,6 +114,8 @@ public:
     // ---- texture weights ([z][x][layer]) ----
     /// All weights (a fresh map is materialised, all weight on layer 0, on first call).
     const LargeArray<float>& alphamaps() const;
+    /// True while no map has been stored or materialised since the layers or resolution were set.
+    bool alphamapsUntouched() const { return alphamaps_.empty(); }
     float GetAlphamap(int x, int z, int layer) const;
     /// Writes a width × height × layers block; `layers` must equal alphamapLayers() (else the
     /// call logs an error and changes nothing).
