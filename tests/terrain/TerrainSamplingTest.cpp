@@ -151,3 +151,56 @@ TEST_F(SamplingTest, RowFinishingMatchesTheSingleSampleBitForBit) {
     // The polynomial arc cosine stays within a millionth of a radian of the library's.
     for (float x = -1.0f; x <= 1.0f; x += 0.001f) ASSERT_NEAR(SlopeAcos(x), std::acos(x), 1e-6f) << x;
 }
+
+// The texture-weight row kernels against the per-cell arithmetic they replace, for every layer
+// count with and without slope layers, and row lengths that end in a partial vector.
+TEST(TextureWeightRows, MatchThePerCellFormBitForBit) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-0.25f, 1.25f), steep(0.0f, 90.0f);
+    const size_t lengths[] = {1, 7, 33, 513};
+    const struct {
+        int heights, slopes;
+    } sets[] = {{1, 0}, {0, 1}, {2, 0}, {1, 1}, {3, 0}, {2, 1}, {4, 0}, {3, 1}, {2, 2}, {4, 1}, {3, 3}};
+    for (size_t count : lengths)
+        for (const auto& set : sets) {
+            SCOPED_TRACE(testing::Message() << count << " cells, " << set.heights << " + " << set.slopes << " layers");
+            const int layers = set.heights + set.slopes;
+            std::vector<std::vector<float>> w(set.heights, std::vector<float>(count));
+            std::vector<const float*> rows;
+            for (auto& r : w) {
+                for (float& x : r) x = u(rng);
+                rows.push_back(r.data());
+            }
+            std::vector<float> c(count);
+            for (float& x : c) x = u(rng);
+            const float* slope = set.slopes > 0 ? c.data() : nullptr;
+            std::vector<float> cells(count * layers + 1, -7.0f);  // one past the end stays untouched
+            InterleaveTextureWeights(rows.data(), set.heights, slope, set.slopes, count, cells.data());
+            for (size_t i = 0; i < count; i++) {
+                const float ci = slope ? c[i] : 0.0f;
+                for (int t = 0; t < set.heights; t++) {
+                    const float expected = (1.0f - ci) * w[t][i];
+                    ASSERT_EQ(std::memcmp(&cells[i * layers + t], &expected, 4), 0) << "cell " << i << " layer " << t;
+                }
+                for (int m = set.heights; m < layers; m++) ASSERT_EQ(cells[i * layers + m], ci) << "cell " << i;
+            }
+            EXPECT_EQ(cells[count * layers], -7.0f);
+        }
+
+    // The inputs of a row, every stride-th sample.
+    std::vector<TerrainSample> samples(1031);
+    for (auto& s : samples) {
+        s.height = u(rng) * 300.0f;
+        s.steepness = steep(rng);
+    }
+    for (size_t stride : {size_t{1}, size_t{2}, size_t{4}}) {
+        const size_t count = (samples.size() - 1) / stride + 1;
+        std::vector<float> relative(count), steepness(count);
+        GatherHeightAndSlope(samples.data(), stride, count, 287.5f, relative.data(), steepness.data());
+        for (size_t i = 0; i < count; i++) {
+            const float expected = samples[i * stride].height / 287.5f;
+            ASSERT_EQ(std::memcmp(&relative[i], &expected, 4), 0) << stride << " " << i;
+            ASSERT_EQ(steepness[i], samples[i * stride].steepness) << stride << " " << i;
+        }
+    }
+}

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "engine/terrain/Terrain.h"
 #include "engine/terrain/TerrainCollider.h"
 #include "support/EngineFixture.h"
@@ -145,6 +149,55 @@ TEST(LargeArray, ReusedBlocksAreClearedUnlessTakenForOverwrite) {
     ReleaseLargeArrayPool();
     EXPECT_EQ(LargeArrayPoolBytes(), 0u);
 }
+
+#if defined(__linux__)
+// A stock made ahead fills the pool with zeroed, disjoint, page-aligned blocks that arrays of
+// those sizes then take; what the pool already holds, smaller blocks (heap), and what its bound
+// leaves no room for are not made.
+TEST(LargeArray, StockedBlocksAreTakenByArraysOfTheirSize) {
+    ReleaseLargeArrayPool();
+    const size_t small = (size_t{1} << 18) + 3, big = 3 * (size_t{1} << 18) + 1;  // in floats: 1 MB and 3 MB, and a bit
+    {
+        LargeArrayStock stock({{small * sizeof(float), 3}, {big * sizeof(float), 2}, {1000, 4}});
+        ASSERT_EQ(stock.blocks(), 5u);
+        EXPECT_GE(stock.spans() * LargeArrayStock::kSpanBytes, (3 * small + 2 * big) * sizeof(float));
+        EXPECT_EQ(LargeArrayPoolBytes(), 0u);  // not the pool's until committed
+        stock.FaultIn(0, 2);
+        stock.FaultIn(2, stock.spans() + 5);  // clipped to the mapping
+        stock.Commit();
+        EXPECT_EQ(stock.blocks(), 0u);
+    }
+    EXPECT_EQ(LargeArrayPoolBytes(), (3 * small + 2 * big) * sizeof(float));
+    {
+        std::vector<LargeArray<float>> arrays(5);
+        for (size_t i = 0; i < arrays.size(); i++) arrays[i].resize_for_overwrite(i < 3 ? small : big);
+        EXPECT_EQ(LargeArrayPoolBytes(), 0u);
+        for (size_t i = 0; i < arrays.size(); i++) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(arrays[i].data()) % 4096, 0u) << i;
+            EXPECT_TRUE(std::all_of(arrays[i].begin(), arrays[i].end(), [](float v) { return v == 0.0f; })) << i;
+            std::fill(arrays[i].begin(), arrays[i].end(), static_cast<float>(i + 1));
+        }
+        for (size_t i = 0; i < arrays.size(); i++)
+            EXPECT_TRUE(std::all_of(arrays[i].begin(), arrays[i].end(), [&](float v) { return v == static_cast<float>(i + 1); }))
+                << "block " << i << " overlaps another";
+    }
+    {
+        LargeArrayStock again({{small * sizeof(float), 3}, {big * sizeof(float), 1}});
+        EXPECT_EQ(again.blocks(), 0u);
+        EXPECT_EQ(again.spans(), 0u);
+        again.Commit();
+    }
+    {
+        const size_t bytes = big * sizeof(float);
+        LargeArrayStock bounded({{bytes, kLargeArrayPoolLimit / bytes + 10}});
+        EXPECT_GT(bounded.blocks(), 0u);
+        EXPECT_LE(LargeArrayPoolBytes() + bounded.blocks() * bytes, kLargeArrayPoolLimit);
+    }  // never committed: unmapped, the pool as it was
+    EXPECT_EQ(LargeArrayPoolBytes(), (3 * small + 2 * big) * sizeof(float));
+    ReleaseLargeArrayPool();
+    EXPECT_EQ(LargeArrayPoolBytes(), 0u);
+}
+#endif
 
 TEST(TerrainData, GrassLayersPerPrototype) {
     LogCapture log;
