@@ -163,23 +163,19 @@ void Landweave::UpdateTiles_AlphamapThread(PassBuffers& b, const std::atomic<boo
     for (const auto& t : splatTexturesHeightness) heightCurves.push_back(t.blendCurve.Keys());
     const std::vector<engine::Keyframe> slopeCurve =
         slopes > 0 ? splatTexturesSteepness[0].blendCurve.Keys() : std::vector<engine::Keyframe>{};
+    std::vector<CurveKeys> heightKeys;
+    for (const auto& c : heightCurves) heightKeys.push_back({c.data(), c.size()});
+    const CurveKeys slopeKeys{slopeCurve.data(), slopeCurve.size()};
     ForRows(a, [&](int r0, int r1) {
-        // A row at a time: the curves are evaluated over whole rows (SIMD), then each cell's
-        // layers are written side by side in one pass over the row.
-        std::vector<float> relative(a), steepness(a), c(slopes > 0 ? a : 0), w(static_cast<size_t>(a) * heights);
-        std::vector<const float*> rows(heights);
-        for (int t = 0; t < heights; t++) rows[t] = w.data() + static_cast<size_t>(t) * a;
+        // A row at a time: its inputs gathered from the samples, then all layers of each cell
+        // evaluated together and written side by side (SIMD).
+        std::vector<float> relative(a), steepness(a);
         for (int z = r0; z < r1; z++) {
             if (abort.load(std::memory_order_relaxed)) return;
             GatherHeightAndSlope(b.terrainSamples.data() + static_cast<size_t>(z * k) * b.n, static_cast<size_t>(k),
                                  static_cast<size_t>(a), maxHeight, relative.data(), steepness.data());
-            if (slopes > 0)
-                EvaluateCurveBatch(slopeCurve.data(), slopeCurve.size(), steepness.data(), static_cast<size_t>(a), c.data());
-            for (int t = 0; t < heights; t++)
-                EvaluateCurveBatch(heightCurves[t].data(), heightCurves[t].size(), relative.data(), static_cast<size_t>(a),
-                                   w.data() + static_cast<size_t>(t) * a);
-            InterleaveTextureWeights(rows.data(), heights, slopes > 0 ? c.data() : nullptr, slopes, static_cast<size_t>(a),
-                                     b.splatmap.data() + static_cast<size_t>(z) * a * layers);
+            TextureWeightsRow(heightKeys.data(), heights, slopeKeys, slopes, relative.data(), steepness.data(),
+                              static_cast<size_t>(a), b.splatmap.data() + static_cast<size_t>(z) * a * layers);
         }
     });
     ClearIfAborted(b.splatmap, abort);

@@ -112,34 +112,27 @@ void FinishImpl(const float* value, const float* dx, const float* dy, const floa
 // Each lane picks its segment by the same comparisons as the one-point search: with the keys
 // sorted, "not before key j" holds for a prefix of j, so the last segment selected is the one
 // the search stops at. Every lane then runs AnimationCurve::EvaluateSegment's operations in
-// its order; the clamps and the zero-length case are chosen afterwards.
-void CurveImpl(const engine::Keyframe* k, size_t n, const float* time, size_t count, float* out) {
-    if (n < 2) {
-        // One key is its value everywhere (no key: 0). A NaN time would send the one-point
-        // forms past their only key; here it gets the value too.
-        const float v = n == 0 ? 0.0f : k[0].value;
-        for (size_t i = 0; i < count; i++) out[i] = v;
-        return;
-    }
-    const hn::ScalableTag<float> d;
-    const size_t N = hn::Lanes(d);
-    constexpr size_t kMax = HWY_MAX_BYTES / sizeof(float);
-    HWY_ALIGN float in[kMax], res[kMax];
+// its order; the clamps and the zero-length case are chosen afterwards. At least two keys.
+template <class D>
+HWY_INLINE hn::Vec<D> CurveVector(D d, const engine::Keyframe* k, size_t n, hn::Vec<D> x) {
     const auto one = hn::Set(d, 1.0f), two = hn::Set(d, 2.0f), three = hn::Set(d, 3.0f), minusTwo = hn::Set(d, -2.0f);
     const auto zero = hn::Zero(d);
-    const auto firstTime = hn::Set(d, k[0].time), firstValue = hn::Set(d, k[0].value);
-    const auto lastTime = hn::Set(d, k[n - 1].time), lastValue = hn::Set(d, k[n - 1].value);
-    for (size_t i = 0; i < count; i += N) {
-        const size_t lanes = count - i < N ? count - i : N;
-        hn::Vec<decltype(d)> x;
-        if (lanes == N) {
-            x = hn::LoadU(d, time + i);
-        } else {
-            for (size_t j = 0; j < N; j++) in[j] = j < lanes ? time[i + j] : 0.0f;
-            x = hn::Load(d, in);
-        }
-        auto at = firstTime, av = firstValue, ao = hn::Set(d, k[0].outTangent);
-        auto bt = hn::Set(d, k[1].time), bv = hn::Set(d, k[1].value), bi = hn::Set(d, k[1].inTangent);
+    // Neighbouring cells mostly share a segment: that of the first lane, found one key at a
+    // time, serves the whole vector when every lane passes its two bounds (with the keys
+    // sorted, those imply every other comparison of the per-lane selection).
+    size_t s = 0;
+    {
+        const float x0 = hn::GetLane(x);
+        for (size_t j = 1; j + 1 < n; j++)
+            if (!(x0 < k[j].time)) s = j;
+    }
+    const bool shared = (s == 0 || hn::AllTrue(d, hn::Not(x < hn::Set(d, k[s].time)))) &&
+                        (s + 2 >= n || hn::AllTrue(d, x < hn::Set(d, k[s + 1].time)));
+    auto at = hn::Set(d, k[s].time), av = hn::Set(d, k[s].value), ao = hn::Set(d, k[s].outTangent);
+    auto bt = hn::Set(d, k[s + 1].time), bv = hn::Set(d, k[s + 1].value), bi = hn::Set(d, k[s + 1].inTangent);
+    if (!shared) {
+        at = hn::Set(d, k[0].time), av = hn::Set(d, k[0].value), ao = hn::Set(d, k[0].outTangent);
+        bt = hn::Set(d, k[1].time), bv = hn::Set(d, k[1].value), bi = hn::Set(d, k[1].inTangent);
         for (size_t j = 1; j + 1 < n; j++) {
             const auto later = hn::Not(x < hn::Set(d, k[j].time));
             at = hn::IfThenElse(later, hn::Set(d, k[j].time), at);
@@ -149,22 +142,42 @@ void CurveImpl(const engine::Keyframe* k, size_t n, const float* time, size_t co
             bv = hn::IfThenElse(later, hn::Set(d, k[j + 1].value), bv);
             bi = hn::IfThenElse(later, hn::Set(d, k[j + 1].inTangent), bi);
         }
-        const auto dt = bt - at;
-        const auto t = (x - at) / dt;
-        const auto t2 = t * t;
-        const auto t3 = t2 * t;
-        const auto h00 = two * t3 - three * t2 + one;
-        const auto h10 = t3 - two * t2 + t;
-        const auto h01 = minusTwo * t3 + three * t2;
-        const auto h11 = t3 - t2;
-        auto r = h00 * av + h10 * dt * ao + h01 * bv + h11 * dt * bi;
-        r = hn::IfThenElse(dt <= zero, bv, r);
-        r = hn::IfThenElse(x >= lastTime, lastValue, r);
-        r = hn::IfThenElse(x <= firstTime, firstValue, r);
+    }
+    const auto dt = bt - at;
+    const auto t = (x - at) / dt;
+    const auto t2 = t * t;
+    const auto t3 = t2 * t;
+    const auto h00 = two * t3 - three * t2 + one;
+    const auto h10 = t3 - two * t2 + t;
+    const auto h01 = minusTwo * t3 + three * t2;
+    const auto h11 = t3 - t2;
+    auto r = h00 * av + h10 * dt * ao + h01 * bv + h11 * dt * bi;
+    r = hn::IfThenElse(dt <= zero, bv, r);
+    r = hn::IfThenElse(x >= hn::Set(d, k[n - 1].time), hn::Set(d, k[n - 1].value), r);
+    r = hn::IfThenElse(x <= hn::Set(d, k[0].time), hn::Set(d, k[0].value), r);
+    return r;
+}
+
+// One key is its value everywhere (no key: 0). A NaN time would send the one-point forms past
+// their only key; here it gets the value too.
+template <class D>
+HWY_INLINE hn::Vec<D> CurveOrConstant(D d, const engine::Keyframe* k, size_t n, hn::Vec<D> x) {
+    if (n < 2) return hn::Set(d, n == 0 ? 0.0f : k[0].value);
+    return CurveVector(d, k, n, x);
+}
+
+void CurveImpl(const engine::Keyframe* k, size_t n, const float* time, size_t count, float* out) {
+    const hn::ScalableTag<float> d;
+    const size_t N = hn::Lanes(d);
+    constexpr size_t kMax = HWY_MAX_BYTES / sizeof(float);
+    HWY_ALIGN float in[kMax], res[kMax];
+    for (size_t i = 0; i < count; i += N) {
+        const size_t lanes = count - i < N ? count - i : N;
         if (lanes == N) {
-            hn::StoreU(r, d, out + i);
+            hn::StoreU(CurveOrConstant(d, k, n, hn::LoadU(d, time + i)), d, out + i);
         } else {
-            hn::Store(r, d, res);
+            for (size_t j = 0; j < N; j++) in[j] = j < lanes ? time[i + j] : 0.0f;
+            hn::Store(CurveOrConstant(d, k, n, hn::Load(d, in)), d, res);
             for (size_t j = 0; j < lanes; j++) out[i + j] = res[j];
         }
     }
@@ -186,36 +199,57 @@ void HeightAndSlopeImpl(const TerrainSample* samples, size_t stride, size_t coun
     for (; i < count; i++) relative[i] = relative[i] / maxHeight;
 }
 
-// The layers of a cell side by side. Two to four layers (the usual sets) go out through
-// interleaving stores; the same products one at a time for any other count and for the tail.
-void InterleaveImpl(const float* const* heightWeights, int heights, const float* slope, int slopes, size_t count,
-                    float* cells) {
+// A vector of cells at a time, all layers together: the curves of a cell are independent
+// chains of dependent arithmetic, side by side they keep the units busy. Two to four layers
+// (the usual sets) go out through interleaving stores, other counts and the tail lane by lane.
+void WeightsRowImpl(const CurveKeys* heightCurves, int heights, CurveKeys slopeCurve, int slopes, const float* relative,
+                    const float* steepness, size_t count, float* cells) {
     const int layers = heights + slopes;
+    if (layers == 0) return;
     const hn::ScalableTag<float> d;
+    using V = hn::Vec<decltype(d)>;
     const size_t N = hn::Lanes(d);
-    size_t i = 0;
-    if (layers >= 2 && layers <= 4) {
-        const auto one = hn::Set(d, 1.0f);
-        hn::Vec<decltype(d)> v[4] = {hn::Zero(d), hn::Zero(d), hn::Zero(d), hn::Zero(d)};
-        for (; i + N <= count; i += N) {
-            const auto c = slope ? hn::LoadU(d, slope + i) : hn::Zero(d);
-            const auto keep = one - c;
-            for (int t = 0; t < heights; t++) v[t] = keep * hn::LoadU(d, heightWeights[t] + i);
-            for (int m = heights; m < layers; m++) v[m] = c;
-            float* o = cells + i * static_cast<size_t>(layers);
-            if (layers == 2)
-                hn::StoreInterleaved2(v[0], v[1], d, o);
-            else if (layers == 3)
-                hn::StoreInterleaved3(v[0], v[1], v[2], d, o);
-            else
-                hn::StoreInterleaved4(v[0], v[1], v[2], v[3], d, o);
+    constexpr size_t kMax = HWY_MAX_BYTES / sizeof(float);
+    HWY_ALIGN float inR[kMax], inS[kMax], lane[kMax];
+    const auto one = hn::Set(d, 1.0f);
+    auto layer = [&](int t, V x, V c, V keep) -> V {
+        if (t >= heights) return c;
+        return keep * CurveOrConstant(d, heightCurves[t].keys, heightCurves[t].count, x);
+    };
+    for (size_t i = 0; i < count; i += N) {
+        const size_t lanes = count - i < N ? count - i : N;
+        V x, st;
+        if (lanes == N) {
+            x = hn::LoadU(d, relative + i);
+            st = hn::LoadU(d, steepness + i);
+        } else {
+            for (size_t j = 0; j < N; j++) {
+                inR[j] = j < lanes ? relative[i + j] : 0.0f;
+                inS[j] = j < lanes ? steepness[i + j] : 0.0f;
+            }
+            x = hn::Load(d, inR);
+            st = hn::Load(d, inS);
         }
-    }
-    for (; i < count; i++) {
-        const float c = slope ? slope[i] : 0.0f;
+        const V c = slopes > 0 ? CurveOrConstant(d, slopeCurve.keys, slopeCurve.count, st) : hn::Zero(d);
+        const V keep = one - c;
         float* o = cells + i * static_cast<size_t>(layers);
-        for (int t = 0; t < heights; t++) o[t] = (1.0f - c) * heightWeights[t][i];
-        for (int m = heights; m < layers; m++) o[m] = c;
+        if (lanes == N && layers >= 2 && layers <= 4) {
+            const V v0 = layer(0, x, c, keep), v1 = layer(1, x, c, keep);
+            if (layers == 2) {
+                hn::StoreInterleaved2(v0, v1, d, o);
+            } else {
+                const V v2 = layer(2, x, c, keep);
+                if (layers == 3)
+                    hn::StoreInterleaved3(v0, v1, v2, d, o);
+                else
+                    hn::StoreInterleaved4(v0, v1, v2, layer(3, x, c, keep), d, o);
+            }
+            continue;
+        }
+        for (int t = 0; t < layers; t++) {
+            hn::Store(layer(t, x, c, keep), d, lane);
+            for (size_t j = 0; j < lanes; j++) o[j * static_cast<size_t>(layers) + t] = lane[j];
+        }
     }
 }
 
@@ -245,11 +279,11 @@ void GatherHeightAndSlope(const TerrainSample* samples, size_t stride, size_t co
     HWY_DYNAMIC_DISPATCH(HeightAndSlopeImpl)(samples, stride, count, maxHeight, relative, steepness);
 }
 
-HWY_EXPORT(InterleaveImpl);
+HWY_EXPORT(WeightsRowImpl);
 
-void InterleaveTextureWeights(const float* const* heightWeights, int heights, const float* slope, int slopes, size_t count,
-                              float* cells) {
-    HWY_DYNAMIC_DISPATCH(InterleaveImpl)(heightWeights, heights, slope, slopes, count, cells);
+void TextureWeightsRow(const CurveKeys* heightCurves, int heights, CurveKeys slopeCurve, int slopes, const float* relative,
+                       const float* steepness, size_t count, float* cells) {
+    HWY_DYNAMIC_DISPATCH(WeightsRowImpl)(heightCurves, heights, slopeCurve, slopes, relative, steepness, count, cells);
 }
 }  // namespace Tarnwell
 #endif

@@ -41,10 +41,17 @@ void EvaluateCurveBatch(const engine::Keyframe* keys, size_t keyCount, const flo
 void GatherHeightAndSlope(const TerrainSample* samples, size_t stride, size_t count, float maxHeight, float* relative,
                           float* steepness);
 
-/// The texture weights of `count` cells, each cell's heights + slopes layers side by side:
-/// cells[i * layers + t] = (1 - slope[i]) * heightWeights[t][i] for the height layers t <
-/// heights, then slope[i] for each slope layer. A null `slope` is 0 everywhere.
-void InterleaveTextureWeights(const float* const* heightWeights, int heights, const float* slope, int slopes, size_t count,
-                              float* cells);
+/// A blend curve's keys, sorted by time as AnimationCurve keeps them.
+struct CurveKeys {
+    const engine::Keyframe* keys = nullptr;
+    size_t count = 0;
+};
+
+/// The texture weights of a row of `count` cells, each cell's heights + slopes layers side by
+/// side: with c = the slope curve at steepness[i] (0 without slope layers), cells[i * layers +
+/// t] = (1 - c) * heightCurves[t] at relative[i] for the height layers t < heights, then c for
+/// each slope layer. Each value is the one EvaluateCurveBatch and that product give.
+void TextureWeightsRow(const CurveKeys* heightCurves, int heights, CurveKeys slopeCurve, int slopes, const float* relative,
+                       const float* steepness, size_t count, float* cells);
 
 }  // namespace Tarnwell

@@ -152,38 +152,59 @@ TEST_F(SamplingTest, RowFinishingMatchesTheSingleSampleBitForBit) {
     for (float x = -1.0f; x <= 1.0f; x += 0.001f) ASSERT_NEAR(SlopeAcos(x), std::acos(x), 1e-6f) << x;
 }
 
-// The texture-weight row kernels against the per-cell arithmetic they replace, for every layer
-// count with and without slope layers, and row lengths that end in a partial vector.
-TEST(TextureWeightRows, MatchThePerCellFormBitForBit) {
+// The texture-weight row kernel against the curves evaluated row by row and the per-cell
+// product, for every layer count with and without slope layers, curves of none to six keys,
+// and row lengths that end in a partial vector.
+TEST(TextureWeightRows, MatchTheCurvesAndThePerCellFormBitForBit) {
     std::mt19937 rng(5);
-    std::uniform_real_distribution<float> u(-0.25f, 1.25f), steep(0.0f, 90.0f);
+    std::uniform_real_distribution<float> u(-0.25f, 1.25f), steep(-5.0f, 95.0f);
+    using engine::Keyframe;
+    const std::vector<std::vector<Keyframe>> curves = {
+        {{0.0f, 1.0f, 0, 0}, {0.3f, 1.0f, 0, 0}, {0.5f, 0.0f, 0, 0}, {1.0f, 0.0f, 0, 0}},
+        {{0.0f, 0.0f, 0, 0}, {0.2f, 0.0f, 0, 0}, {0.4f, 1.0f, 0, 0}, {0.6f, 1.0f, 0, 0}, {0.8f, 0.0f, 0, 0}, {1.0f, 0.0f, 0, 0}},
+        {{0.1f, 0.2f, 1.5f, -0.5f}, {0.9f, 0.7f, 2.0f, 0.0f}},
+        {{0.5f, 0.25f, 0, 0}},
+        {},
+        {{0.0f, 0.0f, 0, 0}, {0.5f, 0.0f, 0, 0}, {0.5f, 1.0f, 0, 0}, {1.0f, 1.0f, 0, 0}},  // a step: zero-length segment
+    };
+    const std::vector<Keyframe> slopeCurve = {{0.0f, 0.0f, 0, 0}, {20.0f, 0.0f, 0, 0}, {40.0f, 1.0f, 0, 0}, {90.0f, 1.0f, 0, 0}};
     const size_t lengths[] = {1, 7, 33, 513};
     const struct {
         int heights, slopes;
-    } sets[] = {{1, 0}, {0, 1}, {2, 0}, {1, 1}, {3, 0}, {2, 1}, {4, 0}, {3, 1}, {2, 2}, {4, 1}, {3, 3}};
+    } sets[] = {{1, 0}, {0, 1}, {2, 0}, {1, 1}, {3, 0}, {2, 1}, {4, 0}, {3, 1}, {2, 2}, {4, 1}, {5, 2}, {6, 0}};
+    int round = 0;
     for (size_t count : lengths)
         for (const auto& set : sets) {
             SCOPED_TRACE(testing::Message() << count << " cells, " << set.heights << " + " << set.slopes << " layers");
             const int layers = set.heights + set.slopes;
-            std::vector<std::vector<float>> w(set.heights, std::vector<float>(count));
-            std::vector<const float*> rows;
-            for (auto& r : w) {
-                for (float& x : r) x = u(rng);
-                rows.push_back(r.data());
+            std::vector<CurveKeys> keys;
+            for (int t = 0; t < set.heights; t++) {
+                const auto& c = curves[(t + round) % curves.size()];
+                keys.push_back({c.data(), c.size()});
             }
-            std::vector<float> c(count);
-            for (float& x : c) x = u(rng);
-            const float* slope = set.slopes > 0 ? c.data() : nullptr;
-            std::vector<float> cells(count * layers + 1, -7.0f);  // one past the end stays untouched
-            InterleaveTextureWeights(rows.data(), set.heights, slope, set.slopes, count, cells.data());
+            round++;
+            std::vector<float> relative(count), steepness(count);
+            // Smooth runs (cells of a vector mostly share a segment) with jumps and a NaN.
+            float h = u(rng);
             for (size_t i = 0; i < count; i++) {
-                const float ci = slope ? c[i] : 0.0f;
-                for (int t = 0; t < set.heights; t++) {
-                    const float expected = (1.0f - ci) * w[t][i];
+                h = i % 11 == 0 ? u(rng) : h + 0.01f;
+                relative[i] = i == 5 ? std::nanf("") : h;
+                steepness[i] = steep(rng);
+            }
+            std::vector<float> cells(count * layers + 1, -7.0f);  // one past the end stays untouched
+            TextureWeightsRow(keys.data(), set.heights, {slopeCurve.data(), slopeCurve.size()}, set.slopes, relative.data(),
+                              steepness.data(), count, cells.data());
+            std::vector<float> c(count, 0.0f), w(count);
+            if (set.slopes > 0) EvaluateCurveBatch(slopeCurve.data(), slopeCurve.size(), steepness.data(), count, c.data());
+            for (int t = 0; t < set.heights; t++) {
+                EvaluateCurveBatch(keys[t].keys, keys[t].count, relative.data(), count, w.data());
+                for (size_t i = 0; i < count; i++) {
+                    const float expected = (1.0f - c[i]) * w[i];
                     ASSERT_EQ(std::memcmp(&cells[i * layers + t], &expected, 4), 0) << "cell " << i << " layer " << t;
                 }
-                for (int m = set.heights; m < layers; m++) ASSERT_EQ(cells[i * layers + m], ci) << "cell " << i;
             }
+            for (size_t i = 0; i < count; i++)
+                for (int m = set.heights; m < layers; m++) ASSERT_EQ(cells[i * layers + m], c[i]) << "cell " << i;
             EXPECT_EQ(cells[count * layers], -7.0f);
         }
 
