@@ -160,26 +160,37 @@ constexpr HashRowOffsets MakeHashRowOffsets() {
     return t;
 }
 constexpr HashRowOffsets kHashRowOffsets = MakeHashRowOffsets();
-inline Lanes4 GradientRowAt(unsigned byteOffset) {
-    return *reinterpret_cast<const Lanes4*>(reinterpret_cast<const char*>(kHashedGradients.rows) + byteOffset);
+// A corner column: the rows of its y = 0 and y = 1 corners, adjacent in kHashedGradients, in the
+// low and high half of eight lanes (one load). Passed by reference only, so that no function
+// takes a 32-byte vector in a register the default build does not have.
+typedef float Lanes8 __attribute__((vector_size(32)));
+typedef int Ints8 __attribute__((vector_size(32)));
+inline void GradientColumnAt(unsigned byteOffset, Lanes8& v) {
+    __builtin_memcpy(&v, reinterpret_cast<const char*>(kHashedGradients.rows) + byteOffset, sizeof v);
 }
-
-// Four corners, each (gx, gy, gz, 0): puts each corner's value, Dot(g, offset) = gx·ox + gy·oy +
-// gz·oz, into its fourth lane. The products are formed across the corners (one transpose there
-// and back) rather than one corner at a time.
-inline void CornerValues(Lanes4& c0, Lanes4& c1, Lanes4& c2, Lanes4& c3, Lanes4 ox, Lanes4 oy, Lanes4 oz) {
-    const Lanes4 t0 = __builtin_shuffle(c0, c1, Ints4{0, 4, 1, 5}), t1 = __builtin_shuffle(c2, c3, Ints4{0, 4, 1, 5});
-    const Lanes4 t2 = __builtin_shuffle(c0, c1, Ints4{2, 6, 3, 7}), t3 = __builtin_shuffle(c2, c3, Ints4{2, 6, 3, 7});
-    const Lanes4 gx = __builtin_shuffle(t0, t1, Ints4{0, 1, 4, 5});
-    const Lanes4 gy = __builtin_shuffle(t0, t1, Ints4{2, 3, 6, 7});
-    const Lanes4 gz = __builtin_shuffle(t2, t3, Ints4{0, 1, 4, 5});
-    const Lanes4 dot = gx * ox + gy * oy + gz * oz;
-    const Lanes4 zd01 = __builtin_shuffle(gz, dot, Ints4{0, 4, 1, 5}), zd23 = __builtin_shuffle(gz, dot, Ints4{2, 6, 3, 7});
-    c0 = __builtin_shuffle(c0, zd01, Ints4{0, 1, 4, 5});
-    c1 = __builtin_shuffle(c1, zd01, Ints4{0, 1, 6, 7});
-    c2 = __builtin_shuffle(c2, zd23, Ints4{0, 1, 4, 5});
-    c3 = __builtin_shuffle(c3, zd23, Ints4{0, 1, 6, 7});
+// Four corner columns, each row (gx, gy, gz, 0): puts each corner's value, Dot(g, offset) =
+// gx·ox + gy·oy + gz·oz, into its row's fourth lane. The products are formed across the corners
+// (one transpose there and back, within each half, so both y layers at once) rather than one
+// corner at a time.
+inline void CornerValues(Lanes8& c0, Lanes8& c1, Lanes8& c2, Lanes8& c3, const Lanes8& ox, const Lanes8& oy,
+                         const Lanes8& oz) {
+    const Lanes8 t0 = __builtin_shuffle(c0, c1, Ints8{0, 8, 1, 9, 4, 12, 5, 13});
+    const Lanes8 t1 = __builtin_shuffle(c2, c3, Ints8{0, 8, 1, 9, 4, 12, 5, 13});
+    const Lanes8 t2 = __builtin_shuffle(c0, c1, Ints8{2, 10, 3, 11, 6, 14, 7, 15});
+    const Lanes8 t3 = __builtin_shuffle(c2, c3, Ints8{2, 10, 3, 11, 6, 14, 7, 15});
+    const Lanes8 gx = __builtin_shuffle(t0, t1, Ints8{0, 1, 8, 9, 4, 5, 12, 13});
+    const Lanes8 gy = __builtin_shuffle(t0, t1, Ints8{2, 3, 10, 11, 6, 7, 14, 15});
+    const Lanes8 gz = __builtin_shuffle(t2, t3, Ints8{0, 1, 8, 9, 4, 5, 12, 13});
+    const Lanes8 dot = gx * ox + gy * oy + gz * oz;
+    const Lanes8 zd01 = __builtin_shuffle(gz, dot, Ints8{0, 8, 1, 9, 4, 12, 5, 13});
+    const Lanes8 zd23 = __builtin_shuffle(gz, dot, Ints8{2, 10, 3, 11, 6, 14, 7, 15});
+    c0 = __builtin_shuffle(c0, zd01, Ints8{0, 1, 8, 9, 4, 5, 12, 13});
+    c1 = __builtin_shuffle(c1, zd01, Ints8{0, 1, 10, 11, 4, 5, 14, 15});
+    c2 = __builtin_shuffle(c2, zd23, Ints8{0, 1, 8, 9, 4, 5, 12, 13});
+    c3 = __builtin_shuffle(c3, zd23, Ints8{0, 1, 10, 11, 4, 5, 14, 15});
 }
+inline Lanes4 Low(const Lanes8& v) { return Lanes4{v[0], v[1], v[2], v[3]}; }
+inline Lanes4 High(const Lanes8& v) { return Lanes4{v[4], v[5], v[6], v[7]}; }
 
 inline int FloorToInt(float v) {
     const int i = static_cast<int>(v);
@@ -216,14 +227,12 @@ TARNWELL_HOT_CLONES NoiseSample NoiseGenerator::Perlin3D(Vector3 point, float fr
     const unsigned J = j0 * 16u;
     const unsigned r00 = rowOf[h0 + k0] + J, r10 = rowOf[h1 + k0] + J;
     const unsigned r01 = rowOf[h0 + k0 + 1] + J, r11 = rowOf[h1 + k0 + 1] + J;
-    // cXZY: corner offsets along x, z, y
-    Lanes4 c000 = GradientRowAt(r00), c100 = GradientRowAt(r10);
-    Lanes4 c010 = GradientRowAt(r01), c110 = GradientRowAt(r11);
-    Lanes4 c001 = GradientRowAt(r00 + 16u), c101 = GradientRowAt(r10 + 16u);
-    Lanes4 c011 = GradientRowAt(r01 + 16u), c111 = GradientRowAt(r11 + 16u);
-    const Lanes4 ox = {tx0, tx1, tx0, tx1}, oz = {tz0, tz0, tz1, tz1};
-    CornerValues(c000, c100, c010, c110, ox, Lanes4{ty0, ty0, ty0, ty0}, oz);
-    CornerValues(c001, c101, c011, c111, ox, Lanes4{ty1, ty1, ty1, ty1}, oz);
+    // cXZ: the corner column at offsets x, z, both y layers
+    Lanes8 c00, c10, c01, c11;
+    GradientColumnAt(r00, c00), GradientColumnAt(r10, c10), GradientColumnAt(r01, c01), GradientColumnAt(r11, c11);
+    const Lanes8 ox = {tx0, tx1, tx0, tx1, tx0, tx1, tx0, tx1}, oz = {tz0, tz0, tz1, tz1, tz0, tz0, tz1, tz1};
+    const Lanes8 oy = {ty0, ty0, ty0, ty0, ty1, ty1, ty1, ty1};
+    CornerValues(c00, c10, c01, c11, ox, oy, oz);
     // Smooth and SmoothDerivative of (tx, tz, ty) side by side, term for term as the scalar ones.
     const Lanes4 t = {tx0, tz0, ty0, 0.0f};
     const Lanes4 sm = t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);  // u, v, w
@@ -232,9 +241,14 @@ TARNWELL_HOT_CLONES NoiseSample NoiseGenerator::Perlin3D(Vector3 point, float fr
     const Lanes4 w = __builtin_shuffle(sm, Ints4{2, 2, 2, 2});
     // One combination over the corners gives the gradient interpolation G in lanes x, y, z and
     // the value coefficients a..h in the fourth lane.
-    const Lanes4 A = c000, B = c100 - c000, C = c010 - c000, D = c001 - c000;
-    const Lanes4 E = c110 - c010 - c100 + c000, F = c101 - c001 - c100 + c000, G = c011 - c001 - c010 + c000;
-    const Lanes4 H = c111 - c011 - c101 + c001 - c110 + c010 + c100 - c000;
+    // Column-wise differences do both layers at once: their y = 1 halves are the first steps of
+    // f, g and h, which go on with the y = 0 rows in the same left-to-right order
+    //   (b | c101 - c001), (c | c011 - c001), (e | c111 - c011 - c101 + c001)
+    const Lanes8 bx = c10 - c00, cx = c01 - c00, ex = c11 - c01 - c10 + c00;
+    const Lanes4 c000 = Low(c00), c100 = Low(c10), c010 = Low(c01), c110 = Low(c11);
+    const Lanes4 A = c000, B = Low(bx), C = Low(cx), D = High(c00) - c000;
+    const Lanes4 E = Low(ex), F = High(bx) - c100 + c000, G = High(cx) - c010 + c000;
+    const Lanes4 H = High(ex) - c110 + c010 + c100 - c000;
     const Lanes4 R = A + B * u + (C + E * u) * v + (D + F * u + (G + H * u) * v) * w;  // (Gx, Gy, Gz, value)
     // The three derivative terms side by side, lanes (x, y, z):
     //   du·(b + e·v + (f + h·v)·w), dw·(d + f·u + (g + h·u)·v), dv·(c + e·u + (g + h·u)·w)
