@@ -5,6 +5,9 @@
 #include <hwy/foreach_target.h>  // re-includes this file once per target
 #include <hwy/highway.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "terrain/TerrainSampleBatch.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -109,6 +112,12 @@ void FinishImpl(const float* value, const float* dx, const float* dy, const floa
     }
 }
 
+HWY_INLINE bool IsPositiveZero(float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits == 0;
+}
+
 // Each lane picks its segment by the same comparisons as the one-point search: with the keys
 // sorted, "not before key j" holds for a prefix of j, so the last segment selected is the one
 // the search stops at. Every lane then runs AnimationCurve::EvaluateSegment's operations in
@@ -128,6 +137,16 @@ HWY_INLINE hn::Vec<D> CurveVector(D d, const engine::Keyframe* k, size_t n, hn::
     }
     const bool shared = (s == 0 || hn::AllTrue(d, hn::Not(x < hn::Set(d, k[s].time)))) &&
                         (s + 2 >= n || hn::AllTrue(d, x < hn::Set(d, k[s + 1].time)));
+    const auto clamped = [&](hn::Vec<D> r) {
+        r = hn::IfThenElse(x >= hn::Set(d, k[n - 1].time), hn::Set(d, k[n - 1].value), r);
+        return hn::IfThenElse(x <= hn::Set(d, k[0].time), hn::Set(d, k[0].value), r);
+    };
+    // A segment flat at +0 (both values and the tangents between them): every Hermite term is
+    // a signed zero for t in 0..1, and they sum to +0 (as does the zero-length case's value).
+    // Not for a NaN time, which the arithmetic would carry through.
+    if (shared && IsPositiveZero(k[s].value) && IsPositiveZero(k[s + 1].value) && IsPositiveZero(k[s].outTangent) &&
+        IsPositiveZero(k[s + 1].inTangent) && hn::AllFalse(d, hn::IsNaN(x)))
+        return clamped(zero);
     auto at = hn::Set(d, k[s].time), av = hn::Set(d, k[s].value), ao = hn::Set(d, k[s].outTangent);
     auto bt = hn::Set(d, k[s + 1].time), bv = hn::Set(d, k[s + 1].value), bi = hn::Set(d, k[s + 1].inTangent);
     if (!shared) {
@@ -152,10 +171,7 @@ HWY_INLINE hn::Vec<D> CurveVector(D d, const engine::Keyframe* k, size_t n, hn::
     const auto h01 = minusTwo * t3 + three * t2;
     const auto h11 = t3 - t2;
     auto r = h00 * av + h10 * dt * ao + h01 * bv + h11 * dt * bi;
-    r = hn::IfThenElse(dt <= zero, bv, r);
-    r = hn::IfThenElse(x >= hn::Set(d, k[n - 1].time), hn::Set(d, k[n - 1].value), r);
-    r = hn::IfThenElse(x <= hn::Set(d, k[0].time), hn::Set(d, k[0].value), r);
-    return r;
+    return clamped(hn::IfThenElse(dt <= zero, bv, r));
 }
 
 // One key is its value everywhere (no key: 0). A NaN time would send the one-point forms past

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "support/EngineFixture.h"
@@ -163,6 +164,21 @@ TEST(CurveRows, ReturnTheCurveValueBitForBit) {
         for (size_t i = 0; i < times.size(); i++) {
             const float want = c.Evaluate(times[i]);
             ASSERT_EQ(std::memcmp(&want, &all[i], sizeof want), 0) << times[i] << ": " << want << " vs " << all[i];
+        }
+        // A NaN time takes the last segment, whose arithmetic carries it (the one-point search
+        // runs off its keys on NaN, so the segment itself is the reference): a vector of NaN, and
+        // one NaN among times that share a flat segment.
+        const auto& k = c.Keys();
+        if (k.size() < 2) continue;
+        std::vector<float> odd(16, 0.9f);
+        odd[3] = std::nanf("");
+        for (size_t i = 8; i < 16; i++) odd[i] = std::nanf("");
+        std::vector<float> got(odd.size());
+        EvaluateCurveBatch(k.data(), k.size(), odd.data(), odd.size(), got.data());
+        const float nan = AnimationCurve::EvaluateSegment(k[k.size() - 2], k.back(), std::nanf(""));
+        for (size_t i = 0; i < odd.size(); i++) {
+            const float want = std::isnan(odd[i]) ? nan : c.Evaluate(odd[i]);
+            ASSERT_EQ(std::memcmp(&want, &got[i], sizeof want), 0) << "lane " << i << ": " << want << " vs " << got[i];
         }
     }
 }
