@@ -1,6 +1,8 @@
 // Rendering on this machine's software renderer (Mesa llvmpipe, offscreen) at 1280 × 720:
 // frames per second per quality level, draw calls per frame, and the main-thread time to
-// prepare and submit a frame, each against the same scene drawn without instancing.
+// prepare and submit a frame. Ours draws on the render thread; the baselines draw on the main
+// thread: the frame rates against the same renderer without the thread, the submit time also
+// against the scene drawn without instancing.
 #include <benchmark/benchmark.h>
 
 #include <epoxy/gl.h>
@@ -37,6 +39,7 @@ Session& Open(const char* scene) {
         o.vsync = false;
         o.audio = false;
         o.resizable = false;
+        o.renderThread = true;
         s.window = Window::Open(o);
         if (!s.window) std::abort();
         EngineOptions eo;
@@ -52,18 +55,35 @@ Session& Open(const char* scene) {
     return s;
 }
 
+enum class Mode { Thread, SameThread, SameThreadNoInstancing };
+
+void Use(Session& s, Mode mode) {
+    s.window->SetRenderThread(mode == Mode::Thread);
+    GlRenderer::SetInstancing(mode != Mode::SameThreadNoInstancing);
+}
+
+// After a frame is submitted: on the main thread the driver finishes it before it is presented;
+// with the render thread that thread finishes and presents it while the main thread goes on
+// (the next frame's submit waits for it), so every frame's whole work is still in the figures.
+void EndFrame(Session& s) {
+    if (s.window->renderThread()) s.window->Finish(false);
+    else glFinish();
+    s.window->Swap();
+}
+
+bool Ready(benchmark::State& state, const char* scene) {
+    if (!SceneManager::Exists(scene)) korvath::RegisterAllScenes();
+    if (SceneManager::Exists(scene)) return true;
+    state.SkipWithError("scene not registered in this build");
+    return false;
+}
+
 // One whole frame: simulate, draw, wait for the GPU (software) to finish, present.
-void Frames(benchmark::State& state, const char* scene, int quality, bool instancing) {
-    if (!SceneManager::Exists(scene)) {
-        korvath::RegisterAllScenes();
-        if (!SceneManager::Exists(scene)) {
-            state.SkipWithError("scene not registered in this build");
-            return;
-        }
-    }
+void Frames(benchmark::State& state, const char* scene, int quality, Mode mode) {
+    if (!Ready(state, scene)) return;
     Session& s = Open(scene);
     QualitySettings::SetQualityLevel(quality);
-    GlRenderer::SetInstancing(instancing);
+    Use(s, mode);
     RenderWorld& w = s.eng->GetSubsystem<RenderWorld>();
     double cpu = 0, draws = 0;
     int n = 0;
@@ -71,29 +91,27 @@ void Frames(benchmark::State& state, const char* scene, int quality, bool instan
     for (auto _ : state) {
         s.window->PumpEvents();
         s.eng->Step();
-        glFinish();
-        s.window->Swap();
+        EndFrame(s);
         cpu += w.stats().cpuSeconds;
         draws += w.stats().drawCalls;
         ++n;
     }
-    GlRenderer::SetInstancing(true);
+    s.window->Finish();
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Use(s, Mode::Thread);
     state.counters["fps"] = wall > 0 ? n / wall : 0;
     state.counters["draw_calls"] = n ? draws / n : 0;
     state.counters["submit_ms"] = n ? cpu / n * 1e3 : 0;
 }
 
-// Main-thread time to prepare and submit one frame (the renderer's own measurement).
-void Submit(benchmark::State& state, const char* scene, bool instancing) {
-    if (!SceneManager::Exists(scene)) korvath::RegisterAllScenes();
-    if (!SceneManager::Exists(scene)) {
-        state.SkipWithError("scene not registered in this build");
-        return;
-    }
+// Main-thread time to prepare and hand over (or submit) one frame: the renderer's own
+// measurement of the main thread's CPU time. With the thread the drawing of a frame overlaps
+// the next frame's simulation and preparation, as in the game.
+void Submit(benchmark::State& state, const char* scene, Mode mode) {
+    if (!Ready(state, scene)) return;
     Session& s = Open(scene);
     QualitySettings::SetQualityLevel(2);
-    GlRenderer::SetInstancing(instancing);
+    Use(s, mode);
     RenderWorld& w = s.eng->GetSubsystem<RenderWorld>();
     double draws = 0, prepare = 0, gl = 0;
     int n = 0;
@@ -101,38 +119,67 @@ void Submit(benchmark::State& state, const char* scene, bool instancing) {
         s.window->PumpEvents();
         s.eng->Step();
         state.SetIterationTime(w.stats().cpuSeconds);
-        glFinish();  // the GPU's work is not the main thread's; keep it out of the next frame
-        s.window->Swap();
+        EndFrame(s);
+        // With the thread these are the previous frame's (published when this one was handed over).
         draws += w.stats().drawCalls;
         prepare += w.stats().prepareCpuSeconds;
         gl += w.stats().glCpuSeconds;
         ++n;
     }
-    GlRenderer::SetInstancing(true);
+    s.window->Finish();
+    Use(s, Mode::Thread);
     state.counters["draw_calls"] = n ? draws / n : 0;
-    // The split of the submit time: our own preparation, and the time inside the driver's calls.
+    // The split: our own preparation, and the time of the thread making the GL calls.
     state.counters["prepare_ms"] = n ? prepare / n * 1e3 : 0;
     state.counters["gl_ms"] = n ? gl / n * 1e3 : 0;
 }
 
+// The render thread's CPU time per frame (inside and around the GL calls): for information,
+// it is no longer the main thread's.
+void DrawThread(benchmark::State& state, const char* scene) {
+    if (!Ready(state, scene)) return;
+    Session& s = Open(scene);
+    QualitySettings::SetQualityLevel(2);
+    Use(s, Mode::Thread);
+    RenderWorld& w = s.eng->GetSubsystem<RenderWorld>();
+    s.eng->Step();
+    s.window->Finish();
+    for (auto _ : state) {
+        s.window->PumpEvents();
+        s.eng->Step();
+        s.window->Finish();  // this frame's figures
+        state.SetIterationTime(w.stats().glCpuSeconds);
+        s.window->Swap();
+    }
+}
+
 }  // namespace
 
-BENCHMARK_CAPTURE(Submit, Showcase_ours, "Showcase", true)->Name("Submit/ours_Showcase")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Submit, Showcase_base, "Showcase", false)->Name("Submit/baseline_Showcase")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Submit, Terrain_ours, "TerrainViewer", true)->Name("Submit/ours_TerrainViewer")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(Submit, Terrain_base, "TerrainViewer", false)->Name("Submit/baseline_TerrainViewer")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+#define KORVATH_SUBMIT_ROWS(SCENE)                                                                                            \
+    BENCHMARK_CAPTURE(Submit, SCENE##_ours, #SCENE, Mode::Thread)->Name("Submit/ours_" #SCENE)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0); \
+    BENCHMARK_CAPTURE(Submit, SCENE##_base, #SCENE, Mode::SameThreadNoInstancing)                                            \
+        ->Name("Submit/baseline_" #SCENE)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);                     \
+    BENCHMARK_CAPTURE(Submit, SCENE##_ours2, #SCENE, Mode::Thread)                                                           \
+        ->Name("SubmitVsSameThread/ours_" #SCENE)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);             \
+    BENCHMARK_CAPTURE(Submit, SCENE##_same, #SCENE, Mode::SameThread)                                                        \
+        ->Name("SubmitVsSameThread/baseline_" #SCENE)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);         \
+    BENCHMARK_CAPTURE(DrawThread, SCENE, #SCENE)->Name("RenderThreadGl/" #SCENE)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0)
+
+KORVATH_SUBMIT_ROWS(Showcase);
+KORVATH_SUBMIT_ROWS(TerrainViewer);
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     engine::Debug::SetConsoleLevel("warning");
-    // Frames per second of each scene at each quality level, ours then the baseline.
+    // Frames per second of each scene at each quality level, ours then the baseline (the same
+    // renderer drawing on the main thread).
     for (const char* scene : {"Showcase", "TerrainViewer"})
         for (int quality = 0; quality <= 2; ++quality)
-            for (bool instancing : {true, false})
-                benchmark::RegisterBenchmark((std::string(scene) + (instancing ? "/ours_q" : "/baseline_q") +
+            for (Mode mode : {Mode::Thread, Mode::SameThread})
+                benchmark::RegisterBenchmark((std::string(scene) + (mode == Mode::Thread ? "/ours_q" : "/baseline_q") +
                                               std::to_string(quality)).c_str(),
-                                             Frames, scene, quality, instancing)
+                                             Frames, scene, quality, mode)
                     ->Unit(benchmark::kMillisecond)
                     ->MinTime(2.0);
     benchmark::Initialize(&argc, argv);

@@ -32,13 +32,16 @@ struct RenderStats {
     int particles = 0;
     int grassBlades = 0;
     /// Main-thread CPU seconds spent preparing and submitting the last frame (the thread's own
-    /// CPU time: waits for the driver are excluded).
+    /// CPU time: waits for the driver or for the render thread are excluded).
     double cpuSeconds = 0;
     /// Wall-clock seconds of the same work, waits included.
     double wallSeconds = 0;
     /// The part of cpuSeconds spent in the renderer's own preparation (culling, batching,
-    /// sorting, instance and particle data); the rest is time inside the driver's calls.
+    /// sorting, instance and particle data, the UI's draw lists).
     double prepareCpuSeconds = 0;
+    /// CPU seconds of the thread that made the frame's GL calls, inside them and around them.
+    /// With a render thread this is that thread's time (and arrives once the frame is drawn);
+    /// without one it is the rest of cpuSeconds.
     double glCpuSeconds = 0;
 };
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 #include <functional>
-#include <map>
+#include <memory>
 #include <tuple>
 #include <unordered_map>
 
@@ -24,6 +24,8 @@
 #include "engine/render/PostProcess.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/render/Sky.h"
+#include "engine/render/backend/RenderThread.h"
 #include "engine/render/backend/Shaders.h"
 #include "engine/render/backend/TerrainMesh.h"
 #include "engine/render/backend/UiDraw.h"
@@ -77,18 +79,11 @@ struct Uniforms {
     }
 };
 
+
 struct GpuMesh {
-    std::weak_ptr<Mesh> source;
-    uint64_t version = 0;
     GLuint vao = 0, vbo = 0, ebo = 0;
     GLsizei indexCount = 0;
     bool closed = false;
-};
-
-struct GpuTexture {
-    std::weak_ptr<Texture> source;
-    uint64_t version = 0;
-    GLuint id = 0;
 };
 
 struct Target {
@@ -158,81 +153,143 @@ std::shared_ptr<Texture> GeneratedLayerTexture(int slot) {
     return t;
 }
 
-struct GlRenderer::Impl {
+namespace {
+bool gInstancing = true;
+// Blades in reach per frame: beyond this the grass costs a software rasteriser more than it adds.
+constexpr size_t kMaxGrassBlades = 15000;
+// A billboard record: position and size, colour, cosine and sine of the rotation and padding:
+// three RGBA32F texels of the buffer texture the billboard stage reads.
+constexpr size_t kBillboardFloats = 12;
+// Per-frame buffers are rings of three segments written without synchronising: the driver
+// never has to wait for (or copy) a buffer the previous frames still read, and no storage
+// is re-specified (and reallocated) every frame.
+constexpr int kRing = 3;
+
+// CPU time of the calling thread: time a thread spends blocked (on the driver finishing a pass,
+// or on the other thread) does not count.
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+// ---- a frame as the drawing side sees it: values and copies only, nothing the game mutates ----
+// GPU resources are named by keys (the address of the mesh, texture or terrain they came from);
+// the drawing side only compares keys, it never follows them.
+using Key = const void*;
+
+struct MeshUpload {
+    Key key = nullptr;
+    std::shared_ptr<const Mesh> mesh;  // a copy, or a mesh nothing changes after it is built
+};
+struct TextureUpload {
+    Key key = nullptr;
+    std::shared_ptr<const Texture> texture;  // a copy of the version to upload
+};
+struct WeightsUpload {
+    Key key = nullptr;  // the terrain tile
+    int resolution = 0;
+    std::vector<uint8_t> maps;  // two RGBA8 maps, one after the other
+};
+struct MaterialDraw {
+    Color color, emission;
+    int shading = 0;  // 1: unlit
+    float smoothness = 0;
+    Vector2 textureScale{1, 1};
+    Key texture = nullptr;
+    int blend = 0;  // 0 opaque, 1 alpha, 2 additive
+};
+struct TileDraw {
+    Key mesh = nullptr, terrain = nullptr;
+    std::shared_ptr<const std::vector<TerrainMeshChunk>> chunks;
+    Key layers[kMaxTerrainLayers] = {};  // null: white
+    float st[kMaxTerrainLayers * 4] = {};
+    float weightST[4] = {};
+    int layerCount = 0;
+};
+struct DrawBatch {
+    Key mesh = nullptr;
+    int material = 0;
+    size_t firstFloat = 0;  // in the frame's instance array
+    GLsizei instances = 0;
+    bool mirrored = false;
+    int tile = -1;  // a terrain tile: index into the frame's tiles
+    Vector3 origin;
+};
+struct ParticleDraw {
+    size_t first = 0, count = 0;
+    bool additive = false;
+    Color tint;
+    Key texture = nullptr;  // null: the soft disc
+};
+
+struct FramePacket {
+    uint64_t frame = 0;
+    int W = 0, H = 0;
+    std::vector<MeshUpload> meshUploads;
+    std::vector<TextureUpload> textureUploads;
+    std::vector<WeightsUpload> weightUploads;
+    std::vector<Key> meshFrees, textureFrees, weightFrees;
+    std::vector<MaterialDraw> materials;
+    std::vector<DrawBatch> batches;
+    std::vector<uint32_t> opaque, blended, casters, tileBatches;  // indices into batches
+    std::vector<TileDraw> tiles;
+    std::vector<float> instances;  // 16 floats per instance
+    bool hasCamera = false, drawSky = false;
+    Matrix4x4 viewProj, lightViewProj;
+    Frustum viewFrustum{Matrix4x4::Identity()}, lightFrustum{Matrix4x4::Identity()};
+    Vector3 camPos, camRight, camUp, sunDir;
+    Color background, sunColor, ambient, fogColor;
+    SkyMaterial sky;
+    int fogMode = -1;
+    Vector3 fogParams;
+    int shadowMode = 0, shadowMapSize = 0, antiAliasing = 0;
+    std::vector<float> billboards;  // particles, then grass
+    size_t grassFirst = 0, grassCount = 0, billboardCap = 0;
+    std::vector<ParticleDraw> particles;
+    float bloomIntensity = 0, bloomThreshold = 0;
+    bool grading = false;
+    float exposure = 0, saturation = 0, contrast = 0, vignette = 0, grain = 0;
+    Color filter, vignetteColor;
+    UiDraw::UiFrame ui;
+};
+
+struct FrameResult {
+    int drawCalls = 0, triangles = 0;
+    double cpuSeconds = 0;  // CPU time of the drawing thread for the frame
+    bool ready = false;
+};
+
+}  // namespace
+
+// ---- the drawing side: GL objects, used only on the thread that has the context ----
+struct GpuState {
     Uniforms lit, terrainLit, depth, sky, particle, bloom, composite;
-    GLuint emptyVao = 0, instanceVbo = 0, particleVao = 0, particleVbo = 0, particleTbo = 0, quadEbo = 0, whiteTex = 0, discTex = 0;
+    GLuint emptyVao = 0, instanceVbo = 0, particleVao = 0, particleVbo = 0, particleTbo = 0, quadEbo = 0, whiteTex = 0, discTex = 0, grassTex = 0;
     size_t quadCapacity = 0;  // quads the shared index buffer holds
     GLint maxBufferTexels = 0;
-    std::unordered_map<const Mesh*, GpuMesh> meshes;
-    std::unordered_map<const Texture*, GpuTexture> textures;
-    Target scene, sceneMsaa, glow;
     int maxSamples = 0;
+    std::unordered_map<Key, GpuMesh> meshes;
+    std::unordered_map<Key, GLuint> textures;
+    struct Weights {
+        GLuint maps[2] = {0, 0};
+    };
+    std::unordered_map<Key, Weights> weights;
+    Target scene, sceneMsaa, glow;
     GLuint shadowFbo = 0, shadowTex = 0;
     int shadowSize = 0;
     int drawCalls = 0, triangles = 0;
     uint64_t frame = 0;
+    size_t instanceCap = 0, particleCap = 0;  // floats per segment
+    bool baseInstance = false;                // draws pick their matrices by base instance
+    struct LitLocations {
+        GLint color = -1, shading = -1, emission = -1, smooth = -1, texScale = -1, hasTex = -1;
+    } litLoc;
+    std::vector<GLsizei> rangeCounts;
+    std::vector<const void*> rangeOffsets;
+    int cullState = -1;
 
-    // Terrain tiles: a mesh per tile built from the data as last flushed, at a level of detail.
-    struct TerrainMeshEntry {
-        Ref<Terrain> owner;
-        uint64_t heights = 0, alphas = 0;
-        int step = 0;
-        TerrainEdgeSteps edges;  // the neighbours' steps the mesh's edges were stitched to
-        std::shared_ptr<Mesh> mesh;
-        std::vector<TerrainMeshChunk> chunks;  // the mesh's blocks, culled one by one
-        // Texture weights as of the same flush: layers 0-3 and 4-7 in the channels of two maps.
-        GLuint weights[2] = {0, 0};
-        int layerCount = 0;
-    };
-    std::unordered_map<const Terrain*, TerrainMeshEntry> terrainMeshes;
-    // Grass blades of a tile (kBillboardFloats each, as particles), placed once per flushed version.
-    struct GrassEntry {
-        Ref<Terrain> owner;
-        uint64_t heights = 0, details = 0;
-        std::vector<float> blades;
-    };
-    std::unordered_map<const Terrain*, GrassEntry> grassCache;
-    // How far each level of detail strays from a tile's surface, as of its last flush.
-    struct LodEntry {
-        Ref<Terrain> owner;
-        uint64_t heights = 0;
-        std::vector<float> errors;
-    };
-    std::unordered_map<const Terrain*, LodEntry> lodCache;
-    const std::vector<float>& StepErrorsFor(const Terrain& t) {
-        LodEntry& e = lodCache[&t];
-        if (e.owner.Get() != &t) {
-            e = LodEntry{};
-            e.owner = Ref<Terrain>(const_cast<Terrain*>(&t));
-        }
-        const TerrainData& d = *t.terrainData;
-        if ((e.errors.empty() || e.heights != t.flushedHeightsVersion()) && d.heightsVersion() == t.flushedHeightsVersion()) {
-            e.errors = TerrainStepErrors(d);
-            e.heights = t.flushedHeightsVersion();
-        }
-        return e.errors;
-    }
-    const std::vector<float>* GrassFor(const Terrain& t);
-    std::shared_ptr<Material> terrainMaterial = Material::Create({1, 1, 1});
-    std::shared_ptr<Texture> grassTexture;
-    GLuint grassTex = 0;
-    // Stand-ins for layers authored without a texture, one look per layer slot.
-    std::shared_ptr<Texture> generatedLayers[kMaxTerrainLayers];
-
-    GLuint LayerTexture(const TerrainLayer* l, int slot) {
-        if (l && l->diffuseTexture) return TextureFor(l->diffuseTexture);
-        if (!generatedLayers[slot]) generatedLayers[slot] = GeneratedLayerTexture(slot);
-        return TextureFor(generatedLayers[slot]);
-    }
-    void UploadWeights(TerrainMeshEntry& e, const TerrainData& d);
-    static void FreeWeights(TerrainMeshEntry& e) {
-        if (e.weights[0]) glDeleteTextures(2, e.weights);
-        e.weights[0] = e.weights[1] = 0;
-    }
-
-    const Mesh* TerrainMeshFor(const Terrain& t, int step, const TerrainEdgeSteps& edges);
-
-    Impl() {
+    GpuState() {
         lit.program = Program(shaders::kLitVs, shaders::LitFragment(shaders::kLitFs).c_str());
         terrainLit.program = Program(shaders::kLitVs, shaders::LitFragment(shaders::kTerrainFs).c_str());
         litLoc = {lit["uColor"], lit["uShading"], lit["uEmission"], lit["uSmooth"], lit["uTexScale"], lit["uHasTex"]};
@@ -255,12 +312,18 @@ struct GlRenderer::Impl {
         whiteTex = Upload(white);
         auto disc = Texture::SoftDisc(64);
         discTex = Upload(*disc);
+        glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &maxBufferTexels);
+        // A colour texture may take fewer samples than a renderbuffer.
+        GLint colour = 0;
+        glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &colour);
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        maxSamples = std::max(std::min(maxSamples, colour), 1);
     }
 
-    ~Impl() {
+    ~GpuState() {
         for (auto& [k, m] : meshes) Free(m);
-        for (auto& [k, t] : textures) glDeleteTextures(1, &t.id);
-        for (auto& [k, e] : terrainMeshes) FreeWeights(e);
+        for (auto& [k, t] : textures) glDeleteTextures(1, &t);
+        for (auto& [k, w] : weights) glDeleteTextures(2, w.maps);
         FreeTarget(scene);
         FreeTarget(sceneMsaa);
         FreeTarget(glow);
@@ -304,47 +367,45 @@ struct GlRenderer::Impl {
         return id;
     }
 
-    GLuint TextureFor(const std::shared_ptr<Texture>& t) {
-        if (!t) return whiteTex;
-        GpuTexture& g = textures[t.get()];
-        if (g.source.lock() != t || g.version != t->version()) {
-            g.id = Upload(*t, g.id);
-            g.source = t;
-            g.version = t->version();
-        }
-        return g.id;
+    GLuint TextureFor(Key k) {
+        if (!k) return whiteTex;
+        auto it = textures.find(k);
+        return it != textures.end() ? it->second : whiteTex;
     }
 
-    GpuMesh* MeshFor(const std::shared_ptr<Mesh>& m) {
-        if (!m || m->vertices.empty() || m->triangles.empty()) return nullptr;
-        GpuMesh& g = meshes[m.get()];
-        if (g.source.lock() == m && g.version == m->version()) return &g;
+    const GpuMesh* MeshFor(Key k) const {
+        auto it = meshes.find(k);
+        return it != meshes.end() ? &it->second : nullptr;
+    }
+
+    void UploadMesh(Key key, const Mesh& m) {
+        GpuMesh& g = meshes[key];
         if (!g.vao) {
             glGenVertexArrays(1, &g.vao);
             glGenBuffers(1, &g.vbo);
             glGenBuffers(1, &g.ebo);
         }
         // Interleaved position, normal, uv, colour; missing normals are computed here.
-        std::vector<Vector3> normals = m->normals;
-        if (normals.size() != m->vertices.size()) {
-            Mesh copy = *m;
+        std::vector<Vector3> normals = m.normals;
+        if (normals.size() != m.vertices.size()) {
+            Mesh copy = m;
             copy.RecalculateNormals();
             normals = copy.normals;
         }
-        size_t n = m->vertices.size();
+        size_t n = m.vertices.size();
         std::vector<float> data;
         data.reserve(n * 12);
         for (size_t i = 0; i < n; ++i) {
-            Vector3 p = m->vertices[i], nn = normals[i];
-            Vector2 uv = i < m->uv.size() ? m->uv[i] : Vector2{};
-            Color c = i < m->colors.size() ? m->colors[i] : Color::White();
+            Vector3 p = m.vertices[i], nn = normals[i];
+            Vector2 uv = i < m.uv.size() ? m.uv[i] : Vector2{};
+            Color c = i < m.colors.size() ? m.colors[i] : Color::White();
             data.insert(data.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y, c.r, c.g, c.b, c.a});
         }
         std::vector<uint32_t> idx;
-        idx.reserve(m->triangles.size());
-        for (size_t i = 0; i + 2 < m->triangles.size(); i += 3)
-            if (m->triangles[i] < n && m->triangles[i + 1] < n && m->triangles[i + 2] < n)
-                idx.insert(idx.end(), {m->triangles[i], m->triangles[i + 1], m->triangles[i + 2]});
+        idx.reserve(m.triangles.size());
+        for (size_t i = 0; i + 2 < m.triangles.size(); i += 3)
+            if (m.triangles[i] < n && m.triangles[i + 1] < n && m.triangles[i + 2] < n)
+                idx.insert(idx.end(), {m.triangles[i], m.triangles[i + 1], m.triangles[i + 2]});
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
@@ -368,11 +429,24 @@ struct GlRenderer::Impl {
         }
         glBindVertexArray(0);
         g.indexCount = static_cast<GLsizei>(idx.size());
-        g.closed = m->closed;
-        g.source = m;
-        g.version = m->version();
-        return &g;
+        g.closed = m.closed;
     }
+
+    void UploadWeights(const WeightsUpload& u) {
+        Weights& w = weights[u.key];
+        if (!w.maps[0]) glGenTextures(2, w.maps);
+        const size_t cells = static_cast<size_t>(u.resolution) * u.resolution;
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        for (int i = 0; i < 2; ++i) {
+            glBindTexture(GL_TEXTURE_2D, w.maps[i]);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, u.resolution, u.resolution, 0, GL_RGBA, GL_UNSIGNED_BYTE, u.maps.data() + i * cells * 4);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
+    }
+
 
     void EnsureTarget(Target& t, int w, int h, bool withDepth) {
         if (t.fbo && t.w == w && t.h == h) return;
@@ -473,61 +547,6 @@ struct GlRenderer::Impl {
         ++drawCalls;
     }
 
-    struct Batch {
-        std::shared_ptr<Mesh> mesh;
-        std::shared_ptr<Material> material;
-        bool castShadows = false;
-        const Terrain* terrain = nullptr;  // a terrain tile: drawn with its layers and weights
-        std::vector<float> models;  // 16 floats per instance
-        size_t firstFloat = 0;      // where its matrices sit in the frame's instance buffer
-        uint64_t usedFrame = 0;
-        bool mirrored = false;  // some instance flips handedness (negative scale): draw both sides
-    };
-    // Batches live across frames (their matrix arrays keep their capacity): a frame only clears
-    // and refills them, so gathering allocates nothing once the scene has been seen.
-    struct BatchKey {
-        const Mesh* mesh;
-        const Material* material;
-        const Renderer* renderer;
-        bool operator==(const BatchKey&) const = default;
-    };
-    struct BatchKeyHash {
-        size_t operator()(const BatchKey& k) const {
-            auto h = [](const void* p) { return std::hash<const void*>()(p); };
-            return h(k.mesh) ^ (h(k.material) * 0x9e3779b97f4a7c15ull) ^ (h(k.renderer) * 0xff51afd7ed558ccdull);
-        }
-    };
-    std::unordered_map<BatchKey, std::unique_ptr<Batch>, BatchKeyHash> batchMap;
-    std::vector<Batch*> frameBatches, opaque, blended, casters, tiles;
-    std::vector<float> grass, particleData;
-    std::vector<std::pair<ParticleSystem*, size_t>> drawnParticles;  // system, first particle
-    Batch* BatchFor(const std::shared_ptr<Mesh>& mesh, const std::shared_ptr<Material>& mat, const Renderer* own) {
-        std::unique_ptr<Batch>& slot = batchMap[BatchKey{mesh.get(), mat.get(), own}];
-        if (!slot) {
-            slot = std::make_unique<Batch>();
-            slot->mesh = mesh;
-            slot->material = mat;
-        }
-        Batch* b = slot.get();
-        if (b->usedFrame != frame) {
-            b->usedFrame = frame;
-            b->models.clear();
-            b->castShadows = false;
-            b->mirrored = false;
-            b->terrain = nullptr;
-            frameBatches.push_back(b);
-        }
-        return b;
-    }
-    // Per-frame buffers are rings of three segments written without synchronising: the driver
-    // never has to wait for (or copy) a buffer the previous frames still read, and no storage
-    // is re-specified (and reallocated) every frame.
-    static constexpr int kRing = 3;
-    size_t instanceCap = 0, particleCap = 0;  // floats per segment
-    bool baseInstance = false;                // draws pick their matrices by base instance
-    struct LitLocations {
-        GLint color = -1, shading = -1, emission = -1, smooth = -1, texScale = -1, hasTex = -1;
-    } litLoc;
     // Writes `floats` floats at segment (frame % kRing) of `vbo`, growing the ring when needed;
     // returns the float offset of the segment.
     // `maxCap` bounds the growth (the caller keeps `floats` within it).
@@ -552,62 +571,46 @@ struct GlRenderer::Impl {
         return seg;
     }
     // All instance matrices of the frame in one upload: re-specifying one small buffer per
+
+    // All instance matrices of the frame in one upload: re-specifying one small buffer per
     // draw makes a software driver wait for the previous draw before every upload.
-    void UploadInstances(std::vector<Batch*>& all) {
-        size_t total = 0;
-        for (Batch* b : all) {
-            b->firstFloat = total;
-            total += b->models.size();
-        }
-        size_t seg = WriteRing(instanceVbo, instanceCap, total, [&](float* out) {
-            for (Batch* b : all) std::memcpy(out + b->firstFloat, b->models.data(), b->models.size() * sizeof(float));
-        });
-        for (Batch* b : all) b->firstFloat += seg;
+    size_t UploadInstances(const std::vector<float>& instances) {
+        return WriteRing(instanceVbo, instanceCap, instances.size(),
+                         [&](float* out) { std::memcpy(out, instances.data(), instances.size() * sizeof(float)); });
     }
-    // Points the bound mesh's per-instance matrices at the batch's (without base instance).
     // Back faces of closed meshes are skipped: a software rasteriser sets up and bins every
     // triangle it is given on the calling thread, and half of a closed mesh faces away.
-    int cullState = -1;
     void SetCulling(bool on) {
         if (cullState == static_cast<int>(on)) return;
         if (on) glEnable(GL_CULL_FACE);
         else glDisable(GL_CULL_FACE);
         cullState = on;
     }
-    void DrawInstanced(const GpuMesh& g, const Batch& b, GLsizei count) {
+    // Points the bound mesh's per-instance matrices at the batch's (without base instance).
+    void DrawInstanced(const GpuMesh& g, const DrawBatch& b, size_t first) {
         SetCulling(g.closed && !b.mirrored);
         glBindVertexArray(g.vao);
         if (baseInstance) {
-            glDrawElementsInstancedBaseInstance(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, count, static_cast<GLuint>(b.firstFloat / 16));
+            glDrawElementsInstancedBaseInstance(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, b.instances, static_cast<GLuint>(first / 16));
         } else {
             glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
             for (int c = 0; c < 4; ++c)
-                glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
-                                      reinterpret_cast<void*>((b.firstFloat + c * 4) * sizeof(float)));
-            glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, count);
+                glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float), reinterpret_cast<void*>((first + c * 4) * sizeof(float)));
+            glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, b.instances);
         }
         ++drawCalls;
-        triangles += g.indexCount / 3 * count;
+        triangles += g.indexCount / 3 * b.instances;
     }
-
-    void Render(RenderWorld& world);
-    void DrawBatches(std::vector<Batch*>& batches, Uniforms& u, bool depthOnly);
-    void DrawTerrainTiles(std::vector<Batch*>& tiles, Uniforms& u);
-    // The frustums of this frame's view and of the sun's shadow map.
-    Frustum viewFrustum{Matrix4x4::Identity()}, lightFrustum{Matrix4x4::Identity()};
-    std::vector<GLsizei> rangeCounts;
-    std::vector<const void*> rangeOffsets;
     // A terrain tile's chunks in `f`, in one draw: neighbouring chunks in index order merge into
     // one range. Back faces are skipped: the camera looks at a height field from above.
-    void DrawTerrainChunks(const GpuMesh& g, const Batch& b, const Frustum& f) {
-        auto it = terrainMeshes.find(b.terrain);
-        if (it == terrainMeshes.end() || it->second.mesh != b.mesh) return;
-        const Vector3 origin{b.models[12], b.models[13], b.models[14]};
+    void DrawTerrainChunks(const GpuMesh& g, const DrawBatch& b, const TileDraw& t, size_t first, const Frustum& f) {
+        if (!t.chunks) return;
+        const Vector3 origin = b.origin;
         rangeCounts.clear();
         rangeOffsets.clear();
         uint32_t end = UINT32_MAX;
         int tris = 0;
-        for (const TerrainMeshChunk& c : it->second.chunks) {
+        for (const TerrainMeshChunk& c : *t.chunks) {
             if (!f.Box(c.lo + origin, c.hi + origin)) continue;
             if (c.first == end) rangeCounts.back() += static_cast<GLsizei>(c.count);
             else {
@@ -622,22 +625,493 @@ struct GlRenderer::Impl {
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         for (int c = 0; c < 4; ++c)
-            glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float), reinterpret_cast<void*>((b.firstFloat + c * 4) * sizeof(float)));
+            glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float), reinterpret_cast<void*>((first + c * 4) * sizeof(float)));
         if (rangeCounts.size() == 1) glDrawElements(GL_TRIANGLES, rangeCounts[0], GL_UNSIGNED_INT, rangeOffsets[0]);
         else glMultiDrawElements(GL_TRIANGLES, rangeCounts.data(), GL_UNSIGNED_INT, rangeOffsets.data(), static_cast<GLsizei>(rangeCounts.size()));
         ++drawCalls;
         triangles += tris;
     }
+
+    void DrawBatches(const FramePacket& p, const std::vector<uint32_t>& list, size_t seg, bool depthOnly);
+    void DrawTerrainTiles(const FramePacket& p, size_t seg, Uniforms& u);
+    void Execute(const FramePacket& p, FrameResult& r);
 };
 
-namespace {
-bool gInstancing = true;
-// Blades in reach per frame: beyond this the grass costs a software rasteriser more than it adds.
-constexpr size_t kMaxGrassBlades = 15000;
-// A billboard record: position and size, colour, cosine and sine of the rotation and padding:
-// three RGBA32F texels of the buffer texture the billboard stage reads.
-constexpr size_t kBillboardFloats = 12;
+void GpuState::DrawBatches(const FramePacket& p, const std::vector<uint32_t>& list, size_t seg, bool depthOnly) {
+    // Material uniforms, texture and blend state change only between materials.
+    int current = -1;
+    int blendState = -1;  // 0 opaque, 1 alpha, 2 additive
+    for (uint32_t i : list) {
+        const DrawBatch& b = p.batches[i];
+        const GpuMesh* g = MeshFor(b.mesh);
+        if (!g) continue;
+        if (!depthOnly && b.material != current) {
+            const MaterialDraw& m = p.materials[static_cast<size_t>(b.material)];
+            current = b.material;
+            glUniform4f(litLoc.color, m.color.r, m.color.g, m.color.b, m.color.a);
+            glUniform1i(litLoc.shading, m.shading);
+            Col3(litLoc.emission, m.emission);
+            glUniform1f(litLoc.smooth, m.smoothness);
+            glUniform2f(litLoc.texScale, m.textureScale.x, m.textureScale.y);
+            glUniform1i(litLoc.hasTex, m.texture ? 1 : 0);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, TextureFor(m.texture));
+            if (m.blend != blendState) {
+                if (m.blend == 0) {
+                    glDisable(GL_BLEND);
+                    glDepthMask(GL_TRUE);
+                } else {
+                    glEnable(GL_BLEND);
+                    glBlendFunc(GL_SRC_ALPHA, m.blend == 1 ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
+                    glDepthMask(GL_FALSE);
+                }
+                blendState = m.blend;
+            }
+        }
+        if (b.tile >= 0) DrawTerrainChunks(*g, b, p.tiles[static_cast<size_t>(b.tile)], b.firstFloat + seg, p.lightFrustum);
+        else DrawInstanced(*g, b, b.firstFloat + seg);
+    }
+    SetCulling(false);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
 }
+
+void GpuState::DrawTerrainTiles(const FramePacket& p, size_t seg, Uniforms& u) {
+    // Neighbouring tiles of one streaming terrain share their layers: bind and set them once.
+    GLuint bound[kMaxTerrainLayers] = {};
+    float boundSt[kMaxTerrainLayers * 4] = {};
+    bool stSet = false;
+    const GLint stLoc = u["uLayerST"], weightLoc = u["uWeightST"], originLoc = u["uTileOrigin"], countLoc = u["uLayerCount"];
+    for (uint32_t i : p.tileBatches) {
+        const DrawBatch& b = p.batches[i];
+        if (b.tile < 0) continue;
+        const TileDraw& t = p.tiles[static_cast<size_t>(b.tile)];
+        auto w = weights.find(t.terrain);
+        const GpuMesh* g = MeshFor(b.mesh);
+        if (w == weights.end() || !g) continue;
+        for (int l = 0; l < kMaxTerrainLayers; ++l) {
+            GLuint id = TextureFor(t.layers[l]);
+            if (id != bound[l]) {
+                glActiveTexture(GL_TEXTURE4 + l);
+                glBindTexture(GL_TEXTURE_2D, id);
+                bound[l] = id;
+            }
+        }
+        if (!stSet || std::memcmp(t.st, boundSt, sizeof boundSt) != 0) {
+            glUniform4fv(stLoc, kMaxTerrainLayers, t.st);
+            std::memcpy(boundSt, t.st, sizeof boundSt);
+            stSet = true;
+        }
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, w->second.maps[0]);
+        glActiveTexture(GL_TEXTURE3);
+        glBindTexture(GL_TEXTURE_2D, w->second.maps[1]);
+        glUniform4f(weightLoc, t.weightST[0], t.weightST[1], t.weightST[2], t.weightST[3]);
+        Vec3(originLoc, b.origin);
+        glUniform1i(countLoc, t.layerCount);
+        DrawTerrainChunks(*g, b, t, b.firstFloat + seg, p.viewFrustum);
+    }
+    SetCulling(false);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void GpuState::Execute(const FramePacket& p, FrameResult& r) {
+    const double cpu0 = ThreadCpuSeconds();
+    drawCalls = triangles = 0;
+    frame = p.frame;
+    cullState = -1;  // the UI pass may have left culling in any state
+    SetCulling(false);
+    glFrontFace(GL_CW);  // meshes wind clockwise seen from the front, and the view keeps it so
+    const int W = p.W, H = p.H;
+
+    // ---- resources: what changed since the last frame, then what is gone ----
+    for (const MeshUpload& u : p.meshUploads) UploadMesh(u.key, *u.mesh);
+    for (const TextureUpload& u : p.textureUploads) textures[u.key] = Upload(*u.texture, textures[u.key]);
+    for (const WeightsUpload& u : p.weightUploads) UploadWeights(u);
+    for (Key k : p.meshFrees)
+        if (auto it = meshes.find(k); it != meshes.end()) {
+            Free(it->second);
+            meshes.erase(it);
+        }
+    for (Key k : p.textureFrees)
+        if (auto it = textures.find(k); it != textures.end()) {
+            glDeleteTextures(1, &it->second);
+            textures.erase(it);
+        }
+    for (Key k : p.weightFrees)
+        if (auto it = weights.find(k); it != weights.end()) {
+            glDeleteTextures(2, it->second.maps);
+            weights.erase(it);
+        }
+    const size_t seg = UploadInstances(p.instances);
+
+    // ---- sun and shadows ----
+    EnsureShadowMap(p.shadowMapSize);
+    if (p.shadowMapSize > 0) {
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glViewport(0, 0, shadowSize, shadowSize);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(2.0f, 4.0f);
+        glUseProgram(depth.program);
+        Mat(depth["uLightViewProj"], p.lightViewProj);
+        DrawBatches(p, p.casters, seg, true);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+
+    // ---- the scene into the HDR target ----
+    EnsureMultisampleTarget(sceneMsaa, W, H, std::min(p.antiAliasing, maxSamples));
+    // The single-sampled target is only drawn into without multisampling.
+    if (sceneMsaa.fbo) FreeTarget(scene);
+    else EnsureTarget(scene, W, H, true);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneMsaa.fbo ? sceneMsaa.fbo : scene.fbo);
+    glViewport(0, 0, W, H);
+    glClearColor(p.background.r, p.background.g, p.background.b, 1);
+    // The sky covers every pixel: clearing the colour under it would be a wasted pass over the
+    // (possibly multisampled) target.
+    glClear(p.drawSky ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (p.drawSky) {
+        const SkyMaterial& s = p.sky;
+        glDisable(GL_DEPTH_TEST);
+        glUseProgram(sky.program);
+        Mat(sky["uInvViewProj"], p.viewProj.Inverse());
+        Col3(sky["uTop"], s.topColor);
+        Col3(sky["uHorizon"], s.horizonColor);
+        Col3(sky["uGround"], s.groundColor);
+        Col3(sky["uSunColor"], s.sunColor);
+        Vec3(sky["uSunDir"], p.sunDir);
+        glUniform1f(sky["uSunSize"], s.sunSize);
+        glUniform1f(sky["uExposure"], s.exposure);
+        glUniform1i(sky["uFogMode"], p.fogMode);
+        Col3(sky["uFogColor"], p.fogColor);
+        glUniform1f(sky["uFogHorizon"], p.fogMode >= 0 ? 0.6f : 0.0f);
+        Fullscreen();
+    }
+    if (p.hasCamera) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        // The lit scene's shared state: camera, sun, ambient light, fog and shadows.
+        auto useLitProgram = [&](Uniforms& u) {
+            glUseProgram(u.program);
+            Mat(u["uViewProj"], p.viewProj);
+            Mat(u["uLightViewProj"], p.lightViewProj);
+            Vec3(u["uSunDir"], p.sunDir);
+            Col3(u["uSunColor"], p.sunColor);
+            Col3(u["uAmbient"], p.ambient);
+            Vec3(u["uCamPos"], p.camPos);
+            glUniform1i(u["uFogMode"], p.fogMode);
+            Col3(u["uFogColor"], p.fogColor);
+            glUniform3f(u["uFogParams"], p.fogParams.x, p.fogParams.y, p.fogParams.z);
+            glUniform1i(u["uShadowMode"], p.shadowMode);
+            glUniform1f(u["uShadowTexel"], shadowSize > 0 ? 1.0f / shadowSize : 0.0f);
+        };
+        useLitProgram(lit);
+        glUniform1i(lit["uTex"], 0);
+        glUniform1i(lit["uShadow"], 1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, p.shadowMode ? shadowTex : 0);
+        DrawBatches(p, p.opaque, seg, false);
+        if (!p.tileBatches.empty()) {
+            Uniforms& u = terrainLit;
+            useLitProgram(u);
+            glUniform2f(u["uTexScale"], 1, 1);
+            glUniform1i(u["uShadow"], 1);
+            glUniform1i(u["uWeights0"], 2);
+            glUniform1i(u["uWeights1"], 3);
+            static const char* kLayerNames[kMaxTerrainLayers] = {"uLayer0", "uLayer1", "uLayer2", "uLayer3",
+                                                                 "uLayer4", "uLayer5", "uLayer6", "uLayer7"};
+            for (int i = 0; i < kMaxTerrainLayers; ++i) glUniform1i(u[kLayerNames[i]], 4 + i);
+            DrawTerrainTiles(p, seg, u);
+        }
+        // Blended surfaces far to near (sorted when the frame was prepared).
+        DrawBatches(p, p.blended, seg, false);
+
+        // ---- particles: one billboard draw per system ----
+        glUseProgram(particle.program);
+        Mat(particle["uViewProj"], p.viewProj);
+        Vec3(particle["uCamRight"], p.camRight);
+        Vec3(particle["uCamUp"], p.camUp);
+        glUniform1i(particle["uTex"], 0);
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        const std::vector<float>& data = p.billboards;
+        const size_t particleSeg = WriteRing(particleVbo, particleCap, data.size(), [&](float* out) {
+            std::memcpy(out, data.data(), data.size() * sizeof(float));
+        }, p.billboardCap);
+        EnsureQuadIndices(p.grassFirst + p.grassCount);
+        glBindVertexArray(particleVao);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_BUFFER, particleTbo);
+        glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, particleVbo);  // the ring may have been re-specified
+        glUniform1i(particle["uData"], 1);
+        const GLint baseLoc = particle["uBase"];
+        const GLint segTexel = static_cast<GLint>(particleSeg / 4);
+        auto drawQuads = [&](size_t first, size_t count) {
+            if (count == 0) return;
+            glUniform1i(baseLoc, segTexel + static_cast<GLint>(first * kBillboardFloats / 4));
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT, nullptr);
+            ++drawCalls;
+        };
+        for (const ParticleDraw& d : p.particles) {
+            glBlendFunc(GL_SRC_ALPHA, d.additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+            glUniform4f(particle["uTint"], d.tint.r, d.tint.g, d.tint.b, d.tint.a);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, d.texture ? TextureFor(d.texture) : discTex);
+            drawQuads(d.first, d.count);
+        }
+        if (p.grassCount > 0) {
+            // All grass of all tiles in one draw, depth-written so blades sort themselves.
+            if (!grassTex) {
+                Texture blades(32, 32, Color::Clear());
+                for (int b = 0; b < 5; ++b) {
+                    int x0 = 4 + b * 6, top = 18 + (b * 7) % 13;
+                    for (int y = 0; y < top; ++y)
+                        for (int w = -1; w <= 1; ++w)
+                            if (std::abs(w) <= (top - y) * 2 / top) blades.SetPixel(x0 + w + (y * (b % 2 ? 1 : -1)) / 12, y, {1, 1, 1, 1});
+                }
+                grassTex = Upload(blades);
+            }
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+            glUniform4f(particle["uTint"], 1, 1, 1, 1);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, grassTex);
+            glUniform1i(particle["uAlphaTest"], 1);
+            drawQuads(p.grassFirst, p.grassCount);
+            glUniform1i(particle["uAlphaTest"], 0);
+            glEnable(GL_BLEND);
+            glDepthMask(GL_FALSE);
+        }
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_BUFFER, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+
+    // ---- post-processing and composite to the window ----
+    glDisable(GL_DEPTH_TEST);
+    // The passes below read the scene from unit 0 (single-sampled) or unit 2 (its samples).
+    const int sceneSamples = sceneMsaa.fbo ? sceneMsaa.samples : 1;
+    auto bindScene = [&](Uniforms& u, const char* plain, const char* multi) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, sceneSamples > 1 ? whiteTex : scene.color);
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, sceneSamples > 1 ? sceneMsaa.color : 0);
+        glUniform1i(u[plain], 0);
+        glUniform1i(u[multi], 2);
+        glUniform1i(u["uSamples"], sceneSamples);
+        glActiveTexture(GL_TEXTURE0);
+    };
+    if (p.bloomIntensity > 0) {
+        // One pass at an eighth of the resolution: every pass costs a software rasteriser a
+        // flush, and a glow this soft needs no more texels.
+        int bw = std::max(W / 8, 1), bh = std::max(H / 8, 1);
+        EnsureTarget(glow, bw, bh, false);
+        glViewport(0, 0, bw, bh);
+        glBindFramebuffer(GL_FRAMEBUFFER, glow.fbo);
+        glUseProgram(bloom.program);
+        bindScene(bloom, "uSrc", "uSrcMS");
+        glUniform1f(bloom["uThreshold"], p.bloomThreshold);
+        glUniform2f(bloom["uStep"], 0.6f / bw, 0.6f / bh);
+        Fullscreen();
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, W, H);
+    glUseProgram(composite.program);
+    bindScene(composite, "uScene", "uSceneMS");
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, p.bloomIntensity > 0 ? glow.color : whiteTex);
+    glUniform1i(composite["uBloom"], 1);
+    glUniform1f(composite["uBloomIntensity"], p.bloomIntensity);
+    glUniform1i(composite["uGrading"], p.grading ? 1 : 0);
+    if (p.grading) {
+        glUniform1f(composite["uExposure"], p.exposure);
+        glUniform1f(composite["uSaturation"], p.saturation);
+        glUniform1f(composite["uContrast"], p.contrast);
+        Col3(composite["uFilter"], p.filter);
+    }
+    glUniform1f(composite["uVignette"], p.vignette);
+    Col3(composite["uVignetteColor"], p.vignetteColor);
+    glUniform1f(composite["uGrain"], p.grain);
+    glUniform1f(composite["uTime"], static_cast<float>(p.frame) * 0.618f);
+    glUniform2f(composite["uResolution"], static_cast<float>(W), static_cast<float>(H));
+    Fullscreen();
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+    glActiveTexture(GL_TEXTURE0);
+
+    // ---- UI ----
+    drawCalls += UiDraw::DrawFrame(p.ui);
+    glBindVertexArray(0);
+
+    r.drawCalls = drawCalls;
+    r.triangles = triangles;
+    r.cpuSeconds = ThreadCpuSeconds() - cpu0;
+    r.ready = true;
+}
+
+// ---- the preparing side: reads the scene on the main thread, fills a packet ----
+struct GlRenderer::Impl {
+    RenderThread* thread = nullptr;  // null: drawn on the calling thread
+    std::unique_ptr<GpuState> gpu;
+    GLint maxBufferTexels = 0;
+    // Two packets: one is filled while the other may still be drawn.
+    FramePacket packets[2];
+    FrameResult results[2];
+    int slot = 0;
+    uint64_t frame = 0;
+
+    // Which mesh and texture versions the drawing side holds.
+    struct Tracked {
+        std::weak_ptr<const void> source;
+        uint64_t version = 0;
+    };
+    std::unordered_map<Key, Tracked> meshTrack, textureTrack;
+    FramePacket* building = nullptr;  // the packet uploads go into
+
+    // Whether the drawing side will have `m` for this frame (queues its upload when it changed).
+    // A mesh the renderer built itself and never changes is handed over as is; a game's mesh
+    // is copied, since the game may edit it while the copy is drawn.
+    bool TrackMesh(const std::shared_ptr<Mesh>& m, bool immutable = false) {
+        if (!m || m->vertices.empty() || m->triangles.empty()) return false;
+        Tracked& t = meshTrack[m.get()];
+        if (t.source.lock() != m || t.version != m->version()) {
+            t.source = m;
+            t.version = m->version();
+            building->meshUploads.push_back({m.get(), immutable ? std::shared_ptr<const Mesh>(m) : std::make_shared<const Mesh>(*m)});
+        }
+        return true;
+    }
+    Key TrackTexture(const std::shared_ptr<Texture>& tex) {
+        if (!tex) return nullptr;
+        Tracked& t = textureTrack[tex.get()];
+        if (t.source.lock() != tex || t.version != tex->version()) {
+            t.source = tex;
+            t.version = tex->version();
+            building->textureUploads.push_back({tex.get(), std::make_shared<const Texture>(*tex)});
+        }
+        return tex.get();
+    }
+
+    // Terrain tiles: a mesh per tile built from the data as last flushed, at a level of detail.
+    struct TerrainMeshEntry {
+        Ref<Terrain> owner;
+        uint64_t heights = 0, alphas = 0;
+        int step = 0;
+        TerrainEdgeSteps edges;  // the neighbours' steps the mesh's edges were stitched to
+        std::shared_ptr<Mesh> mesh;
+        std::shared_ptr<const std::vector<TerrainMeshChunk>> chunks;  // the mesh's blocks, culled one by one
+        bool weights = false;  // texture weights as of the same flush were handed over
+        int layerCount = 0;
+    };
+    std::unordered_map<const Terrain*, TerrainMeshEntry> terrainMeshes;
+    // Grass blades of a tile (kBillboardFloats each, as particles), placed once per flushed version.
+    struct GrassEntry {
+        Ref<Terrain> owner;
+        uint64_t heights = 0, details = 0;
+        std::vector<float> blades;
+    };
+    std::unordered_map<const Terrain*, GrassEntry> grassCache;
+    // How far each level of detail strays from a tile's surface, as of its last flush.
+    struct LodEntry {
+        Ref<Terrain> owner;
+        uint64_t heights = 0;
+        std::vector<float> errors;
+    };
+    std::unordered_map<const Terrain*, LodEntry> lodCache;
+    const std::vector<float>& StepErrorsFor(const Terrain& t) {
+        LodEntry& e = lodCache[&t];
+        if (e.owner.Get() != &t) {
+            e = LodEntry{};
+            e.owner = Ref<Terrain>(const_cast<Terrain*>(&t));
+        }
+        const TerrainData& d = *t.terrainData;
+        if ((e.errors.empty() || e.heights != t.flushedHeightsVersion()) && d.heightsVersion() == t.flushedHeightsVersion()) {
+            e.errors = TerrainStepErrors(d);
+            e.heights = t.flushedHeightsVersion();
+        }
+        return e.errors;
+    }
+    const std::vector<float>* GrassFor(const Terrain& t);
+    std::shared_ptr<Material> terrainMaterial = Material::Create({1, 1, 1});
+    // Stand-ins for layers authored without a texture, one look per layer slot.
+    std::shared_ptr<Texture> generatedLayers[kMaxTerrainLayers];
+
+    Key LayerTexture(const TerrainLayer* l, int slot) {
+        if (l && l->diffuseTexture) return TrackTexture(l->diffuseTexture);
+        if (!generatedLayers[slot]) generatedLayers[slot] = GeneratedLayerTexture(slot);
+        return TrackTexture(generatedLayers[slot]);
+    }
+    void QueueWeights(const Terrain& t, TerrainMeshEntry& e, const TerrainData& d);
+    const Mesh* TerrainMeshFor(const Terrain& t, int step, const TerrainEdgeSteps& edges);
+
+    struct Batch {
+        std::shared_ptr<Mesh> mesh;
+        std::shared_ptr<Material> material;
+        bool castShadows = false;
+        const Terrain* terrain = nullptr;  // a terrain tile: drawn with its layers and weights
+        std::vector<float> models;  // 16 floats per instance
+        uint64_t usedFrame = 0;
+        bool mirrored = false;  // some instance flips handedness (negative scale): draw both sides
+        uint32_t index = 0;     // in the packet's batches
+    };
+    // Batches live across frames (their matrix arrays keep their capacity): a frame only clears
+    // and refills them, so gathering allocates nothing once the scene has been seen.
+    struct BatchKey {
+        const Mesh* mesh;
+        const Material* material;
+        const Renderer* renderer;
+        bool operator==(const BatchKey&) const = default;
+    };
+    struct BatchKeyHash {
+        size_t operator()(const BatchKey& k) const {
+            auto h = [](const void* p) { return std::hash<const void*>()(p); };
+            return h(k.mesh) ^ (h(k.material) * 0x9e3779b97f4a7c15ull) ^ (h(k.renderer) * 0xff51afd7ed558ccdull);
+        }
+    };
+    std::unordered_map<BatchKey, std::unique_ptr<Batch>, BatchKeyHash> batchMap;
+    std::vector<Batch*> frameBatches, opaque, blended, casters, tiles;
+    std::vector<float> grass;
+    std::unordered_map<const Material*, int> materialIndex;
+    std::vector<std::pair<ParticleSystem*, size_t>> drawnParticles;  // system, first particle
+    Batch* BatchFor(const std::shared_ptr<Mesh>& mesh, const std::shared_ptr<Material>& mat, const Renderer* own) {
+        std::unique_ptr<Batch>& slotRef = batchMap[BatchKey{mesh.get(), mat.get(), own}];
+        if (!slotRef) {
+            slotRef = std::make_unique<Batch>();
+            slotRef->mesh = mesh;
+            slotRef->material = mat;
+        }
+        Batch* b = slotRef.get();
+        if (b->usedFrame != frame) {
+            b->usedFrame = frame;
+            b->models.clear();
+            b->castShadows = false;
+            b->mirrored = false;
+            b->terrain = nullptr;
+            frameBatches.push_back(b);
+        }
+        return b;
+    }
+
+    void Prepare(RenderWorld& world, FramePacket& p);
+    void Publish(const FrameResult& r, RenderStats& stats) {
+        if (!r.ready) return;
+        stats.drawCalls = r.drawCalls;
+        stats.triangles = r.triangles;
+        stats.glCpuSeconds = r.cpuSeconds;
+    }
+    // Waits for the frame in flight and reports its drawing figures.
+    int inFlight = -1;  // the slot the drawing thread was last handed
+    void Sync(RenderStats* stats) {
+        if (thread) thread->WaitIdle();
+        if (inFlight < 0) return;
+        if (stats) Publish(results[inFlight], *stats);
+        inFlight = -1;
+    }
+    void Render(RenderWorld& world);
+};
 
 const std::vector<float>* GlRenderer::Impl::GrassFor(const Terrain& t) {
     const TerrainData& d = *t.terrainData;
@@ -682,7 +1156,6 @@ const Mesh* GlRenderer::Impl::TerrainMeshFor(const Terrain& t, int step, const T
     if (!t.terrainData || t.flushCount() == 0) return nullptr;
     TerrainMeshEntry& e = terrainMeshes[&t];
     if (e.owner.Get() != &t) {
-        FreeWeights(e);
         e = TerrainMeshEntry{};
         e.owner = Ref<Terrain>(const_cast<Terrain*>(&t));
     }
@@ -691,25 +1164,31 @@ const Mesh* GlRenderer::Impl::TerrainMeshFor(const Terrain& t, int step, const T
     bool consistent = t.terrainData->heightsVersion() == t.flushedHeightsVersion();
     if (consistent) {
         if (!e.mesh || e.heights != t.flushedHeightsVersion() || e.step != step || !(e.edges == edges)) {
-            e.mesh = BuildTerrainTileMesh(*t.terrainData, step, edges, &e.chunks);
+            auto chunks = std::make_shared<std::vector<TerrainMeshChunk>>();
+            e.mesh = BuildTerrainTileMesh(*t.terrainData, step, edges, chunks.get());
+            e.chunks = std::move(chunks);
             e.heights = t.flushedHeightsVersion();
             e.step = step;
             e.edges = edges;
         }
         // A level-of-detail change keeps the weights; only new weights are uploaded again.
-        if (!e.weights[0] || e.alphas != t.terrainData->alphamapsVersion()) {
-            UploadWeights(e, *t.terrainData);
+        if (!e.weights || e.alphas != t.terrainData->alphamapsVersion()) {
+            QueueWeights(t, e, *t.terrainData);
             e.alphas = t.terrainData->alphamapsVersion();
         }
     }
     return e.mesh.get();
 }
 
-void GlRenderer::Impl::UploadWeights(TerrainMeshEntry& e, const TerrainData& d) {
+void GlRenderer::Impl::QueueWeights(const Terrain& t, TerrainMeshEntry& e, const TerrainData& d) {
     const int ar = std::max(d.alphamapResolution(), 1), layers = d.alphamapLayers();
     const int used = std::min(layers, kMaxTerrainLayers);
     const size_t cells = static_cast<size_t>(ar) * ar;
-    std::vector<uint8_t> maps(cells * 8, 0);  // map 0 then map 1, RGBA8 each
+    WeightsUpload& u = building->weightUploads.emplace_back();
+    u.key = &t;
+    u.resolution = ar;
+    std::vector<uint8_t>& maps = u.maps;
+    maps.assign(cells * 8, 0);  // map 0 then map 1, RGBA8 each
     if (layers > 0) {
         const LargeArray<float>& a = d.alphamaps();
         if (a.size() >= cells * layers)
@@ -721,135 +1200,21 @@ void GlRenderer::Impl::UploadWeights(TerrainMeshEntry& e, const TerrainData& d) 
     } else {
         for (size_t c = 0; c < cells; ++c) maps[c * 4] = 255;  // no layers: the first stand-in everywhere
     }
-    if (!e.weights[0]) glGenTextures(2, e.weights);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    for (int i = 0; i < 2; ++i) {
-        glBindTexture(GL_TEXTURE_2D, e.weights[i]);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, ar, ar, 0, GL_RGBA, GL_UNSIGNED_BYTE, maps.data() + i * cells * 4);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
+    e.weights = true;
     e.layerCount = std::max(used, 1);
 }
-void GlRenderer::SetInstancing(bool on) { gInstancing = on; }
-bool GlRenderer::instancing() { return gInstancing; }
 
-GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
-GlRenderer::~GlRenderer() = default;
-
-void GlRenderer::RenderFrame(RenderWorld& world) { impl_->Render(world); }
-
-void GlRenderer::Impl::DrawBatches(std::vector<Batch*>& batches, Uniforms& u, bool depthOnly) {
-    (void)u;  // the lit program's per-material locations are cached in litLoc
-    // Material uniforms, texture and blend state change only between materials.
-    const Material* current = nullptr;
-    int blendState = -1;  // 0 opaque, 1 alpha, 2 additive
-    for (Batch* b : batches) {
-        GpuMesh* g = MeshFor(b->mesh);
-        if (!g) continue;
-        if (!depthOnly && b->material.get() != current) {
-            const Material& m = *b->material;
-            current = &m;
-            glUniform4f(litLoc.color, m.color.r, m.color.g, m.color.b, m.color.a);
-            glUniform1i(litLoc.shading, m.shader == ShaderKind::Unlit || m.shader == ShaderKind::Additive ? 1 : 0);
-            Col3(litLoc.emission, m.emissionColor);
-            glUniform1f(litLoc.smooth, m.smoothness);
-            glUniform2f(litLoc.texScale, m.textureScale.x, m.textureScale.y);
-            glUniform1i(litLoc.hasTex, m.mainTexture ? 1 : 0);
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, TextureFor(m.mainTexture));
-            int want = m.shader == ShaderKind::Transparent ? 1 : m.shader == ShaderKind::Additive ? 2 : 0;
-            if (want != blendState) {
-                if (want == 0) {
-                    glDisable(GL_BLEND);
-                    glDepthMask(GL_TRUE);
-                } else {
-                    glEnable(GL_BLEND);
-                    glBlendFunc(GL_SRC_ALPHA, want == 1 ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE);
-                    glDepthMask(GL_FALSE);
-                }
-                blendState = want;
-            }
-        }
-        if (b->terrain) DrawTerrainChunks(*g, *b, lightFrustum);
-        else DrawInstanced(*g, *b, static_cast<GLsizei>(b->models.size() / 16));
-    }
-    SetCulling(false);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
-}
-
-void GlRenderer::Impl::DrawTerrainTiles(std::vector<Batch*>& tiles, Uniforms& u) {
-    // Neighbouring tiles of one streaming terrain share their layers: bind and set them once.
-    GLuint bound[kMaxTerrainLayers] = {};
-    float st[kMaxTerrainLayers * 4] = {}, boundSt[kMaxTerrainLayers * 4] = {};
-    bool stSet = false;
-    const GLint stLoc = u["uLayerST"], weightLoc = u["uWeightST"], originLoc = u["uTileOrigin"], countLoc = u["uLayerCount"];
-    for (Batch* b : tiles) {
-        auto it = terrainMeshes.find(b->terrain);
-        GpuMesh* g = MeshFor(b->mesh);
-        if (it == terrainMeshes.end() || !g || !it->second.weights[0]) continue;
-        const TerrainMeshEntry& e = it->second;
-        const TerrainData& d = *b->terrain->terrainData;
-        const auto& layers = d.terrainLayers();
-        for (int i = 0; i < kMaxTerrainLayers; ++i) {
-            const TerrainLayer* l = i < static_cast<int>(layers.size()) ? &layers[i] : nullptr;
-            GLuint id = i < e.layerCount ? LayerTexture(l, i) : whiteTex;
-            if (id != bound[i]) {
-                glActiveTexture(GL_TEXTURE4 + i);
-                glBindTexture(GL_TEXTURE_2D, id);
-                bound[i] = id;
-            }
-            Vector2 tile = l ? l->tileSize : Vector2{15, 15};
-            Vector2 off = l ? l->tileOffset : Vector2{};
-            float sx = 1.0f / std::max(std::fabs(tile.x), 1e-3f), sz = 1.0f / std::max(std::fabs(tile.y), 1e-3f);
-            float* p = &st[i * 4];
-            p[0] = sx, p[1] = sz, p[2] = off.x * sx, p[3] = off.y * sz;
-        }
-        if (!stSet || std::memcmp(st, boundSt, sizeof st) != 0) {
-            glUniform4fv(stLoc, kMaxTerrainLayers, st);
-            std::memcpy(boundSt, st, sizeof st);
-            stSet = true;
-        }
-        glActiveTexture(GL_TEXTURE2);
-        glBindTexture(GL_TEXTURE_2D, e.weights[0]);
-        glActiveTexture(GL_TEXTURE3);
-        glBindTexture(GL_TEXTURE_2D, e.weights[1]);
-        // Weight cell i sits at i / (resolution - 1) across the tile: sample texel centres.
-        const float ar = static_cast<float>(std::max(d.alphamapResolution(), 1));
-        const Vector3 size = d.size();
-        glUniform4f(weightLoc, (ar - 1) / (ar * std::max(size.x, 1e-3f)), (ar - 1) / (ar * std::max(size.z, 1e-3f)), 0.5f / ar, 0.5f / ar);
-        Vec3(originLoc, {b->models[12], b->models[13], b->models[14]});
-        glUniform1i(countLoc, e.layerCount);
-        DrawTerrainChunks(*g, *b, viewFrustum);
-    }
-    SetCulling(false);
-    glActiveTexture(GL_TEXTURE0);
-}
-
-namespace {
-// CPU time of the calling thread: time the main thread spends blocked on the driver (a
-// software rasteriser finishing a pass before its output is sampled) does not count.
-double ThreadCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
-}
-}  // namespace
-
-void GlRenderer::Impl::Render(RenderWorld& world) {
-    auto t0 = std::chrono::steady_clock::now();
-    double cpu0 = ThreadCpuSeconds();
-    double prepare = 0, mark = cpu0;  // CPU time in our own preparation, apart from GL calls
-    drawCalls = triangles = 0;
+void GlRenderer::Impl::Prepare(RenderWorld& world, FramePacket& p) {
     ++frame;
-    cullState = -1;  // the UI pass may have left culling in any state
-    SetCulling(false);
-    glFrontFace(GL_CW);  // meshes wind clockwise seen from the front, and the view keeps it so
+    building = &p;
+    p.frame = frame;
+    p.meshUploads.clear(), p.textureUploads.clear(), p.weightUploads.clear();
+    p.meshFrees.clear(), p.textureFrees.clear(), p.weightFrees.clear();
+    p.materials.clear(), p.batches.clear(), p.tiles.clear(), p.instances.clear(), p.particles.clear();
+    p.opaque.clear(), p.blended.clear(), p.casters.clear(), p.tileBatches.clear();
     RenderStats& stats = world.stats();
-    int W = Screen::width(), H = Screen::height();
+    const int W = Screen::width(), H = Screen::height();
+    p.W = W, p.H = H;
     Camera* cam = Camera::active();
     const QualityLevel& q = QualitySettings::current();
 
@@ -866,7 +1231,7 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
     }
     static const auto kDefaultMaterial = Material::Create(Color{0.8f, 0.8f, 0.8f, 1});
     const Frustum frustum(viewProj);
-    viewFrustum = frustum;
+    p.viewFrustum = frustum;
     auto inFrustum = [&](const Bounds& b) { return frustum.Sphere(b.center, b.extents.Magnitude()); };
     if (cam)
         for (Renderer* r : world.renderers()) {
@@ -891,7 +1256,7 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
     size_t grassInReach = 0;
     // The coarsest step whose worst height error, seen from the nearest point of the tile's
     // box, stays within the tile's pixel tolerance (wider at lower quality): a software
-    // rasteriser shades and sets up every vertex and triangle on the main thread.
+    // rasteriser shades and sets up every vertex and triangle on the drawing thread.
     const float pixelsPerUnit =
         cam ? static_cast<float>(H) / (2.0f * std::tan(Mathf::Clamp(cam->fieldOfView, 1.0f, 179.0f) * 0.5f * Mathf::Deg2Rad)) : 1.0f;
     auto tileStep = [&](const Terrain& t) {
@@ -991,28 +1356,92 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
         return std::less<>()(a->material.get(), b->material.get()) ||
                (a->material == b->material && std::less<>()(a->mesh.get(), b->mesh.get()));
     });
-    prepare += ThreadCpuSeconds() - mark;
-    for (Batch* b : frameBatches) MeshFor(b->mesh);  // uploads before the instance buffer is bound for drawing
-    UploadInstances(frameBatches);
+    // Blended surfaces far to near, so the nearest is drawn last.
+    std::sort(blended.begin(), blended.end(), [&](Batch* a, Batch* b) {
+        auto dist = [&](Batch* x) { return Vector3::Distance(camPos, {x->models[12], x->models[13], x->models[14]}); };
+        return dist(a) > dist(b);
+    });
+
+    // ---- the batches as the drawing side takes them: meshes, materials, instance matrices ----
+    materialIndex.clear();
+    for (Batch* b : frameBatches) {
+        b->index = static_cast<uint32_t>(p.batches.size());
+        DrawBatch& d = p.batches.emplace_back();
+        d.mesh = TrackMesh(b->mesh, b->terrain != nullptr) ? b->mesh.get() : nullptr;
+        d.mirrored = b->mirrored;
+        d.instances = static_cast<GLsizei>(b->models.size() / 16);
+        d.firstFloat = p.instances.size();
+        d.origin = {b->models[12], b->models[13], b->models[14]};
+        p.instances.insert(p.instances.end(), b->models.begin(), b->models.end());
+        auto [it, fresh] = materialIndex.try_emplace(b->material.get(), static_cast<int>(p.materials.size()));
+        if (fresh) {
+            const Material& m = *b->material;
+            MaterialDraw& md = p.materials.emplace_back();
+            md.color = m.color;
+            md.emission = m.emissionColor;
+            md.shading = m.shader == ShaderKind::Unlit || m.shader == ShaderKind::Additive ? 1 : 0;
+            md.smoothness = m.smoothness;
+            md.textureScale = m.textureScale;
+            md.texture = TrackTexture(m.mainTexture);
+            md.blend = m.shader == ShaderKind::Transparent ? 1 : m.shader == ShaderKind::Additive ? 2 : 0;
+        }
+        d.material = it->second;
+        if (b->terrain) {
+            auto e = terrainMeshes.find(b->terrain);
+            if (e == terrainMeshes.end() || e->second.mesh != b->mesh) {
+                d.mesh = nullptr;  // not drawn (as the mesh of the previous flush was not either)
+                continue;
+            }
+            const TerrainMeshEntry& te = e->second;
+            const TerrainData& td = *b->terrain->terrainData;
+            d.tile = static_cast<int>(p.tiles.size());
+            TileDraw& tile = p.tiles.emplace_back();
+            tile.mesh = b->mesh.get();
+            tile.terrain = b->terrain;
+            tile.chunks = te.chunks;
+            tile.layerCount = te.layerCount;
+            const auto& layers = td.terrainLayers();
+            for (int i = 0; i < kMaxTerrainLayers; ++i) {
+                const TerrainLayer* l = i < static_cast<int>(layers.size()) ? &layers[i] : nullptr;
+                tile.layers[i] = i < te.layerCount ? LayerTexture(l, i) : nullptr;
+                Vector2 ts = l ? l->tileSize : Vector2{15, 15};
+                Vector2 off = l ? l->tileOffset : Vector2{};
+                float sx = 1.0f / std::max(std::fabs(ts.x), 1e-3f), sz = 1.0f / std::max(std::fabs(ts.y), 1e-3f);
+                float* s = &tile.st[i * 4];
+                s[0] = sx, s[1] = sz, s[2] = off.x * sx, s[3] = off.y * sz;
+            }
+            // Weight cell i sits at i / (resolution - 1) across the tile: sample texel centres.
+            const float ar = static_cast<float>(std::max(td.alphamapResolution(), 1));
+            const Vector3 size = td.size();
+            tile.weightST[0] = (ar - 1) / (ar * std::max(size.x, 1e-3f));
+            tile.weightST[1] = (ar - 1) / (ar * std::max(size.z, 1e-3f));
+            tile.weightST[2] = tile.weightST[3] = 0.5f / ar;
+        }
+    }
+    for (Batch* b : opaque) p.opaque.push_back(b->index);
+    for (Batch* b : blended) p.blended.push_back(b->index);
+    for (Batch* b : casters) p.casters.push_back(b->index);
+    for (Batch* b : tiles) p.tileBatches.push_back(b->index);
 
     // ---- sun and shadows ----
     Light* sun = Light::sun();
-    Vector3 sunDir = sun ? sun->transform()->forward() : Vector3{0.3f, -1, 0.4f}.Normalized();
+    p.sunDir = sun ? sun->transform()->forward() : Vector3{0.3f, -1, 0.4f}.Normalized();
     // A scene without a light still gets a soft daylight, so nothing authored renders black.
-    Color sunColor = sun ? sun->color * sun->intensity : Color{0.9f, 0.88f, 0.82f, 1};
-    int shadowMode = 0;
-    Matrix4x4 lightViewProj;
+    p.sunColor = sun ? sun->color * sun->intensity : Color{0.9f, 0.88f, 0.82f, 1};
+    p.shadowMode = 0;
+    p.lightViewProj = Matrix4x4();
+    p.lightFrustum = Frustum(Matrix4x4::Identity());
     bool wantShadows = cam && sun && sun->shadows != LightShadows::None && q.shadowMapSize > 0 && !casters.empty();
-    EnsureShadowMap(wantShadows ? q.shadowMapSize : 0);
+    p.shadowMapSize = wantShadows ? q.shadowMapSize : 0;
     if (wantShadows) {
-        shadowMode = (q.softShadows && sun->shadows == LightShadows::Soft) ? 2 : 1;
+        p.shadowMode = (q.softShadows && sun->shadows == LightShadows::Soft) ? 2 : 1;
         float extent = q.shadowDistance * 0.5f;
         Vector3 centre = camPos + cam->transform()->forward() * extent;
         // Snap the centre to shadow texels so the edges do not crawl as the camera moves.
-        float texel = 2 * extent / shadowSize;
+        float texel = 2 * extent / p.shadowMapSize;
         centre = {std::floor(centre.x / texel) * texel, std::floor(centre.y / texel) * texel, std::floor(centre.z / texel) * texel};
-        Quaternion rot = Quaternion::LookRotation(sunDir, std::fabs(sunDir.y) > 0.99f ? Vector3::Forward() : Vector3::Up());
-        Matrix4x4 lv = Matrix4x4::Scale({1, 1, -1}) * Matrix4x4::TRS(centre - sunDir * (extent * 4), rot, Vector3::One()).Inverse();
+        Quaternion rot = Quaternion::LookRotation(p.sunDir, std::fabs(p.sunDir.y) > 0.99f ? Vector3::Forward() : Vector3::Up());
+        Matrix4x4 lv = Matrix4x4::Scale({1, 1, -1}) * Matrix4x4::TRS(centre - p.sunDir * (extent * 4), rot, Vector3::One()).Inverse();
         Matrix4x4 lp = Matrix4x4::Zero();
         float n = 0.1f, fa = extent * 8;
         lp(0, 0) = 1 / extent;
@@ -1020,291 +1449,169 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
         lp(2, 2) = -2 / (fa - n);
         lp(2, 3) = -(fa + n) / (fa - n);
         lp(3, 3) = 1;
-        lightViewProj = lp * lv;
-        lightFrustum = Frustum(lightViewProj);
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-        glViewport(0, 0, shadowSize, shadowSize);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(2.0f, 4.0f);
-        glUseProgram(depth.program);
-        Mat(depth["uLightViewProj"], lightViewProj);
-        DrawBatches(casters, depth, true);
-        glDisable(GL_POLYGON_OFFSET_FILL);
+        p.lightViewProj = lp * lv;
+        p.lightFrustum = Frustum(p.lightViewProj);
     }
 
-    // ---- the scene into the HDR target ----
-    if (!maxSamples) {
-        // A colour texture may take fewer samples than a renderbuffer.
-        GLint colour = 0;
-        glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &colour);
-        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-        maxSamples = std::max(std::min(maxSamples, colour), 1);
-    }
-    EnsureMultisampleTarget(sceneMsaa, W, H, std::min(q.antiAliasing, maxSamples));
-    // The single-sampled target is only drawn into without multisampling.
-    if (sceneMsaa.fbo) FreeTarget(scene);
-    else EnsureTarget(scene, W, H, true);
-    glBindFramebuffer(GL_FRAMEBUFFER, sceneMsaa.fbo ? sceneMsaa.fbo : scene.fbo);
-    glViewport(0, 0, W, H);
-    Color bg = cam ? cam->backgroundColor : Color::Black();
-    glClearColor(bg.r, bg.g, bg.b, 1);
-    // The sky covers every pixel: clearing the colour under it would be a wasted pass over the
-    // (possibly multisampled) target.
-    bool drawSky = cam && cam->clearFlags == CameraClearFlags::Skybox && RenderSettings::skybox;
-    glClear(drawSky ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    int fogMode = RenderSettings::fog ? static_cast<int>(RenderSettings::fogMode) : -1;
-    if (drawSky) {
-        const SkyMaterial& s = *RenderSettings::skybox;
-        glDisable(GL_DEPTH_TEST);
-        glUseProgram(sky.program);
-        Mat(sky["uInvViewProj"], viewProj.Inverse());
-        Col3(sky["uTop"], s.topColor);
-        Col3(sky["uHorizon"], s.horizonColor);
-        Col3(sky["uGround"], s.groundColor);
-        Col3(sky["uSunColor"], s.sunColor);
-        Vec3(sky["uSunDir"], sunDir);
-        glUniform1f(sky["uSunSize"], s.sunSize);
-        glUniform1f(sky["uExposure"], s.exposure);
-        glUniform1i(sky["uFogMode"], fogMode);
-        Col3(sky["uFogColor"], RenderSettings::fogColor);
-        glUniform1f(sky["uFogHorizon"], RenderSettings::fog ? 0.6f : 0.0f);
-        Fullscreen();
-    }
+    // ---- camera, sky and fog ----
+    p.antiAliasing = q.antiAliasing;
+    p.hasCamera = cam != nullptr;
+    p.viewProj = viewProj;
+    p.camPos = camPos;
+    p.background = cam ? cam->backgroundColor : Color::Black();
+    p.drawSky = cam && cam->clearFlags == CameraClearFlags::Skybox && RenderSettings::skybox;
+    if (p.drawSky) p.sky = *RenderSettings::skybox;
+    p.fogMode = RenderSettings::fog ? static_cast<int>(RenderSettings::fogMode) : -1;
+    p.fogColor = RenderSettings::fogColor;
+    p.fogParams = {RenderSettings::fogDensity, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance};
+    p.ambient = RenderSettings::ambientLight;
+
+    // ---- particles (one billboard draw per system), then the grass ----
+    p.billboards.clear();
+    int particleCount = 0;
     if (cam) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        // The lit scene's shared state: camera, sun, ambient light, fog and shadows.
-        auto useLitProgram = [&](Uniforms& u) {
-            glUseProgram(u.program);
-            Mat(u["uViewProj"], viewProj);
-            Mat(u["uLightViewProj"], lightViewProj);
-            Vec3(u["uSunDir"], sunDir);
-            Col3(u["uSunColor"], sunColor);
-            Col3(u["uAmbient"], RenderSettings::ambientLight);
-            Vec3(u["uCamPos"], camPos);
-            glUniform1i(u["uFogMode"], fogMode);
-            Col3(u["uFogColor"], RenderSettings::fogColor);
-            glUniform3f(u["uFogParams"], RenderSettings::fogDensity, RenderSettings::fogStartDistance,
-                        RenderSettings::fogEndDistance);
-            glUniform1i(u["uShadowMode"], shadowMode);
-            glUniform1f(u["uShadowTexel"], shadowSize > 0 ? 1.0f / shadowSize : 0.0f);
-        };
-        useLitProgram(lit);
-        glUniform1i(lit["uTex"], 0);
-        glUniform1i(lit["uShadow"], 1);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadowMode ? shadowTex : 0);
-        DrawBatches(opaque, lit, false);
-        if (!tiles.empty()) {
-            Uniforms& u = terrainLit;
-            useLitProgram(u);
-            glUniform2f(u["uTexScale"], 1, 1);
-            glUniform1i(u["uShadow"], 1);
-            glUniform1i(u["uWeights0"], 2);
-            glUniform1i(u["uWeights1"], 3);
-            static const char* kLayerNames[kMaxTerrainLayers] = {"uLayer0", "uLayer1", "uLayer2", "uLayer3",
-                                                                 "uLayer4", "uLayer5", "uLayer6", "uLayer7"};
-            for (int i = 0; i < kMaxTerrainLayers; ++i) glUniform1i(u[kLayerNames[i]], 4 + i);
-            DrawTerrainTiles(tiles, u);
-        }
-        // Blended surfaces far to near, so the nearest is drawn last.
-        mark = ThreadCpuSeconds();
-        std::sort(blended.begin(), blended.end(), [&](Batch* a, Batch* b) {
-            auto dist = [&](Batch* x) { return Vector3::Distance(camPos, {x->models[12], x->models[13], x->models[14]}); };
-            return dist(a) > dist(b);
-        });
-        prepare += ThreadCpuSeconds() - mark;
-        DrawBatches(blended, lit, false);
-
-        // ---- particles: one billboard draw per system ----
-        int particleCount = 0;
-        Vector3 right = cam->transform()->right(), up = cam->transform()->up();
-        glUseProgram(particle.program);
-        Mat(particle["uViewProj"], viewProj);
-        Vec3(particle["uCamRight"], right);
-        Vec3(particle["uCamUp"], up);
-        glUniform1i(particle["uTex"], 0);
-        glEnable(GL_BLEND);
-        glDepthMask(GL_FALSE);
-        mark = ThreadCpuSeconds();
-        std::vector<float>& data = particleData;
-        data.clear();
-        drawnParticles.clear();
+        p.camRight = cam->transform()->right();
+        p.camUp = cam->transform()->up();
+        std::vector<float>& data = p.billboards;
+        auto& drawn = drawnParticles;
+        drawn.clear();
         for (ParticleSystem* ps : world.particleSystems()) {
             if (!ps->isActiveAndEnabled() || ps->particleCount() == 0) continue;
-            drawnParticles.push_back({ps, data.size() / kBillboardFloats});
-            for (const Particle& p : ps->particles()) {
-                Vector3 w = ps->WorldPosition(p);
-                Color c = ps->CurrentColor(p);
-                const float r = p.rotation * Mathf::Deg2Rad;
-                data.insert(data.end(), {w.x, w.y, w.z, ps->CurrentSize(p), c.r, c.g, c.b, c.a, std::cos(r), std::sin(r), 0, 0});
+            drawn.push_back({ps, data.size() / kBillboardFloats});
+            for (const Particle& pt : ps->particles()) {
+                Vector3 w = ps->WorldPosition(pt);
+                Color c = ps->CurrentColor(pt);
+                const float r = pt.rotation * Mathf::Deg2Rad;
+                data.insert(data.end(), {w.x, w.y, w.z, ps->CurrentSize(pt), c.r, c.g, c.b, c.a, std::cos(r), std::sin(r), 0, 0});
             }
         }
         // The ring's three segments must fit one buffer texture (the driver's limit, at least
         // 65536 texels): what does not fit is left out rather than read out of range.
-        if (!maxBufferTexels) glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &maxBufferTexels);
         const size_t fitRecords = static_cast<size_t>(std::max(maxBufferTexels, 65536)) * 4 / (kRing * kBillboardFloats);
         if (data.size() / kBillboardFloats > fitRecords) data.resize(fitRecords * kBillboardFloats);
         if ((data.size() + grass.size()) / kBillboardFloats > fitRecords) grass.resize(fitRecords * kBillboardFloats - data.size());
-        size_t grassFirst = data.size() / kBillboardFloats, grassCount = grass.size() / kBillboardFloats;
-        prepare += ThreadCpuSeconds() - mark;
-        const size_t particleSeg = WriteRing(particleVbo, particleCap, data.size() + grass.size(), [&](float* out) {
-            std::memcpy(out, data.data(), data.size() * sizeof(float));
-            std::memcpy(out + data.size(), grass.data(), grass.size() * sizeof(float));
-        }, fitRecords * kBillboardFloats);
-        EnsureQuadIndices(grassFirst + grassCount);
-        glBindVertexArray(particleVao);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_BUFFER, particleTbo);
-        glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, particleVbo);  // the ring may have been re-specified
-        glUniform1i(particle["uData"], 1);
-        const GLint baseLoc = particle["uBase"];
-        const GLint segTexel = static_cast<GLint>(particleSeg / 4);
-        auto drawQuads = [&](size_t first, size_t count) {
-            if (count == 0) return;
-            glUniform1i(baseLoc, segTexel + static_cast<GLint>(first * kBillboardFloats / 4));
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_INT, nullptr);
-            ++drawCalls;
-        };
-        for (auto [ps, first] : drawnParticles) {
+        p.grassFirst = data.size() / kBillboardFloats;
+        p.grassCount = grass.size() / kBillboardFloats;
+        p.billboardCap = fitRecords * kBillboardFloats;
+        data.insert(data.end(), grass.begin(), grass.end());
+        for (auto [ps, first] : drawn) {
             const Material* m = ps->material.get();
-            bool additive = !m || m->shader == ShaderKind::Additive || m->shader == ShaderKind::Unlit;
-            glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-            Color tint = m ? m->color : Color::White();
-            glUniform4f(particle["uTint"], tint.r, tint.g, tint.b, tint.a);
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, m && m->mainTexture ? TextureFor(m->mainTexture) : discTex);
-            const size_t count = first < grassFirst ? std::min<size_t>(ps->particleCount(), grassFirst - first) : 0;
-            drawQuads(first, count);
-            particleCount += static_cast<int>(count);
+            ParticleDraw& d = p.particles.emplace_back();
+            d.additive = !m || m->shader == ShaderKind::Additive || m->shader == ShaderKind::Unlit;
+            d.tint = m ? m->color : Color::White();
+            d.texture = m && m->mainTexture ? TrackTexture(m->mainTexture) : nullptr;
+            d.first = first;
+            d.count = first < p.grassFirst ? std::min<size_t>(ps->particleCount(), p.grassFirst - first) : 0;
+            particleCount += static_cast<int>(d.count);
         }
-        if (grassCount > 0) {
-            // All grass of all tiles in one draw, depth-written so blades sort themselves.
-            if (!grassTex) {
-                Texture blades(32, 32, Color::Clear());
-                for (int b = 0; b < 5; ++b) {
-                    int x0 = 4 + b * 6, top = 18 + (b * 7) % 13;
-                    for (int y = 0; y < top; ++y)
-                        for (int w = -1; w <= 1; ++w)
-                            if (std::abs(w) <= (top - y) * 2 / top) blades.SetPixel(x0 + w + (y * (b % 2 ? 1 : -1)) / 12, y, {1, 1, 1, 1});
-                }
-                grassTex = Upload(blades);
-            }
-            glDisable(GL_BLEND);
-            glDepthMask(GL_TRUE);
-            glUniform4f(particle["uTint"], 1, 1, 1, 1);
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, grassTex);
-            glUniform1i(particle["uAlphaTest"], 1);
-            drawQuads(grassFirst, grassCount);
-            glUniform1i(particle["uAlphaTest"], 0);
-            glEnable(GL_BLEND);
-            glDepthMask(GL_FALSE);
-        }
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_BUFFER, 0);
-        glActiveTexture(GL_TEXTURE0);
-        stats.grassBlades = static_cast<int>(grassCount);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
-        stats.particles = particleCount;
+    } else {
+        p.grassFirst = p.grassCount = 0;
     }
+    stats.grassBlades = static_cast<int>(p.grassCount);
+    stats.particles = particleCount;
 
-    // ---- post-processing and composite to the window ----
-    glDisable(GL_DEPTH_TEST);
-    // The passes below read the scene from unit 0 (single-sampled) or unit 2 (its samples).
-    const int sceneSamples = sceneMsaa.fbo ? sceneMsaa.samples : 1;
-    auto bindScene = [&](Uniforms& u, const char* plain, const char* multi) {
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, sceneSamples > 1 ? whiteTex : scene.color);
-        glActiveTexture(GL_TEXTURE2);
-        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, sceneSamples > 1 ? sceneMsaa.color : 0);
-        glUniform1i(u[plain], 0);
-        glUniform1i(u[multi], 2);
-        glUniform1i(u["uSamples"], sceneSamples);
-        glActiveTexture(GL_TEXTURE0);
-    };
+    // ---- post-processing ----
     PostProcessVolume* vol = cam && cam->usePostProcessing ? PostProcessVolume::active() : nullptr;
     const PostProcessProfile* prof = vol ? vol->profile.get() : nullptr;
     float weight = vol ? Mathf::Clamp01(vol->weight) : 0.0f;
-    float bloomIntensity = prof && prof->bloom.active ? prof->bloom.intensity * weight : 0.0f;
-    if (bloomIntensity > 0) {
-        // One pass at an eighth of the resolution: every pass costs a software rasteriser a
-        // flush on the main thread, and a glow this soft needs no more texels.
-        int bw = std::max(W / 8, 1), bh = std::max(H / 8, 1);
-        EnsureTarget(glow, bw, bh, false);
-        glViewport(0, 0, bw, bh);
-        glBindFramebuffer(GL_FRAMEBUFFER, glow.fbo);
-        glUseProgram(bloom.program);
-        bindScene(bloom, "uSrc", "uSrcMS");
-        glUniform1f(bloom["uThreshold"], prof->bloom.threshold);
-        glUniform2f(bloom["uStep"], 0.6f / bw, 0.6f / bh);
-        Fullscreen();
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, W, H);
-    glUseProgram(composite.program);
-    bindScene(composite, "uScene", "uSceneMS");
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, bloomIntensity > 0 ? glow.color : whiteTex);
-    glUniform1i(composite["uBloom"], 1);
-    glUniform1f(composite["uBloomIntensity"], bloomIntensity);
-    bool grading = prof && prof->colorGrading.active && weight > 0;
-    glUniform1i(composite["uGrading"], grading ? 1 : 0);
-    if (grading) {
+    p.bloomIntensity = prof && prof->bloom.active ? prof->bloom.intensity * weight : 0.0f;
+    p.bloomThreshold = prof ? prof->bloom.threshold : 0.0f;
+    p.grading = prof && prof->colorGrading.active && weight > 0;
+    if (p.grading) {
         const ColorGrading& g = prof->colorGrading;
-        glUniform1f(composite["uExposure"], g.postExposure * weight);
-        glUniform1f(composite["uSaturation"], g.saturation * weight);
-        glUniform1f(composite["uContrast"], g.contrast * weight);
-        Color f = Color::Lerp(Color::White(), g.colorFilter, weight);
-        Col3(composite["uFilter"], f);
+        p.exposure = g.postExposure * weight;
+        p.saturation = g.saturation * weight;
+        p.contrast = g.contrast * weight;
+        p.filter = Color::Lerp(Color::White(), g.colorFilter, weight);
     }
-    glUniform1f(composite["uVignette"], prof && prof->vignette.active ? prof->vignette.intensity * weight : 0.0f);
-    Col3(composite["uVignetteColor"], prof ? prof->vignette.color : Color::Black());
-    glUniform1f(composite["uGrain"], prof && prof->grain.active ? prof->grain.intensity * weight : 0.0f);
-    glUniform1f(composite["uTime"], static_cast<float>(frame) * 0.618f);
-    glUniform2f(composite["uResolution"], static_cast<float>(W), static_cast<float>(H));
-    Fullscreen();
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
-    glActiveTexture(GL_TEXTURE0);
+    p.vignette = prof && prof->vignette.active ? prof->vignette.intensity * weight : 0.0f;
+    p.vignetteColor = prof ? prof->vignette.color : Color::Black();
+    p.grain = prof && prof->grain.active ? prof->grain.intensity * weight : 0.0f;
 
     // ---- UI ----
-    drawCalls += UiDraw::DrawFrame();
-    glBindVertexArray(0);
+    UiDraw::BuildFrame(p.ui);
 
-    // Drop uploads whose meshes and textures are gone.
+    // Drop uploads whose meshes, textures and tiles are gone.
     if (frame % 120 == 0) {
         std::erase_if(batchMap, [&](const auto& kv) { return kv.second->usedFrame != frame; });
         for (auto it = terrainMeshes.begin(); it != terrainMeshes.end();)
             if (!it->second.owner) {
-                FreeWeights(it->second);
+                p.weightFrees.push_back(it->first);
                 it = terrainMeshes.erase(it);
             } else ++it;
         std::erase_if(grassCache, [](const auto& kv) { return !kv.second.owner; });
         std::erase_if(lodCache, [](const auto& kv) { return !kv.second.owner; });
-        for (auto it = meshes.begin(); it != meshes.end();)
+        for (auto it = meshTrack.begin(); it != meshTrack.end();)
             if (it->second.source.expired()) {
-                Free(it->second);
-                it = meshes.erase(it);
+                p.meshFrees.push_back(it->first);
+                it = meshTrack.erase(it);
             } else ++it;
-        for (auto it = textures.begin(); it != textures.end();)
+        for (auto it = textureTrack.begin(); it != textureTrack.end();)
             if (it->second.source.expired()) {
-                glDeleteTextures(1, &it->second.id);
-                it = textures.erase(it);
+                p.textureFrees.push_back(it->first);
+                it = textureTrack.erase(it);
             } else ++it;
     }
-
-    stats.drawCalls = drawCalls;
-    stats.triangles = triangles;
+    building = nullptr;
     stats.visibleRenderers = visible;
     stats.culledRenderers = culled;
+}
+
+void GlRenderer::Impl::Render(RenderWorld& world) {
+    auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = ThreadCpuSeconds();
+    RenderStats& stats = world.stats();
+    FramePacket& p = packets[slot];
+    // Filled while the drawing side may still be on the previous packet.
+    Prepare(world, p);
+    const double prepared = ThreadCpuSeconds();
+    stats.prepareCpuSeconds = prepared - cpu0;
+    const int s = slot;
+    slot ^= 1;
+    results[s].ready = false;
+    if (thread) {
+        // At most one frame in flight: hand this one over once the previous one is drawn.
+        Sync(&stats);
+        thread->Post([this, s] { gpu->Execute(packets[s], results[s]); });
+        inFlight = s;
+    } else {
+        gpu->Execute(p, results[s]);
+        Publish(results[s], stats);
+        results[s].ready = false;
+    }
     stats.cpuSeconds = ThreadCpuSeconds() - cpu0;
-    stats.prepareCpuSeconds = prepare;
-    stats.glCpuSeconds = std::max(stats.cpuSeconds - prepare, 0.0);
+    if (!thread) stats.glCpuSeconds = std::max(stats.cpuSeconds - stats.prepareCpuSeconds, 0.0);
     stats.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
+
+
+void GlRenderer::SetInstancing(bool on) { gInstancing = on; }
+bool GlRenderer::instancing() { return gInstancing; }
+
+GlRenderer::GlRenderer(RenderThread* thread) : impl_(std::make_unique<Impl>()) {
+    impl_->thread = thread;
+    auto make = [this] { impl_->gpu = std::make_unique<GpuState>(); };
+    if (thread) thread->Call(make);
+    else make();
+    impl_->maxBufferTexels = impl_->gpu->maxBufferTexels;
+}
+
+GlRenderer::~GlRenderer() {
+    impl_->Sync(nullptr);
+    auto drop = [this] { impl_->gpu.reset(); };
+    if (impl_->thread) impl_->thread->Call(drop);
+    else drop();
+}
+
+void GlRenderer::RenderFrame(RenderWorld& world) { impl_->Render(world); }
+
+void GlRenderer::Sync(RenderStats* stats) { impl_->Sync(stats); }
+
+void GlRenderer::SetThread(RenderThread* thread) {
+    impl_->Sync(nullptr);
+    impl_->thread = thread;
+}
+
+bool GlRenderer::threaded() const { return impl_->thread != nullptr; }
 
 }  // namespace engine

@@ -7,7 +7,9 @@
 #include <imgui.h>
 
 #include <cmath>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/app/Application.h"
 #include "engine/core/Debug.h"
@@ -27,30 +29,37 @@ namespace engine::UiDraw {
 namespace {
 
 bool gReady = false;
+bool gGpuReady = false;
 ImFont* gFont = nullptr;
 constexpr float kFontBakeSize = 32.0f;
 
+// Main thread: which texture versions the draw side has, by handle. Handles carry a tag bit
+// so they never collide with a GL texture name (the font atlas's id is one).
+constexpr uint64_t kHandleTag = uint64_t{1} << 62;
 struct UiTexture {
     std::weak_ptr<Texture> source;
     uint64_t version = 0;
-    GLuint id = 0;
+    uint64_t handle = 0;
 };
 std::unordered_map<const Texture*, UiTexture> gTextures;
+uint64_t gNextHandle = 1;
+uint64_t gBuilt = 0;
+UiFrame* gBuilding = nullptr;  // the frame whose uploads TextureId adds to
 
 ImTextureID TextureId(const std::shared_ptr<Texture>& t) {
     UiTexture& u = gTextures[t.get()];
     if (u.source.lock() != t || u.version != t->version()) {
-        if (!u.id) glGenTextures(1, &u.id);
-        glBindTexture(GL_TEXTURE_2D, u.id);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t->pixels().data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t->smooth ? GL_LINEAR : GL_NEAREST);
+        if (!u.handle) u.handle = kHandleTag | gNextHandle++;
         u.source = t;
         u.version = t->version();
+        if (gBuilding) gBuilding->uploads.push_back({u.handle, std::make_shared<const Texture>(*t)});
     }
-    return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(u.id));
+    return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(u.handle));
 }
+
+// Draw side (the context's thread): GL names by handle, and the lists handed to the backend.
+std::unordered_map<uint64_t, GLuint> gGpuTextures;
+std::vector<std::unique_ptr<ImDrawList>> gGpuLists;
 
 ImU32 Col(Color c, float alpha = 1.0f) {
     return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, Mathf::Clamp01(c.a * alpha)));
@@ -172,24 +181,49 @@ bool Init(void* sdlWindow, void* glContext) {
         Debug::LogError("Cannot start the UI renderer");
         return false;
     }
+    // The font atlas and shaders are made here, where the context is current, so that building
+    // a frame never has to.
+    if (!ImGui_ImplOpenGL3_CreateDeviceObjects()) {
+        Debug::LogError("Cannot start the UI renderer");
+        return false;
+    }
     gReady = true;
+    gGpuReady = true;
     return true;
+}
+
+void ShutdownGpu() {
+    if (!gGpuReady) return;
+    for (auto& [k, id] : gGpuTextures) glDeleteTextures(1, &id);
+    gGpuTextures.clear();
+    // The lists only borrowed their buffers from a frame.
+    for (auto& l : gGpuLists) {
+        l->VtxBuffer.Data = nullptr, l->IdxBuffer.Data = nullptr, l->CmdBuffer.Data = nullptr;
+        l->VtxBuffer.Size = l->IdxBuffer.Size = l->CmdBuffer.Size = 0;
+        l->VtxBuffer.Capacity = l->IdxBuffer.Capacity = l->CmdBuffer.Capacity = 0;
+    }
+    gGpuLists.clear();
+    ImGui_ImplOpenGL3_Shutdown();
+    gGpuReady = false;
 }
 
 void Shutdown() {
     if (!gReady) return;
-    for (auto& [k, t] : gTextures) glDeleteTextures(1, &t.id);
+    ShutdownGpu();
     gTextures.clear();
-    ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
     gReady = false;
     gFont = nullptr;
 }
 
-int DrawFrame() {
-    if (!gReady) return 0;
-    ImGui_ImplOpenGL3_NewFrame();
+void BuildFrame(UiFrame& out) {
+    out.valid = false;
+    out.lists.clear();
+    out.uploads.clear();
+    out.frees.clear();
+    if (!gReady) return;
+    gBuilding = &out;
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
     // The engine's pixel size rules; ImGui's display size follows it.
@@ -264,11 +298,96 @@ int DrawFrame() {
     }
 
     ImGui::Render();
-    ImDrawData* data = ImGui::GetDrawData();
-    int commands = 0;
-    for (int i = 0; i < data->CmdListsCount; ++i) commands += data->CmdLists[i]->CmdBuffer.Size;
-    ImGui_ImplOpenGL3_RenderDrawData(data);
-    return commands;
+    gBuilding = nullptr;
+    const ImDrawData* data = ImGui::GetDrawData();
+    out.valid = data && data->Valid;
+    if (!out.valid) return;
+    out.displayPos = data->DisplayPos;
+    out.displaySize = data->DisplaySize;
+    out.framebufferScale = data->FramebufferScale;
+    out.lists.resize(static_cast<size_t>(data->CmdListsCount));
+    for (int i = 0; i < data->CmdListsCount; ++i) {
+        const ImDrawList& src = *data->CmdLists[i];
+        UiFrame::List& dst = out.lists[static_cast<size_t>(i)];
+        dst.vertices.assign(src.VtxBuffer.Data, src.VtxBuffer.Data + src.VtxBuffer.Size);
+        dst.indices.assign(src.IdxBuffer.Data, src.IdxBuffer.Data + src.IdxBuffer.Size);
+        dst.commands.assign(src.CmdBuffer.Data, src.CmdBuffer.Data + src.CmdBuffer.Size);
+    }
+    // Textures dropped by the game free their GL copies.
+    if (++gBuilt % 120 == 0) {
+        for (auto it = gTextures.begin(); it != gTextures.end();)
+            if (it->second.source.expired()) {
+                out.frees.push_back(it->second.handle);
+                it = gTextures.erase(it);
+            } else ++it;
+    }
+}
+
+int DrawFrame(const UiFrame& frame) {
+    if (!gGpuReady) return 0;
+    for (const UiFrame::Upload& u : frame.uploads) {
+        GLuint& id = gGpuTextures[u.handle];
+        if (!id) glGenTextures(1, &id);
+        const Texture& t = *u.pixels;
+        glBindTexture(GL_TEXTURE_2D, id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels().data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t.smooth ? GL_LINEAR : GL_NEAREST);
+    }
+    for (uint64_t h : frame.frees)
+        if (auto it = gGpuTextures.find(h); it != gGpuTextures.end()) {
+            glDeleteTextures(1, &it->second);
+            gGpuTextures.erase(it);
+        }
+    if (!frame.valid) return 0;
+    // The backend reads plain draw lists: these borrow the frame's arrays (no ImGui allocation
+    // here, which would touch the context the main thread is using), texture handles swapped
+    // for GL names.
+    static std::vector<std::vector<ImDrawCmd>> commands;
+    commands.resize(frame.lists.size());
+    while (gGpuLists.size() < frame.lists.size()) gGpuLists.push_back(std::make_unique<ImDrawList>(nullptr));
+    std::vector<ImDrawList*> lists;
+    int count = 0, vertices = 0, indices = 0;
+    for (size_t i = 0; i < frame.lists.size(); ++i) {
+        const UiFrame::List& src = frame.lists[i];
+        std::vector<ImDrawCmd>& cmds = commands[i];
+        cmds = src.commands;
+        for (ImDrawCmd& c : cmds) {
+            const auto id = static_cast<uint64_t>(reinterpret_cast<intptr_t>(c.TextureId));
+            if (id & kHandleTag) {
+                auto it = gGpuTextures.find(id);
+                c.TextureId = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(it != gGpuTextures.end() ? it->second : 0));
+            }
+        }
+        ImDrawList& l = *gGpuLists[i];
+        l.VtxBuffer.Data = const_cast<ImDrawVert*>(src.vertices.data());
+        l.VtxBuffer.Size = l.VtxBuffer.Capacity = static_cast<int>(src.vertices.size());
+        l.IdxBuffer.Data = const_cast<ImDrawIdx*>(src.indices.data());
+        l.IdxBuffer.Size = l.IdxBuffer.Capacity = static_cast<int>(src.indices.size());
+        l.CmdBuffer.Data = cmds.data();
+        l.CmdBuffer.Size = l.CmdBuffer.Capacity = static_cast<int>(cmds.size());
+        lists.push_back(&l);
+        count += static_cast<int>(cmds.size());
+        vertices += l.VtxBuffer.Size;
+        indices += l.IdxBuffer.Size;
+    }
+    ImDrawData data;
+    data.Valid = true;
+    data.CmdLists = lists.data();
+    data.CmdListsCount = static_cast<int>(lists.size());
+    data.TotalVtxCount = vertices;
+    data.TotalIdxCount = indices;
+    data.DisplayPos = frame.displayPos;
+    data.DisplaySize = frame.displaySize;
+    data.FramebufferScale = frame.framebufferScale;
+    ImGui_ImplOpenGL3_RenderDrawData(&data);
+    for (ImDrawList* l : lists) {
+        l->VtxBuffer.Data = nullptr, l->IdxBuffer.Data = nullptr, l->CmdBuffer.Data = nullptr;
+        l->VtxBuffer.Size = l->IdxBuffer.Size = l->CmdBuffer.Size = 0;
+        l->VtxBuffer.Capacity = l->IdxBuffer.Capacity = l->CmdBuffer.Capacity = 0;
+    }
+    return count;
 }
 
 }  // namespace engine::UiDraw

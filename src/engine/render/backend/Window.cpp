@@ -5,6 +5,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/app/Application.h"
@@ -149,10 +150,20 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o) {
     }
     if (!UiDraw::Init(w->window_, w->context_)) return nullptr;
     w->OpenGamepads();
+    const char* env = std::getenv("KORVATH_RENDER_THREAD");
+    if (o.renderThread && !(env && std::string(env) == "0")) w->thread_ = std::make_unique<RenderThread>(w->window_, w->context_);
     return w;
 }
 
 Window::~Window() {
+    // The renderer's GL objects live in this window's context: an engine that outlives the
+    // window loses its renderer now rather than free them without a context later.
+    if (RenderWorld* rw = RenderWorld::Current())
+        if (dynamic_cast<GlRenderer*>(rw->backend())) rw->SetBackend(nullptr);
+    if (thread_) {
+        thread_->Call([] { UiDraw::ShutdownGpu(); });
+        thread_.reset();  // the context is current here again
+    }
     UiDraw::Shutdown();
     for (void* c : controllers_) SDL_GameControllerClose(static_cast<SDL_GameController*>(c));
     if (context_) SDL_GL_DeleteContext(context_);
@@ -163,7 +174,7 @@ Window::~Window() {
 
 void Window::AttachToEngine() {
     Engine& eng = Engine::Get();
-    eng.GetSubsystem<RenderWorld>().SetBackend(std::make_unique<GlRenderer>());
+    eng.GetSubsystem<RenderWorld>().SetBackend(std::make_unique<GlRenderer>(thread_.get()));
     eng.GetSubsystem<InputSystem>();
     if (audio_) {
         AudioSystem& a = eng.GetSubsystem<AudioSystem>();
@@ -184,6 +195,8 @@ void Window::OpenGamepads() {
 }
 
 void Window::SetFullscreen(bool on) {
+    // The window is reconfigured while nothing draws into it or presents it.
+    if (thread_) thread_->WaitIdle();
     SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     fullscreen_ = on;
     Screen::SetFullScreen(on);
@@ -300,20 +313,59 @@ void Window::HandleEvent(const SDL_Event& e) {
     }
 }
 
-void Window::Swap() { SDL_GL_SwapWindow(window_); }
+void Window::Swap() {
+    if (thread_) thread_->Post([w = window_] { SDL_GL_SwapWindow(w); });
+    else SDL_GL_SwapWindow(window_);
+}
+
+void Window::SyncRenderer() const {
+    RenderWorld* rw = RenderWorld::Current();
+    if (auto* gl = rw ? dynamic_cast<GlRenderer*>(rw->backend()) : nullptr) gl->Sync(&rw->stats());
+    else if (thread_) thread_->WaitIdle();
+}
+
+void Window::Finish(bool wait) {
+    if (!thread_) {
+        glFinish();
+        return;
+    }
+    thread_->Post([] { glFinish(); });
+    if (wait) SyncRenderer();
+}
+
+void Window::SetRenderThread(bool on) {
+    if (on == (thread_ != nullptr)) return;
+    RenderWorld* rw = RenderWorld::Current();
+    auto* gl = rw ? dynamic_cast<GlRenderer*>(rw->backend()) : nullptr;
+    SyncRenderer();
+    if (on) {
+        thread_ = std::make_unique<RenderThread>(window_, context_);
+        if (gl) gl->SetThread(thread_.get());
+    } else {
+        if (gl) gl->SetThread(nullptr);
+        thread_.reset();
+    }
+}
 
 std::vector<uint8_t> Window::ReadPixels() const {
-    std::vector<uint8_t> px(static_cast<size_t>(width_) * height_ * 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    // Exactly the frame drawn last: it is finished before its pixels are read.
+    SyncRenderer();
+    const int width = width_, height = height_;
+    std::vector<uint8_t> px(static_cast<size_t>(width) * height * 4);
+    auto read = [&] {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    };
+    if (thread_) thread_->Call(read);
+    else read();
     // GL rows start at the bottom; images start at the top.
-    size_t row = static_cast<size_t>(width_) * 4;
+    size_t row = static_cast<size_t>(width) * 4;
     std::vector<uint8_t> tmp(row);
-    for (int y = 0; y < height_ / 2; ++y) {
+    for (int y = 0; y < height / 2; ++y) {
         uint8_t* a = &px[y * row];
-        uint8_t* b = &px[(height_ - 1 - y) * row];
+        uint8_t* b = &px[(height - 1 - y) * row];
         std::memcpy(tmp.data(), a, row);
         std::memcpy(a, b, row);
         std::memcpy(b, tmp.data(), row);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/backend/RenderThread.h"
+
 struct SDL_Window;
 union SDL_Event;
 
@@ -19,6 +21,9 @@ struct WindowOptions {
     bool vsync = true;
     bool fullscreen = false;
     bool audio = true;  ///< open the SDL audio device and attach it to the mixer
+    /// Draw on a render thread that owns the GL context (the main thread prepares frames and
+    /// hands them over). The environment variable KORVATH_RENDER_THREAD=0 turns it off.
+    bool renderThread = true;
 };
 
 class Window {
@@ -38,12 +43,19 @@ public:
     bool PumpEvents();
     /// Handles one SDL event (public so tests can push synthetic events through it).
     void HandleEvent(const SDL_Event& e);
+    /// Presents the last drawn frame (queued behind it on the render thread).
     void Swap();
+    /// Waits until everything drawn so far is finished (glFinish); with `wait` false the
+    /// render thread finishes on its own and the caller goes on.
+    void Finish(bool wait = true);
+    /// Starts or stops the render thread (the renderer moves with it).
+    void SetRenderThread(bool on);
+    bool renderThread() const { return thread_ != nullptr; }
     void SetFullscreen(bool on);
     bool fullscreen() const { return fullscreen_; }
     int width() const { return width_; }
     int height() const { return height_; }
-    /// RGBA8 pixels of the last drawn frame, row 0 at the TOP.
+    /// RGBA8 pixels of the last drawn frame, row 0 at the TOP (waits for that frame).
     std::vector<uint8_t> ReadPixels() const;
     /// Writes the last drawn frame as PNG; logs and returns false on failure.
     bool SaveScreenshot(const std::string& path) const;
@@ -54,6 +66,8 @@ private:
     Window() = default;
     void Resized();
     void OpenGamepads();
+    /// Waits for the frame in flight and takes its figures into the render statistics.
+    void SyncRenderer() const;
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     bool fullscreen_ = false;
@@ -63,6 +77,7 @@ private:
     std::string glRenderer_;
     std::vector<void*> controllers_;
     std::vector<int64_t> fingers_;  // SDL finger ids → engine finger ids (index + 1)
+    std::unique_ptr<RenderThread> thread_;
 };
 
 }  // namespace engine
