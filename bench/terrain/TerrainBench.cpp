@@ -77,7 +77,7 @@ void SamplesStage(benchmark::State& state) {
     auto stage = [&] {
         const auto t0 = Clock::now();
         Landweave::UpdateTiles_TerrainSamplesThread(b, {-500, 0, -500}, abort);
-        benchmark::DoNotOptimize(b.terrainSamples.data());
+        benchmark::DoNotOptimize(b.terrainSamples.height.data());
         ours += Clock::now() - t0;
     };
     auto sums = [&] {

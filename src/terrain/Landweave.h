@@ -11,6 +11,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
 #include "terrain/NoiseGenerator.h"
+#include "terrain/TerrainSampleBatch.h"
 #include "terrain/TerrainTypes.h"
 #include "terrain/WorkerThread.h"
 
@@ -217,7 +218,33 @@ public:
     // ---- stage bodies (worker threads; they touch only what they are handed) ----
     struct PassBuffers {
         int n = 0, h = 0, a = 0, layers = 0;
-        engine::LargeArray<TerrainSample> terrainSamples;  ///< [z * n + x]
+        /// The tile's ground samples, a grid per field ([z * n + x] in each): the later stages
+        /// read only the fields they use (heights and slopes), not whole samples.
+        struct SampleGrids {
+            engine::LargeArray<float> height, derivativeX, derivativeY, derivativeZ, normalX, normalY, normalZ, steepness;
+            template <class F>
+            void ForEach(F&& f) {
+                for (auto* g : {&height, &derivativeX, &derivativeY, &derivativeZ, &normalX, &normalY, &normalZ, &steepness})
+                    f(*g);
+            }
+            size_t size() const { return height.size(); }
+            void resize(size_t count) {
+                ForEach([&](engine::LargeArray<float>& g) { g.resize(count); });
+            }
+            void resize_for_overwrite(size_t count) {
+                ForEach([&](engine::LargeArray<float>& g) { g.resize_for_overwrite(count); });
+            }
+            /// The fields from sample `offset` on.
+            TerrainSampleFields At(size_t offset) {
+                return {height.data() + offset,  derivativeX.data() + offset, derivativeY.data() + offset,
+                        derivativeZ.data() + offset, normalX.data() + offset, normalY.data() + offset,
+                        normalZ.data() + offset, steepness.data() + offset};
+            }
+            TerrainSample operator[](size_t i) const {
+                return {height[i], {derivativeX[i], derivativeY[i], derivativeZ[i]}, {normalX[i], normalY[i], normalZ[i]},
+                        steepness[i]};
+            }
+        } terrainSamples;
         engine::LargeArray<float> heightmap;               ///< [z * h + x]
         engine::LargeArray<float> splatmap;                ///< [(z * a + x) * layers + layer]
         /// Tiles of the pass whose height grids and texture weights are still to be made: the

@@ -103,17 +103,17 @@ void Landweave::UpdateTiles_TerrainSamplesThread(PassBuffers& b, Vector3 tilePos
             std::fill(pz.begin(), pz.end(), wz - s.offsetZ);
             NoiseGenerator::SumBatch(method, px.data(), py.data(), pz.data(), static_cast<size_t>(n), s.frequency,
                                      s.octaves, s.lacunarity, s.persistence, v.data(), dx.data(), dy.data(), dz.data());
-            TerrainSample* row = b.terrainSamples.data() + static_cast<size_t>(i) * n;
+            const TerrainSampleFields row = b.terrainSamples.At(static_cast<size_t>(i) * n);
             if (island) {
                 for (int j = 0; j < n; j++)
-                    row[j] = FinishTerrainSample({wx[j], 0.0f, wz}, NoiseSample{v[j], {dx[j], dy[j], dz[j]}});
+                    row.Set(j, FinishTerrainSample({wx[j], 0.0f, wz}, NoiseSample{v[j], {dx[j], dy[j], dz[j]}}));
             } else {
                 FinishTerrainSamplesBatch(v.data(), dx.data(), dy.data(), dz.data(), static_cast<size_t>(n),
                                           _heightmapMaxHeight, row);
             }
         }
     });
-    ClearIfAborted(b.terrainSamples, abort);
+    b.terrainSamples.ForEach([&](engine::LargeArray<float>& g) { ClearIfAborted(g, abort); });
 }
 
 namespace {
@@ -139,6 +139,7 @@ void Landweave::UpdateTiles_HeightmapThread(PassBuffers& b, const std::atomic<bo
     // The buffer is handed to the terrain data by exchange (see ProcessTile), so it comes back
     // holding the previous grid of that tile, or nothing for a tile never built.
     b.heightmap.resize_for_overwrite(static_cast<size_t>(b.h) * b.h);
+    const float* height = b.terrainSamples.height.data();
     ForRows(b.h, [&](int r0, int r1) {
         for (int z = r0; z < r1; z++) {
             if (abort.load(std::memory_order_relaxed)) return;
@@ -146,7 +147,7 @@ void Landweave::UpdateTiles_HeightmapThread(PassBuffers& b, const std::atomic<bo
             // buffer as it is. Heights are 0..max already; this only trims rounding.
             for (int x = 0; x < b.h; x++)
                 b.heightmap[static_cast<size_t>(z) * b.h + x] =
-                    std::clamp(b.terrainSamples[static_cast<size_t>(z * k) * b.n + x * k].height * inv, 0.0f, 1.0f);
+                    std::clamp(height[static_cast<size_t>(z * k) * b.n + x * k] * inv, 0.0f, 1.0f);
         }
     });
     ClearIfAborted(b.heightmap, abort);
@@ -172,8 +173,10 @@ void Landweave::UpdateTiles_AlphamapThread(PassBuffers& b, const std::atomic<boo
         std::vector<float> relative(a), steepness(a);
         for (int z = r0; z < r1; z++) {
             if (abort.load(std::memory_order_relaxed)) return;
-            GatherHeightAndSlope(b.terrainSamples.data() + static_cast<size_t>(z * k) * b.n, static_cast<size_t>(k),
-                                 static_cast<size_t>(a), maxHeight, relative.data(), steepness.data());
+            const size_t row = static_cast<size_t>(z * k) * b.n;
+            GatherHeightAndSlope(b.terrainSamples.height.data() + row, b.terrainSamples.steepness.data() + row,
+                                 static_cast<size_t>(k), static_cast<size_t>(a), maxHeight, relative.data(),
+                                 steepness.data());
             TextureWeightsRow(heightKeys.data(), heights, slopeKeys, slopes, relative.data(), steepness.data(),
                               static_cast<size_t>(a), b.splatmap.data() + static_cast<size_t>(z) * a * layers);
         }

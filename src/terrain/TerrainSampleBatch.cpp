@@ -54,9 +54,23 @@ HWY_INLINE Finished<D> FinishVector(D d, hn::Vec<D> value, hn::Vec<D> dx, hn::Ve
 }
 
 template <class D>
-HWY_INLINE void StoreSamples(D d, const Finished<D>& f, TerrainSample* o, size_t lanes) {
+HWY_INLINE void StoreSamples(D d, const Finished<D>& f, const TerrainSampleFields& o, size_t i) {
+    hn::StoreU(f.v, d, o.height + i);
+    hn::StoreU(f.gx, d, o.derivativeX + i);
+    hn::StoreU(f.gy, d, o.derivativeY + i);
+    hn::StoreU(f.gz, d, o.derivativeZ + i);
+    hn::StoreU(f.vx, d, o.normalX + i);
+    hn::StoreU(f.vy, d, o.normalY + i);
+    hn::StoreU(f.vz, d, o.normalZ + i);
+    hn::StoreU(f.steep, d, o.steepness + i);
+}
+
+// The tail lanes only.
+template <class D>
+HWY_INLINE void StorePartialSamples(D d, const Finished<D>& f, const TerrainSampleFields& o, size_t i, size_t lanes) {
     constexpr size_t kMax = HWY_MAX_BYTES / sizeof(float);
-    HWY_ALIGN float h[kMax], ddx[kMax], ddy[kMax], ddz[kMax], nx[kMax], ny[kMax], nz[kMax], st[kMax];
+    HWY_ALIGN float h[kMax] = {}, ddx[kMax] = {}, ddy[kMax] = {}, ddz[kMax] = {}, nx[kMax] = {}, ny[kMax] = {},
+                    nz[kMax] = {}, st[kMax] = {};
     hn::Store(f.v, d, h);
     hn::Store(f.gx, d, ddx);
     hn::Store(f.gy, d, ddy);
@@ -65,16 +79,12 @@ HWY_INLINE void StoreSamples(D d, const Finished<D>& f, TerrainSample* o, size_t
     hn::Store(f.vy, d, ny);
     hn::Store(f.vz, d, nz);
     hn::Store(f.steep, d, st);
-    for (size_t k = 0; k < lanes; k++) {
-        o[k].height = h[k];
-        o[k].derivative = {ddx[k], ddy[k], ddz[k]};
-        o[k].normal = {nx[k], ny[k], nz[k]};
-        o[k].steepness = st[k];
-    }
+    for (size_t k = 0; k < lanes; k++)
+        o.Set(i + k, TerrainSample{h[k], {ddx[k], ddy[k], ddz[k]}, {nx[k], ny[k], nz[k]}, st[k]});
 }
 
 void FinishImpl(const float* value, const float* dx, const float* dy, const float* dz, size_t count, float maxHeight,
-                TerrainSample* out) {
+                const TerrainSampleFields& out) {
     const hn::ScalableTag<float> d;
     const size_t N = hn::Lanes(d);
     constexpr size_t kMax = HWY_MAX_BYTES / sizeof(float);
@@ -88,14 +98,14 @@ void FinishImpl(const float* value, const float* dx, const float* dy, const floa
                                     hn::LoadU(d, dz + i), mh);
         const auto b = FinishVector(d, hn::LoadU(d, value + i + N), hn::LoadU(d, dx + i + N), hn::LoadU(d, dy + i + N),
                                     hn::LoadU(d, dz + i + N), mh);
-        StoreSamples(d, a, out + i, N);
-        StoreSamples(d, b, out + i + N, N);
+        StoreSamples(d, a, out, i);
+        StoreSamples(d, b, out, i + N);
     }
     for (; i + N <= count; i += N)
         StoreSamples(d,
                      FinishVector(d, hn::LoadU(d, value + i), hn::LoadU(d, dx + i), hn::LoadU(d, dy + i),
                                   hn::LoadU(d, dz + i), mh),
-                     out + i, N);
+                     out, i);
     if (i < count) {
         // The tail through a padded copy.
         HWY_ALIGN float bv[kMax], bx[kMax], by[kMax], bz[kMax];
@@ -107,8 +117,8 @@ void FinishImpl(const float* value, const float* dx, const float* dy, const floa
             by[k] = in ? dy[i + k] : 0.0f;
             bz[k] = in ? dz[i + k] : 0.0f;
         }
-        StoreSamples(d, FinishVector(d, hn::Load(d, bv), hn::Load(d, bx), hn::Load(d, by), hn::Load(d, bz), mh), out + i,
-                     lanes);
+        StorePartialSamples(d, FinishVector(d, hn::Load(d, bv), hn::Load(d, bx), hn::Load(d, by), hn::Load(d, bz), mh),
+                            out, i, lanes);
     }
 }
 
@@ -201,18 +211,30 @@ void CurveImpl(const engine::Keyframe* k, size_t n, const float* time, size_t co
 
 // relative[i] = height / maxHeight and steepness[i] of every stride-th sample: the two fields
 // are gathered one by one (they are a struct apart), the division runs on whole vectors.
-void HeightAndSlopeImpl(const TerrainSample* samples, size_t stride, size_t count, float maxHeight, float* relative,
-                        float* steepness) {
-    for (size_t i = 0; i < count; i++) {
-        relative[i] = samples[i * stride].height;
-        steepness[i] = samples[i * stride].steepness;
-    }
+void HeightAndSlopeImpl(const float* height, const float* steepness, size_t stride, size_t count, float maxHeight,
+                        float* relative, float* steepnessOut) {
     const hn::ScalableTag<float> d;
     const size_t N = hn::Lanes(d);
     const auto mh = hn::Set(d, maxHeight);
     size_t i = 0;
-    for (; i + N <= count; i += N) hn::StoreU(hn::LoadU(d, relative + i) / mh, d, relative + i);
-    for (; i < count; i++) relative[i] = relative[i] / maxHeight;
+    if (stride == 1) {
+        for (; i + N <= count; i += N) {
+            hn::StoreU(hn::LoadU(d, height + i) / mh, d, relative + i);
+            hn::StoreU(hn::LoadU(d, steepness + i), d, steepnessOut + i);
+        }
+    } else {
+        for (size_t j = 0; j < count; j++) {
+            relative[j] = height[j * stride];
+            steepnessOut[j] = steepness[j * stride];
+        }
+        for (; i + N <= count; i += N) hn::StoreU(hn::LoadU(d, relative + i) / mh, d, relative + i);
+        for (size_t j = i; j < count; j++) relative[j] = relative[j] / maxHeight;
+        return;
+    }
+    for (; i < count; i++) {
+        relative[i] = height[i] / maxHeight;
+        steepnessOut[i] = steepness[i];
+    }
 }
 
 // A vector of cells at a time, all layers together: the curves of a cell are independent
@@ -278,7 +300,7 @@ namespace Tarnwell {
 HWY_EXPORT(FinishImpl);
 
 void FinishTerrainSamplesBatch(const float* value, const float* dx, const float* dy, const float* dz, size_t count,
-                               float maxHeight, TerrainSample* out) {
+                               float maxHeight, const TerrainSampleFields& out) {
     HWY_DYNAMIC_DISPATCH(FinishImpl)(value, dx, dy, dz, count, maxHeight, out);
 }
 
@@ -290,9 +312,9 @@ void EvaluateCurveBatch(const engine::Keyframe* keys, size_t keyCount, const flo
 
 HWY_EXPORT(HeightAndSlopeImpl);
 
-void GatherHeightAndSlope(const TerrainSample* samples, size_t stride, size_t count, float maxHeight, float* relative,
-                          float* steepness) {
-    HWY_DYNAMIC_DISPATCH(HeightAndSlopeImpl)(samples, stride, count, maxHeight, relative, steepness);
+void GatherHeightAndSlope(const float* height, const float* steepness, size_t stride, size_t count, float maxHeight,
+                          float* relative, float* steepnessOut) {
+    HWY_DYNAMIC_DISPATCH(HeightAndSlopeImpl)(height, steepness, stride, count, maxHeight, relative, steepnessOut);
 }
 
 HWY_EXPORT(WeightsRowImpl);

@@ -26,20 +26,40 @@ inline float SlopeAcos(float x) {
     return x < 0.0f ? 3.14159265f - r : r;
 }
 
-/// out[i] = the sample for noise (value[i], dx[i], dy[i], dz[i]) with heights scaled by
-/// maxHeight; no island falloff (callers handle island mode one point at a time).
+/// Where a row of samples goes, field by field: each pointer takes `count` values.
+struct TerrainSampleFields {
+    float *height, *derivativeX, *derivativeY, *derivativeZ, *normalX, *normalY, *normalZ, *steepness;
+    /// The sample stored at i, put together.
+    TerrainSample Get(size_t i) const {
+        return {height[i], {derivativeX[i], derivativeY[i], derivativeZ[i]}, {normalX[i], normalY[i], normalZ[i]},
+                steepness[i]};
+    }
+    void Set(size_t i, const TerrainSample& s) const {
+        height[i] = s.height;
+        derivativeX[i] = s.derivative.x;
+        derivativeY[i] = s.derivative.y;
+        derivativeZ[i] = s.derivative.z;
+        normalX[i] = s.normal.x;
+        normalY[i] = s.normal.y;
+        normalZ[i] = s.normal.z;
+        steepness[i] = s.steepness;
+    }
+};
+
+/// Sample i, for the noise (value[i], dx[i], dy[i], dz[i]) with heights scaled by maxHeight,
+/// goes to out's fields at i; no island falloff (callers handle island mode one point at a time).
 void FinishTerrainSamplesBatch(const float* value, const float* dx, const float* dy, const float* dz, size_t count,
-                               float maxHeight, TerrainSample* out);
+                               float maxHeight, const TerrainSampleFields& out);
 
 /// out[i] = the curve through `keys` at time[i], for keys sorted by time as AnimationCurve keeps
 /// them: the same clamping, the same segment (a NaN time takes the last one, as the one-point
 /// forms do) and the same Hermite arithmetic, so each value is AnimationCurve::Evaluate's.
 void EvaluateCurveBatch(const engine::Keyframe* keys, size_t keyCount, const float* time, size_t count, float* out);
 
-/// relative[i] = samples[i * stride].height / maxHeight and steepness[i] = its steepness, for
+/// relative[i] = height[i * stride] / maxHeight and steepnessOut[i] = steepness[i * stride], for
 /// i < count: the inputs of the texture weights for one row of cells.
-void GatherHeightAndSlope(const TerrainSample* samples, size_t stride, size_t count, float maxHeight, float* relative,
-                          float* steepness);
+void GatherHeightAndSlope(const float* height, const float* steepness, size_t stride, size_t count, float maxHeight,
+                          float* relative, float* steepnessOut);
 
 /// A blend curve's keys, sorted by time as AnimationCurve keeps them.
 struct CurveKeys {

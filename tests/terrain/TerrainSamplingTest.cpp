@@ -138,8 +138,13 @@ TEST_F(SamplingTest, RowFinishingMatchesTheSingleSampleBitForBit) {
         dy[i] = slope(rng);
         dz[i] = i % 5 == 0 ? -0.0f : slope(rng);
     }
+    std::vector<std::vector<float>> fields(8, std::vector<float>(n + 1, -7.0f));  // one past the end stays untouched
+    const TerrainSampleFields into{fields[0].data(), fields[1].data(), fields[2].data(), fields[3].data(),
+                                   fields[4].data(), fields[5].data(), fields[6].data(), fields[7].data()};
+    FinishTerrainSamplesBatch(v.data(), dx.data(), dy.data(), dz.data(), n, Landweave::_heightmapMaxHeight, into);
+    for (const auto& f : fields) EXPECT_EQ(f[n], -7.0f);
     std::vector<TerrainSample> out(n);
-    FinishTerrainSamplesBatch(v.data(), dx.data(), dy.data(), dz.data(), n, Landweave::_heightmapMaxHeight, out.data());
+    for (size_t i = 0; i < n; i++) out[i] = into.Get(i);
     int mismatches = 0;
     for (size_t i = 0; i < n; i++) {
         const TerrainSample s = Landweave::FinishTerrainSample({0, 0, 0}, NoiseSample{v[i], {dx[i], dy[i], dz[i]}});
@@ -209,19 +214,19 @@ TEST(TextureWeightRows, MatchTheCurvesAndThePerCellFormBitForBit) {
         }
 
     // The inputs of a row, every stride-th sample.
-    std::vector<TerrainSample> samples(1031);
-    for (auto& s : samples) {
-        s.height = u(rng) * 300.0f;
-        s.steepness = steep(rng);
+    std::vector<float> heights(1031), slopes(1031);
+    for (size_t i = 0; i < heights.size(); i++) {
+        heights[i] = u(rng) * 300.0f;
+        slopes[i] = steep(rng);
     }
     for (size_t stride : {size_t{1}, size_t{2}, size_t{4}}) {
-        const size_t count = (samples.size() - 1) / stride + 1;
+        const size_t count = (heights.size() - 1) / stride + 1;
         std::vector<float> relative(count), steepness(count);
-        GatherHeightAndSlope(samples.data(), stride, count, 287.5f, relative.data(), steepness.data());
+        GatherHeightAndSlope(heights.data(), slopes.data(), stride, count, 287.5f, relative.data(), steepness.data());
         for (size_t i = 0; i < count; i++) {
-            const float expected = samples[i * stride].height / 287.5f;
+            const float expected = heights[i * stride] / 287.5f;
             ASSERT_EQ(std::memcmp(&relative[i], &expected, 4), 0) << stride << " " << i;
-            ASSERT_EQ(steepness[i], samples[i * stride].steepness) << stride << " " << i;
+            ASSERT_EQ(steepness[i], slopes[i * stride]) << stride << " " << i;
         }
     }
 }
