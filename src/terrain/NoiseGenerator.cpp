@@ -160,6 +160,27 @@ constexpr HashRowOffsets MakeHashRowOffsets() {
     return t;
 }
 constexpr HashRowOffsets kHashRowOffsets = MakeHashRowOffsets();
+inline Lanes4 GradientRowAt(unsigned byteOffset) {
+    return *reinterpret_cast<const Lanes4*>(reinterpret_cast<const char*>(kHashedGradients.rows) + byteOffset);
+}
+
+// Four corners, each (gx, gy, gz, 0): puts each corner's value, Dot(g, offset) = gx·ox + gy·oy +
+// gz·oz, into its fourth lane. The products are formed across the corners (one transpose there
+// and back) rather than one corner at a time.
+inline void CornerValues(Lanes4& c0, Lanes4& c1, Lanes4& c2, Lanes4& c3, Lanes4 ox, Lanes4 oy, Lanes4 oz) {
+    const Lanes4 t0 = __builtin_shuffle(c0, c1, Ints4{0, 4, 1, 5}), t1 = __builtin_shuffle(c2, c3, Ints4{0, 4, 1, 5});
+    const Lanes4 t2 = __builtin_shuffle(c0, c1, Ints4{2, 6, 3, 7}), t3 = __builtin_shuffle(c2, c3, Ints4{2, 6, 3, 7});
+    const Lanes4 gx = __builtin_shuffle(t0, t1, Ints4{0, 1, 4, 5});
+    const Lanes4 gy = __builtin_shuffle(t0, t1, Ints4{2, 3, 6, 7});
+    const Lanes4 gz = __builtin_shuffle(t2, t3, Ints4{0, 1, 4, 5});
+    const Lanes4 dot = gx * ox + gy * oy + gz * oz;
+    const Lanes4 zd01 = __builtin_shuffle(gz, dot, Ints4{0, 4, 1, 5}), zd23 = __builtin_shuffle(gz, dot, Ints4{2, 6, 3, 7});
+    c0 = __builtin_shuffle(c0, zd01, Ints4{0, 1, 4, 5});
+    c1 = __builtin_shuffle(c1, zd01, Ints4{0, 1, 6, 7});
+    c2 = __builtin_shuffle(c2, zd23, Ints4{0, 1, 4, 5});
+    c3 = __builtin_shuffle(c3, zd23, Ints4{0, 1, 6, 7});
+}
+
 // A corner column: the rows of its y = 0 and y = 1 corners, adjacent in kHashedGradients, in the
 // low and high half of eight lanes (one load). Passed by reference only, so that no function
 // takes a 32-byte vector in a register the default build does not have.
@@ -172,8 +193,8 @@ inline void GradientColumnAt(unsigned byteOffset, Lanes8& v) {
 // gx·ox + gy·oy + gz·oz, into its row's fourth lane. The products are formed across the corners
 // (one transpose there and back, within each half, so both y layers at once) rather than one
 // corner at a time.
-inline void CornerValues(Lanes8& c0, Lanes8& c1, Lanes8& c2, Lanes8& c3, const Lanes8& ox, const Lanes8& oy,
-                         const Lanes8& oz) {
+inline void ColumnCornerValues(Lanes8& c0, Lanes8& c1, Lanes8& c2, Lanes8& c3, const Lanes8& ox, const Lanes8& oy,
+                               const Lanes8& oz) {
     const Lanes8 t0 = __builtin_shuffle(c0, c1, Ints8{0, 8, 1, 9, 4, 12, 5, 13});
     const Lanes8 t1 = __builtin_shuffle(c2, c3, Ints8{0, 8, 1, 9, 4, 12, 5, 13});
     const Lanes8 t2 = __builtin_shuffle(c0, c1, Ints8{2, 10, 3, 11, 6, 14, 7, 15});
@@ -189,8 +210,8 @@ inline void CornerValues(Lanes8& c0, Lanes8& c1, Lanes8& c2, Lanes8& c3, const L
     c2 = __builtin_shuffle(c2, zd23, Ints8{0, 1, 8, 9, 4, 5, 12, 13});
     c3 = __builtin_shuffle(c3, zd23, Ints8{0, 1, 10, 11, 4, 5, 14, 15});
 }
-inline Lanes4 Low(const Lanes8& v) { return Lanes4{v[0], v[1], v[2], v[3]}; }
-inline Lanes4 High(const Lanes8& v) { return Lanes4{v[4], v[5], v[6], v[7]}; }
+inline Lanes4 Low(const Lanes8& v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
+inline Lanes4 High(const Lanes8& v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
 
 inline int FloorToInt(float v) {
     const int i = static_cast<int>(v);
@@ -200,18 +221,12 @@ inline int FloorToInt(float v) {
 
 const float (*NoiseGenerator::PaddedGradients3D())[4] { return kGradients3D4; }
 
-// The hottest method (the height field): also built for AVX2, picked at load time where the
-// processor has it. Same operations, no fused multiply-add (-ffp-contract=off), same bits; the
-// three-operand forms only spare the register copies of plain SSE.
-// Not in sanitizer builds: their runtimes are not up yet when the loader runs the selection.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__) && \
-    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
-#define TARNWELL_HOT_CLONES __attribute__((target_clones("avx2", "default"), optimize("schedule-insns", "sched-pressure")))
-#else
-#define TARNWELL_HOT_CLONES
-#endif
-
-TARNWELL_HOT_CLONES NoiseSample NoiseGenerator::Perlin3D(Vector3 point, float frequency) {
+namespace {
+// kColumns: each corner column's two rows as one eight-lane vector (AVX; without it the compiler
+// splits eight lanes clumsily), else the rows as four-lane vectors. The same bits either way.
+template <bool kColumns>
+inline __attribute__((always_inline)) NoiseSample Perlin3DBody(Vector3 point, float frequency) {
+    using NG = NoiseGenerator;
     const float X = point.x * frequency, Y = point.y * frequency, Z = point.z * frequency;
     // floor converted to the 32-bit lattice coordinate; the fraction is taken before masking
     const int xi = FloorToInt(X), yi = FloorToInt(Y), zi = FloorToInt(Z);
@@ -219,20 +234,13 @@ TARNWELL_HOT_CLONES NoiseSample NoiseGenerator::Perlin3D(Vector3 point, float fr
     const unsigned i0 = static_cast<unsigned>(xi) & 255u, j0 = static_cast<unsigned>(yi) & 255u;
     const unsigned k0 = static_cast<unsigned>(zi) & 255u;
     const float tx0 = X - static_cast<float>(xi), ty0 = Y - static_cast<float>(yi), tz0 = Z - static_cast<float>(zi);
-    const float tx1 = tx0 - 1.0f, ty1 = ty0 - 1.0f, tz1 = tz0 - 1.0f;
-    auto hashAt = [](unsigned index) { return static_cast<unsigned>(hash[index]); };
+    auto hashAt = [](unsigned index) { return static_cast<unsigned>(NG::hash[index]); };
     const unsigned h0 = hashAt(i0), h1 = hashAt(i0 + 1);
     // hXZ + j0 as byte offsets of the gradient rows of hash[hXZ + j0] (and, 16 bytes on, of j0 + 1)
     const unsigned* rowOf = kHashRowOffsets.offset;
     const unsigned J = j0 * 16u;
     const unsigned r00 = rowOf[h0 + k0] + J, r10 = rowOf[h1 + k0] + J;
     const unsigned r01 = rowOf[h0 + k0 + 1] + J, r11 = rowOf[h1 + k0 + 1] + J;
-    // cXZ: the corner column at offsets x, z, both y layers
-    Lanes8 c00, c10, c01, c11;
-    GradientColumnAt(r00, c00), GradientColumnAt(r10, c10), GradientColumnAt(r01, c01), GradientColumnAt(r11, c11);
-    const Lanes8 ox = {tx0, tx1, tx0, tx1, tx0, tx1, tx0, tx1}, oz = {tz0, tz0, tz1, tz1, tz0, tz0, tz1, tz1};
-    const Lanes8 oy = {ty0, ty0, ty0, ty0, ty1, ty1, ty1, ty1};
-    CornerValues(c00, c10, c01, c11, ox, oy, oz);
     // Smooth and SmoothDerivative of (tx, tz, ty) side by side, term for term as the scalar ones.
     const Lanes4 t = {tx0, tz0, ty0, 0.0f};
     const Lanes4 sm = t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);  // u, v, w
@@ -241,14 +249,38 @@ TARNWELL_HOT_CLONES NoiseSample NoiseGenerator::Perlin3D(Vector3 point, float fr
     const Lanes4 w = __builtin_shuffle(sm, Ints4{2, 2, 2, 2});
     // One combination over the corners gives the gradient interpolation G in lanes x, y, z and
     // the value coefficients a..h in the fourth lane.
-    // Column-wise differences do both layers at once: their y = 1 halves are the first steps of
-    // f, g and h, which go on with the y = 0 rows in the same left-to-right order
-    //   (b | c101 - c001), (c | c011 - c001), (e | c111 - c011 - c101 + c001)
-    const Lanes8 bx = c10 - c00, cx = c01 - c00, ex = c11 - c01 - c10 + c00;
-    const Lanes4 c000 = Low(c00), c100 = Low(c10), c010 = Low(c01), c110 = Low(c11);
-    const Lanes4 A = c000, B = Low(bx), C = Low(cx), D = High(c00) - c000;
-    const Lanes4 E = Low(ex), F = High(bx) - c100 + c000, G = High(cx) - c010 + c000;
-    const Lanes4 H = High(ex) - c110 + c010 + c100 - c000;
+    Lanes4 A, B, C, D, E, F, G, H;
+    if constexpr (kColumns) {
+        // cXZ: the corner column at offsets x, z, both y layers
+        Lanes8 c00, c10, c01, c11;
+        GradientColumnAt(r00, c00), GradientColumnAt(r10, c10), GradientColumnAt(r01, c01), GradientColumnAt(r11, c11);
+        // t0 or t1 = t0 - 1 by corner, as one subtraction from the broadcast fraction (t0 - 0 is t0
+        // exactly, -0 included)
+        const Lanes8 ox = tx0 - Lanes8{0, 1, 0, 1, 0, 1, 0, 1}, oz = tz0 - Lanes8{0, 0, 1, 1, 0, 0, 1, 1};
+        const Lanes8 oy = ty0 - Lanes8{0, 0, 0, 0, 1, 1, 1, 1};
+        ColumnCornerValues(c00, c10, c01, c11, ox, oy, oz);
+        // Column-wise differences do both layers at once: their y = 1 halves are the first steps of
+        // f, g and h, which go on with the y = 0 rows in the same left-to-right order
+        //   (b | c101 - c001), (c | c011 - c001), (e | c111 - c011 - c101 + c001)
+        const Lanes8 bx = c10 - c00, cx = c01 - c00, ex = c11 - c01 - c10 + c00;
+        const Lanes4 c000 = Low(c00), c100 = Low(c10), c010 = Low(c01), c110 = Low(c11);
+        A = c000, B = Low(bx), C = Low(cx), D = High(c00) - c000;
+        E = Low(ex), F = High(bx) - c100 + c000, G = High(cx) - c010 + c000;
+        H = High(ex) - c110 + c010 + c100 - c000;
+    } else {
+        const float tx1 = tx0 - 1.0f, ty1 = ty0 - 1.0f, tz1 = tz0 - 1.0f;
+        // cXZY: corner offsets along x, z, y
+        Lanes4 c000 = GradientRowAt(r00), c100 = GradientRowAt(r10);
+        Lanes4 c010 = GradientRowAt(r01), c110 = GradientRowAt(r11);
+        Lanes4 c001 = GradientRowAt(r00 + 16u), c101 = GradientRowAt(r10 + 16u);
+        Lanes4 c011 = GradientRowAt(r01 + 16u), c111 = GradientRowAt(r11 + 16u);
+        const Lanes4 ox = {tx0, tx1, tx0, tx1}, oz = {tz0, tz0, tz1, tz1};
+        CornerValues(c000, c100, c010, c110, ox, Lanes4{ty0, ty0, ty0, ty0}, oz);
+        CornerValues(c001, c101, c011, c111, ox, Lanes4{ty1, ty1, ty1, ty1}, oz);
+        A = c000, B = c100 - c000, C = c010 - c000, D = c001 - c000;
+        E = c110 - c010 - c100 + c000, F = c101 - c001 - c100 + c000, G = c011 - c001 - c010 + c000;
+        H = c111 - c011 - c101 + c001 - c110 + c010 + c100 - c000;
+    }
     const Lanes4 R = A + B * u + (C + E * u) * v + (D + F * u + (G + H * u) * v) * w;  // (Gx, Gy, Gz, value)
     // The three derivative terms side by side, lanes (x, y, z):
     //   du·(b + e·v + (f + h·v)·w), dw·(d + f·u + (g + h·u)·v), dv·(c + e·u + (g + h·u)·w)
@@ -267,6 +299,34 @@ TARNWELL_HOT_CLONES NoiseSample NoiseGenerator::Perlin3D(Vector3 point, float fr
     s.derivative = {out[0], out[1], out[2]};
     return s;
 }
+
+// The hottest method (the height field). Its eight-lane form is built for AVX2 and chosen at
+// start-up where the processor has it: same operations, no fused multiply-add
+// (-ffp-contract=off), same bits. Chosen by a static initialiser rather than by the loader, which
+// runs before a sanitizer's runtime is up; until then (and elsewhere) the four-lane form runs.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TARNWELL_HOT_OPTIONS __attribute__((optimize("schedule-insns", "sched-pressure")))
+TARNWELL_HOT_OPTIONS __attribute__((target("avx2"))) NoiseSample Perlin3DColumns(Vector3 point, float frequency) {
+    return Perlin3DBody<true>(point, frequency);
+}
+#else
+#define TARNWELL_HOT_OPTIONS
+#endif
+TARNWELL_HOT_OPTIONS NoiseSample Perlin3DRows(Vector3 point, float frequency) {
+    return Perlin3DBody<false>(point, frequency);
+}
+NoiseMethod gPerlin3D = &Perlin3DRows;
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+[[maybe_unused]] const bool kPerlin3DChosen = [] {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) gPerlin3D = &Perlin3DColumns;
+    return true;
+}();
+#endif
+#undef TARNWELL_HOT_OPTIONS
+}  // namespace
+
+NoiseSample NoiseGenerator::Perlin3D(Vector3 point, float frequency) { return gPerlin3D(point, frequency); }
 
 NoiseSample NoiseGenerator::SimplexValue2DPart(Vector3 point, int c1, int c2) {
     const float t = static_cast<float>(c1 + c2) * squaresToTriangles;
