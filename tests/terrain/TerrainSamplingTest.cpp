@@ -196,9 +196,12 @@ TEST(TextureWeightRows, MatchTheCurvesAndThePerCellFormBitForBit) {
                 relative[i] = i == 5 ? std::nanf("") : h;
                 steepness[i] = steep(rng);
             }
-            std::vector<float> cells(count * layers + 1, -7.0f);  // one past the end stays untouched
+            // Rows start anywhere against the vector alignment; one past the end stays untouched.
+            const size_t offset = static_cast<size_t>(round) % 8;
+            std::vector<float> block(offset + count * layers + 1, -7.0f);
+            float* cells = block.data() + offset;
             TextureWeightsRow(keys.data(), set.heights, {slopeCurve.data(), slopeCurve.size()}, set.slopes, relative.data(),
-                              steepness.data(), count, cells.data());
+                              steepness.data(), count, cells);
             std::vector<float> c(count, 0.0f), w(count);
             if (set.slopes > 0) EvaluateCurveBatch(slopeCurve.data(), slopeCurve.size(), steepness.data(), count, c.data());
             for (int t = 0; t < set.heights; t++) {
