@@ -145,9 +145,8 @@ void Landweave::UpdateTiles_HeightmapThread(PassBuffers& b, const std::atomic<bo
             if (abort.load(std::memory_order_relaxed)) return;
             // Clamped here, on the worker, to the 0..1 the terrain data keeps: it takes the
             // buffer as it is. Heights are 0..max already; this only trims rounding.
-            for (int x = 0; x < b.h; x++)
-                b.heightmap[static_cast<size_t>(z) * b.h + x] =
-                    std::clamp(height[static_cast<size_t>(z * k) * b.n + x * k] * inv, 0.0f, 1.0f);
+            ScaleAndClampRow(height + static_cast<size_t>(z * k) * b.n, static_cast<size_t>(k), static_cast<size_t>(b.h), inv,
+                             b.heightmap.data() + static_cast<size_t>(z) * b.h);
         }
     });
     ClearIfAborted(b.heightmap, abort);

@@ -5,6 +5,7 @@
 #include <hwy/foreach_target.h>  // re-includes this file once per target
 #include <hwy/highway.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -237,6 +238,23 @@ void HeightAndSlopeImpl(const float* height, const float* steepness, size_t stri
     }
 }
 
+// std::clamp's comparisons in its order, so NaN and -0 come out as they do there.
+void ScaleClampImpl(const float* in, size_t stride, size_t count, float scale, float* out) {
+    if (stride != 1) {
+        for (size_t i = 0; i < count; i++) out[i] = std::clamp(in[i * stride] * scale, 0.0f, 1.0f);
+        return;
+    }
+    const hn::ScalableTag<float> d;
+    const size_t N = hn::Lanes(d);
+    const auto s = hn::Set(d, scale), zero = hn::Zero(d), one = hn::Set(d, 1.0f);
+    size_t i = 0;
+    for (; i + N <= count; i += N) {
+        const auto v = hn::LoadU(d, in + i) * s;
+        hn::StoreU(hn::IfThenElse(v < zero, zero, hn::IfThenElse(one < v, one, v)), d, out + i);
+    }
+    for (; i < count; i++) out[i] = std::clamp(in[i] * scale, 0.0f, 1.0f);
+}
+
 // A vector of cells at a time, all layers together: the curves of a cell are independent
 // chains of dependent arithmetic, side by side they keep the units busy. Two to four layers
 // (the usual sets) go out through interleaving stores, other counts and the tail lane by lane.
@@ -315,6 +333,12 @@ HWY_EXPORT(HeightAndSlopeImpl);
 void GatherHeightAndSlope(const float* height, const float* steepness, size_t stride, size_t count, float maxHeight,
                           float* relative, float* steepnessOut) {
     HWY_DYNAMIC_DISPATCH(HeightAndSlopeImpl)(height, steepness, stride, count, maxHeight, relative, steepnessOut);
+}
+
+HWY_EXPORT(ScaleClampImpl);
+
+void ScaleAndClampRow(const float* in, size_t stride, size_t count, float scale, float* out) {
+    HWY_DYNAMIC_DISPATCH(ScaleClampImpl)(in, stride, count, scale, out);
 }
 
 HWY_EXPORT(WeightsRowImpl);

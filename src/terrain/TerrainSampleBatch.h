@@ -61,6 +61,10 @@ void EvaluateCurveBatch(const engine::Keyframe* keys, size_t keyCount, const flo
 void GatherHeightAndSlope(const float* height, const float* steepness, size_t stride, size_t count, float maxHeight,
                           float* relative, float* steepnessOut);
 
+/// out[i] = std::clamp(in[i * stride] * scale, 0, 1) for i < count, the same bits (NaN and
+/// signed zeros included): a row of the height grid from a row of sample heights.
+void ScaleAndClampRow(const float* in, size_t stride, size_t count, float scale, float* out);
+
 /// A blend curve's keys, sorted by time as AnimationCurve keeps them.
 struct CurveKeys {
     const engine::Keyframe* keys = nullptr;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "terrain/Landweave.h"
@@ -230,6 +232,28 @@ TEST(TextureWeightRows, MatchTheCurvesAndThePerCellFormBitForBit) {
             const float expected = heights[i * stride] / 287.5f;
             ASSERT_EQ(std::memcmp(&relative[i], &expected, 4), 0) << stride << " " << i;
             ASSERT_EQ(steepness[i], slopes[i * stride]) << stride << " " << i;
+        }
+    }
+}
+
+// Height grid rows: std::clamp's result bit for bit, NaN and signed zeros included, whole
+// vectors, tails and strided rows.
+TEST(HeightRows, ScaleAndClampLikeTheStandardClamp) {
+    std::vector<float> in = {-0.0f, 0.0f, -1e-30f, 1e-30f, 0.5f, 1.0f, 1.0000001f, 7.0f, -7.0f, std::nanf(""),
+                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(-20.0f, 320.0f);
+    for (int i = 0; i < 41; i++) in.push_back(u(rng));
+    for (float scale : {1.0f, 1.0f / 300.0f, -0.5f}) {
+        for (size_t stride : {size_t{1}, size_t{3}}) {
+            const size_t count = (in.size() - 1) / stride + 1;
+            std::vector<float> out(count + 1, -7.0f);
+            ScaleAndClampRow(in.data(), stride, count, scale, out.data());
+            for (size_t i = 0; i < count; i++) {
+                const float want = std::clamp(in[i * stride] * scale, 0.0f, 1.0f);
+                ASSERT_EQ(std::memcmp(&want, &out[i], 4), 0) << in[i * stride] << " * " << scale << ": " << out[i];
+            }
+            EXPECT_EQ(out[count], -7.0f);
         }
     }
 }
