@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Tarnwell {
 
@@ -222,12 +223,22 @@ inline int FloorToInt(float v) {
 const float (*NoiseGenerator::PaddedGradients3D())[4] { return kGradients3D4; }
 
 namespace {
+// The point and the sample travel as register types: (x, y) and z, and (value, dx) and (dy, dz),
+// in the very registers a Vector3 argument and a NoiseSample result use. Given the structures
+// themselves, the compiler moves them through stack slots, on the dependent chain of every call.
+typedef float Lanes2 __attribute__((vector_size(8)));
+struct SampleLanes {
+    Lanes2 valueDx, dyDz;
+};
+static_assert(sizeof(Vector3) == 12 && sizeof(NoiseSample) == sizeof(SampleLanes));
+using Perlin3DForm = SampleLanes (*)(Lanes2 xy, float z, float frequency);
+
 // kColumns: each corner column's two rows as one eight-lane vector (AVX; without it the compiler
 // splits eight lanes clumsily), else the rows as four-lane vectors. The same bits either way.
 template <bool kColumns>
-inline __attribute__((always_inline)) NoiseSample Perlin3DBody(Vector3 point, float frequency) {
+inline __attribute__((always_inline)) SampleLanes Perlin3DBody(Lanes2 xy, float z, float frequency) {
     using NG = NoiseGenerator;
-    const float X = point.x * frequency, Y = point.y * frequency, Z = point.z * frequency;
+    const float X = xy[0] * frequency, Y = xy[1] * frequency, Z = z * frequency;
     // floor converted to the 32-bit lattice coordinate; the fraction is taken before masking
     const int xi = FloorToInt(X), yi = FloorToInt(Y), zi = FloorToInt(Z);
     // Unsigned lattice indices (all in 0..511): no sign extension before each table load.
@@ -294,10 +305,8 @@ inline __attribute__((always_inline)) NoiseSample Perlin3DBody(Vector3 point, fl
     const Lanes4 S2 = __builtin_shuffle(sm, Ints4{2, 1, 2, 2});      // w, v, w
     const Lanes4 Dd = __builtin_shuffle(sd, Ints4{0, 2, 1, 1});      // du, dw, dv
     const Lanes4 out = (R + Dd * (P + Q * S1 + (Rc + S * S1) * S2)) * frequency;
-    NoiseSample s;
-    s.value = R[3];
-    s.derivative = {out[0], out[1], out[2]};
-    return s;
+    const Lanes4 sample = __builtin_shuffle(out, R, Ints4{7, 0, 1, 2});  // value, dx, dy, dz
+    return SampleLanes{__builtin_shufflevector(sample, sample, 0, 1), __builtin_shufflevector(sample, sample, 2, 3)};
 }
 
 // The hottest method (the height field). Its eight-lane form is built for AVX2 and chosen at
@@ -306,16 +315,16 @@ inline __attribute__((always_inline)) NoiseSample Perlin3DBody(Vector3 point, fl
 // runs before a sanitizer's runtime is up; until then (and elsewhere) the four-lane form runs.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define TARNWELL_HOT_OPTIONS __attribute__((optimize("schedule-insns", "sched-pressure")))
-TARNWELL_HOT_OPTIONS __attribute__((target("avx2"))) NoiseSample Perlin3DColumns(Vector3 point, float frequency) {
-    return Perlin3DBody<true>(point, frequency);
+TARNWELL_HOT_OPTIONS __attribute__((target("avx2"))) SampleLanes Perlin3DColumns(Lanes2 xy, float z, float frequency) {
+    return Perlin3DBody<true>(xy, z, frequency);
 }
 #else
 #define TARNWELL_HOT_OPTIONS
 #endif
-TARNWELL_HOT_OPTIONS NoiseSample Perlin3DRows(Vector3 point, float frequency) {
-    return Perlin3DBody<false>(point, frequency);
+TARNWELL_HOT_OPTIONS SampleLanes Perlin3DRows(Lanes2 xy, float z, float frequency) {
+    return Perlin3DBody<false>(xy, z, frequency);
 }
-NoiseMethod gPerlin3D = &Perlin3DRows;
+Perlin3DForm gPerlin3D = &Perlin3DRows;
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 [[maybe_unused]] const bool kPerlin3DChosen = [] {
     __builtin_cpu_init();
@@ -326,7 +335,15 @@ NoiseMethod gPerlin3D = &Perlin3DRows;
 #undef TARNWELL_HOT_OPTIONS
 }  // namespace
 
-NoiseSample NoiseGenerator::Perlin3D(Vector3 point, float frequency) { return gPerlin3D(point, frequency); }
+// The copies cost nothing: the values are in the right registers already.
+NoiseSample NoiseGenerator::Perlin3D(Vector3 point, float frequency) {
+    Lanes2 xy;
+    std::memcpy(&xy, &point, sizeof xy);
+    const SampleLanes r = gPerlin3D(xy, point.z, frequency);
+    NoiseSample s;
+    std::memcpy(static_cast<void*>(&s), &r, sizeof s);
+    return s;
+}
 
 NoiseSample NoiseGenerator::SimplexValue2DPart(Vector3 point, int c1, int c2) {
     const float t = static_cast<float>(c1 + c2) * squaresToTriangles;
