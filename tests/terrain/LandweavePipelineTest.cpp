@@ -8,6 +8,7 @@
 
 #include "LandweaveTestSupport.h"
 #include "engine/core/Time.h"
+#include "engine/terrain/LargeArray.h"
 
 using namespace Tarnwell;
 using engine::Vector3;
@@ -247,6 +248,39 @@ TEST_F(PipelineTest, SameTilesForOneTwoAndEightThreads) {
     }
     EXPECT_EQ(hashes[0], hashes[1]);
     EXPECT_EQ(hashes[0], hashes[2]);
+}
+
+// A pass over tiles without grids makes their height grids and texture weights ahead and uses
+// every block it made: afterwards the memory pool holds only what the pass itself let go of
+// (its eight sample grids). A pass over re-centred tiles, which bring their grids along, makes
+// none ahead.
+TEST_F(PipelineTest, NewTilesTakeEveryGridMadeAheadForThem) {
+    engine::ReleaseLargeArrayPool();
+    Landweave* lw = Build([](Landweave& l) {
+        Textured(l);
+        l.tileLayout.setLayout(TilesLayout::_3x3);
+        l.heightmapResolution.setResolution(Resolution::_513);
+        l.alphamapResolution.setResolution(Resolution::_513);
+    });
+    RunPass(*lw);
+    ASSERT_TRUE(AllIdle(*lw));
+    const size_t plane = size_t{513} * 513 * sizeof(float);
+    EXPECT_EQ(engine::LargeArrayPoolBytes(), 8 * plane);
+    std::set<const float*> blocks;
+    for (auto& t : lw->tileList) {
+        const auto& d = *t->terrainData;
+        ASSERT_EQ(d.alphamaps().size(), size_t{513} * 513 * 3);
+        EXPECT_TRUE(blocks.insert(d.heights().data()).second);
+        EXPECT_TRUE(blocks.insert(d.alphamaps().data()).second);
+    }
+    playerObject->transform()->SetPosition({150.0f, 0.0f, 0.0f});  // past the centre tile: one column moves
+    RunPass(*lw);
+    ASSERT_TRUE(AllIdle(*lw));
+    EXPECT_EQ(lw->lastPassTileCount, 3);
+    // The sample grids again, and the one height grid and one weights map the exchanges with
+    // the tiles hand back at the end of the pass.
+    EXPECT_EQ(engine::LargeArrayPoolBytes(), 8 * plane + plane + size_t{513} * 513 * 3 * sizeof(float));
+    engine::ReleaseLargeArrayPool();
 }
 
 TEST_F(PipelineTest, StreamsWhileThePlayerCrossesThreeTileWidths) {
