@@ -59,6 +59,7 @@ void RenderThread::Loop() {
     }
     lock.unlock();
     SDL_GL_MakeCurrent(window_, nullptr);
+    SDL_TLSCleanup();  // SDL frees its per-thread data (the error text) only for threads it made
 }
 
 }  // namespace engine
