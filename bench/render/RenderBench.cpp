@@ -155,23 +155,34 @@ void DrawThread(benchmark::State& state, const char* scene) {
 
 }  // namespace
 
-#define KORVATH_SUBMIT_ROWS(SCENE)                                                                                            \
-    BENCHMARK_CAPTURE(Submit, SCENE##_ours, #SCENE, Mode::Thread)->Name("Submit/ours_" #SCENE)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0); \
-    BENCHMARK_CAPTURE(Submit, SCENE##_base, #SCENE, Mode::SameThreadNoInstancing)                                            \
-        ->Name("Submit/baseline_" #SCENE)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);                     \
-    BENCHMARK_CAPTURE(Submit, SCENE##_ours2, #SCENE, Mode::Thread)                                                           \
-        ->Name("SubmitVsSameThread/ours_" #SCENE)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);             \
-    BENCHMARK_CAPTURE(Submit, SCENE##_same, #SCENE, Mode::SameThread)                                                        \
-        ->Name("SubmitVsSameThread/baseline_" #SCENE)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);         \
-    BENCHMARK_CAPTURE(DrawThread, SCENE, #SCENE)->Name("RenderThreadGl/" #SCENE)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0)
-
-KORVATH_SUBMIT_ROWS(Showcase);
-KORVATH_SUBMIT_ROWS(TerrainViewer);
+// A fixed count of frames: at well under a millisecond of main-thread time per frame, a minimum
+// measured time would take thousands of whole frames.
+constexpr int kSubmitFrames = 400;
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     engine::Debug::SetConsoleLevel("warning");
+    // Main-thread submit time: ours on the render thread, against the existing baseline (main
+    // thread, no instancing) and against the same renderer drawing on the main thread; then the
+    // render thread's own time.
+    for (const char* scene : {"Showcase", "TerrainViewer"}) {
+        const std::string s(scene);
+        struct Row {
+            std::string name;
+            Mode mode;
+        };
+        for (const Row& row : {Row{"Submit/ours_", Mode::Thread}, Row{"Submit/baseline_", Mode::SameThreadNoInstancing},
+                               Row{"SubmitVsSameThread/ours_", Mode::Thread}, Row{"SubmitVsSameThread/baseline_", Mode::SameThread}})
+            benchmark::RegisterBenchmark((row.name + s).c_str(), Submit, scene, row.mode)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(kSubmitFrames);
+        benchmark::RegisterBenchmark(("RenderThreadGl/" + s).c_str(), DrawThread, scene)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(kSubmitFrames);
+    }
     // Frames per second of each scene at each quality level, ours then the baseline (the same
     // renderer drawing on the main thread).
     for (const char* scene : {"Showcase", "TerrainViewer"})
