@@ -345,6 +345,15 @@ NoiseSample NoiseGenerator::Perlin3D(Vector3 point, float frequency) {
     return s;
 }
 
+NoiseSample NoiseGenerator::Perlin3DFourLane(Vector3 point, float frequency) {
+    Lanes2 xy;
+    std::memcpy(&xy, &point, sizeof xy);
+    const SampleLanes r = Perlin3DRows(xy, point.z, frequency);
+    NoiseSample s;
+    std::memcpy(static_cast<void*>(&s), &r, sizeof s);
+    return s;
+}
+
 NoiseSample NoiseGenerator::SimplexValue2DPart(Vector3 point, int c1, int c2) {
     const float t = static_cast<float>(c1 + c2) * squaresToTriangles;
     const float dx = point.x - static_cast<float>(c1) + t, dz = point.z - static_cast<float>(c2) + t;

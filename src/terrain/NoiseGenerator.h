@@ -43,6 +43,9 @@ public:
     static NoiseSample SimplexValue3D(engine::Vector3 point, float frequency);
     static NoiseSample Simplex2D(engine::Vector3 point, float frequency);
     static NoiseSample Simplex3D(engine::Vector3 point, float frequency);
+    /// Perlin3D in the four-lane form it runs as where the processor lacks AVX2: the same bits
+    /// (public so that tests hold it to them on any processor).
+    static NoiseSample Perlin3DFourLane(engine::Vector3 point, float frequency);
 
     static float Smooth(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
     static float SmoothDerivative(float t) { return 30.0f * t * t * (t * (t - 2.0f) + 1.0f); }

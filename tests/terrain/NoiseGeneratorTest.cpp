@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "terrain/NoiseGenerator.h"
 
@@ -212,13 +213,18 @@ TEST(NoisePerlin3D, MatchesThePlainDefinitionBitForBit) {
     std::uniform_real_distribution<float> wide(-3000.0f, 3000.0f);
     std::vector<Vector3> points = {{0, 0, 0}, {-1, -1, -1}, {255.5f, -256.0f, 511.999f}, {-0.0f, 1e-7f, -1e-7f}};
     for (int n = 0; n < 20000; n++) points.push_back({wide(rng), wide(rng), wide(rng)});
-    for (float freq : {1.0f, 0.05f, 0.0013f}) {
-        for (const Vector3& p : points) {
-            const NoiseSample a = NoiseGenerator::Perlin3D(p, freq), b = PlainPerlin3D(p, freq);
-            ASSERT_EQ(Bits(a.value), Bits(b.value)) << p.x << " " << p.y << " " << p.z << " f " << freq;
-            ASSERT_EQ(Bits(a.derivative.x), Bits(b.derivative.x)) << p.x << " " << p.y << " " << p.z;
-            ASSERT_EQ(Bits(a.derivative.y), Bits(b.derivative.y)) << p.x << " " << p.y << " " << p.z;
-            ASSERT_EQ(Bits(a.derivative.z), Bits(b.derivative.z)) << p.x << " " << p.y << " " << p.z;
+    // the form in use here and the four-lane one other processors run
+    const std::pair<const char*, NoiseMethod> forms[] = {{"in use", &NoiseGenerator::Perlin3D},
+                                                         {"four-lane", &NoiseGenerator::Perlin3DFourLane}};
+    for (const auto& [name, form] : forms) {
+        for (float freq : {1.0f, 0.05f, 0.0013f}) {
+            for (const Vector3& p : points) {
+                const NoiseSample a = form(p, freq), b = PlainPerlin3D(p, freq);
+                ASSERT_EQ(Bits(a.value), Bits(b.value)) << name << ": " << p.x << " " << p.y << " " << p.z << " f " << freq;
+                ASSERT_EQ(Bits(a.derivative.x), Bits(b.derivative.x)) << name << ": " << p.x << " " << p.y << " " << p.z;
+                ASSERT_EQ(Bits(a.derivative.y), Bits(b.derivative.y)) << name << ": " << p.x << " " << p.y << " " << p.z;
+                ASSERT_EQ(Bits(a.derivative.z), Bits(b.derivative.z)) << name << ": " << p.x << " " << p.y << " " << p.z;
+            }
         }
     }
     for (int r = 0; r < 16; r++) {
