@@ -1,6 +1,7 @@
 #include "engine/math/AnimationCurve.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -28,6 +29,8 @@ void AnimationCurve::AddKey(Keyframe k) {
 
 float AnimationCurve::Evaluate(float time) const {
     if (keys_.empty()) return 0.0f;
+    // A NaN time fails every comparison below and would find no segment: NaN in, NaN out.
+    if (std::isnan(time)) return time;
     if (time <= keys_.front().time) return keys_.front().value;
     if (time >= keys_.back().time) return keys_.back().value;
     auto it = std::upper_bound(keys_.begin(), keys_.end(), time,

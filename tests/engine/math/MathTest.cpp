@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "engine/math/Math.h"
 
 using namespace engine;
@@ -112,4 +115,5 @@ TEST(AnimationCurveTest, EvaluatesKeysAndClampsOutside) {
     EXPECT_NEAR(ease.Evaluate(0.5f), 0.5f, 1e-5f);
     EXPECT_LT(ease.Evaluate(0.1f), 0.1f);  // flat start
     EXPECT_FLOAT_EQ(AnimationCurve().Evaluate(0.3f), 0);
+    EXPECT_TRUE(std::isnan(lin.Evaluate(std::numeric_limits<float>::quiet_NaN())));
 }
