@@ -161,8 +161,8 @@ constexpr HashRowOffsets MakeHashRowOffsets() {
     return t;
 }
 constexpr HashRowOffsets kHashRowOffsets = MakeHashRowOffsets();
-inline Lanes4 GradientRowAt(unsigned byteOffset) {
-    return *reinterpret_cast<const Lanes4*>(reinterpret_cast<const char*>(kHashedGradients.rows) + byteOffset);
+inline Lanes4 GradientRowAt(const char* rows, unsigned byteOffset) {
+    return *reinterpret_cast<const Lanes4*>(rows + byteOffset);
 }
 
 // Four corners, each (gx, gy, gz, 0): puts each corner's value, Dot(g, offset) = gx·ox + gy·oy +
@@ -187,8 +187,8 @@ inline void CornerValues(Lanes4& c0, Lanes4& c1, Lanes4& c2, Lanes4& c3, Lanes4 
 // takes a 32-byte vector in a register the default build does not have.
 typedef float Lanes8 __attribute__((vector_size(32)));
 typedef int Ints8 __attribute__((vector_size(32)));
-inline void GradientColumnAt(unsigned byteOffset, Lanes8& v) {
-    __builtin_memcpy(&v, reinterpret_cast<const char*>(kHashedGradients.rows) + byteOffset, sizeof v);
+inline void GradientColumnAt(const char* rows, unsigned byteOffset, Lanes8& v) {
+    __builtin_memcpy(&v, rows + byteOffset, sizeof v);
 }
 // Four corner columns, each row (gx, gy, gz, 0): puts each corner's value, Dot(g, offset) =
 // gx·ox + gy·oy + gz·oz, into its row's fourth lane. The products are formed across the corners
@@ -231,12 +231,12 @@ struct SampleLanes {
     Lanes2 valueDx, dyDz;
 };
 static_assert(sizeof(Vector3) == 12 && sizeof(NoiseSample) == sizeof(SampleLanes));
-using Perlin3DForm = SampleLanes (*)(Lanes2 xy, float z, float frequency);
+using Perlin3DForm = NoiseSample (*)(Lanes2 xy, float z, float frequency);
 
 // kColumns: each corner column's two rows as one eight-lane vector (AVX; without it the compiler
 // splits eight lanes clumsily), else the rows as four-lane vectors. The same bits either way.
 template <bool kColumns>
-inline __attribute__((always_inline)) SampleLanes Perlin3DBody(Lanes2 xy, float z, float frequency) {
+inline __attribute__((always_inline)) NoiseSample Perlin3DBody(Lanes2 xy, float z, float frequency) {
     using NG = NoiseGenerator;
     const float X = xy[0] * frequency, Y = xy[1] * frequency, Z = z * frequency;
     // floor converted to the 32-bit lattice coordinate; the fraction is taken before masking
@@ -246,12 +246,12 @@ inline __attribute__((always_inline)) SampleLanes Perlin3DBody(Lanes2 xy, float 
     const unsigned k0 = static_cast<unsigned>(zi) & 255u;
     const float tx0 = X - static_cast<float>(xi), ty0 = Y - static_cast<float>(yi), tz0 = Z - static_cast<float>(zi);
     auto hashAt = [](unsigned index) { return static_cast<unsigned>(NG::hash[index]); };
-    const unsigned h0 = hashAt(i0), h1 = hashAt(i0 + 1);
-    // hXZ + j0 as byte offsets of the gradient rows of hash[hXZ + j0] (and, 16 bytes on, of j0 + 1)
-    const unsigned* rowOf = kHashRowOffsets.offset;
-    const unsigned J = j0 * 16u;
-    const unsigned r00 = rowOf[h0 + k0] + J, r10 = rowOf[h1 + k0] + J;
-    const unsigned r01 = rowOf[h0 + k0 + 1] + J, r11 = rowOf[h1 + k0 + 1] + J;
+    const size_t h0 = hashAt(i0), h1 = hashAt(i0 + 1);
+    // hXZ + j0 as byte offsets of the gradient rows of hash[hXZ + j0] (and, 16 bytes on, of j0 + 1).
+    // The tables are offset by k0 and j0 before the hashes arrive, so that no add waits for them.
+    const unsigned* rowOfK = kHashRowOffsets.offset + k0;
+    const char* rowsJ = reinterpret_cast<const char*>(kHashedGradients.rows) + j0 * 16u;
+    const unsigned r00 = rowOfK[h0], r10 = rowOfK[h1], r01 = rowOfK[h0 + 1], r11 = rowOfK[h1 + 1];
     // Smooth and SmoothDerivative of (tx, tz, ty) side by side, term for term as the scalar ones.
     const Lanes4 t = {tx0, tz0, ty0, 0.0f};
     const Lanes4 sm = t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);  // u, v, w
@@ -264,7 +264,8 @@ inline __attribute__((always_inline)) SampleLanes Perlin3DBody(Lanes2 xy, float 
     if constexpr (kColumns) {
         // cXZ: the corner column at offsets x, z, both y layers
         Lanes8 c00, c10, c01, c11;
-        GradientColumnAt(r00, c00), GradientColumnAt(r10, c10), GradientColumnAt(r01, c01), GradientColumnAt(r11, c11);
+        GradientColumnAt(rowsJ, r00, c00), GradientColumnAt(rowsJ, r10, c10);
+        GradientColumnAt(rowsJ, r01, c01), GradientColumnAt(rowsJ, r11, c11);
         // t0 or t1 = t0 - 1 by corner, as one subtraction from the broadcast fraction (t0 - 0 is t0
         // exactly, -0 included)
         const Lanes8 ox = tx0 - Lanes8{0, 1, 0, 1, 0, 1, 0, 1}, oz = tz0 - Lanes8{0, 0, 1, 1, 0, 0, 1, 1};
@@ -281,10 +282,10 @@ inline __attribute__((always_inline)) SampleLanes Perlin3DBody(Lanes2 xy, float 
     } else {
         const float tx1 = tx0 - 1.0f, ty1 = ty0 - 1.0f, tz1 = tz0 - 1.0f;
         // cXZY: corner offsets along x, z, y
-        Lanes4 c000 = GradientRowAt(r00), c100 = GradientRowAt(r10);
-        Lanes4 c010 = GradientRowAt(r01), c110 = GradientRowAt(r11);
-        Lanes4 c001 = GradientRowAt(r00 + 16u), c101 = GradientRowAt(r10 + 16u);
-        Lanes4 c011 = GradientRowAt(r01 + 16u), c111 = GradientRowAt(r11 + 16u);
+        Lanes4 c000 = GradientRowAt(rowsJ, r00), c100 = GradientRowAt(rowsJ, r10);
+        Lanes4 c010 = GradientRowAt(rowsJ, r01), c110 = GradientRowAt(rowsJ, r11);
+        Lanes4 c001 = GradientRowAt(rowsJ + 16, r00), c101 = GradientRowAt(rowsJ + 16, r10);
+        Lanes4 c011 = GradientRowAt(rowsJ + 16, r01), c111 = GradientRowAt(rowsJ + 16, r11);
         const Lanes4 ox = {tx0, tx1, tx0, tx1}, oz = {tz0, tz0, tz1, tz1};
         CornerValues(c000, c100, c010, c110, ox, Lanes4{ty0, ty0, ty0, ty0}, oz);
         CornerValues(c001, c101, c011, c111, ox, Lanes4{ty1, ty1, ty1, ty1}, oz);
@@ -306,7 +307,11 @@ inline __attribute__((always_inline)) SampleLanes Perlin3DBody(Lanes2 xy, float 
     const Lanes4 Dd = __builtin_shuffle(sd, Ints4{0, 2, 1, 1});      // du, dw, dv
     const Lanes4 out = (R + Dd * (P + Q * S1 + (Rc + S * S1) * S2)) * frequency;
     const Lanes4 sample = __builtin_shuffle(out, R, Ints4{7, 0, 1, 2});  // value, dx, dy, dz
-    return SampleLanes{__builtin_shufflevector(sample, sample, 0, 1), __builtin_shufflevector(sample, sample, 2, 3)};
+    // as the two halves NoiseSample's result registers hold (the copy compiles to nothing)
+    const SampleLanes r{__builtin_shufflevector(sample, sample, 0, 1), __builtin_shufflevector(sample, sample, 2, 3)};
+    NoiseSample s;
+    std::memcpy(static_cast<void*>(&s), &r, sizeof s);
+    return s;
 }
 
 // The hottest method (the height field). Its eight-lane form is built for AVX2 and chosen at
@@ -315,13 +320,13 @@ inline __attribute__((always_inline)) SampleLanes Perlin3DBody(Lanes2 xy, float 
 // runs before a sanitizer's runtime is up; until then (and elsewhere) the four-lane form runs.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define TARNWELL_HOT_OPTIONS __attribute__((optimize("schedule-insns", "sched-pressure")))
-TARNWELL_HOT_OPTIONS __attribute__((target("avx2"))) SampleLanes Perlin3DColumns(Lanes2 xy, float z, float frequency) {
+TARNWELL_HOT_OPTIONS __attribute__((target("avx2"))) NoiseSample Perlin3DColumns(Lanes2 xy, float z, float frequency) {
     return Perlin3DBody<true>(xy, z, frequency);
 }
 #else
 #define TARNWELL_HOT_OPTIONS
 #endif
-TARNWELL_HOT_OPTIONS SampleLanes Perlin3DRows(Lanes2 xy, float z, float frequency) {
+TARNWELL_HOT_OPTIONS NoiseSample Perlin3DRows(Lanes2 xy, float z, float frequency) {
     return Perlin3DBody<false>(xy, z, frequency);
 }
 Perlin3DForm gPerlin3D = &Perlin3DRows;
@@ -339,19 +344,13 @@ Perlin3DForm gPerlin3D = &Perlin3DRows;
 NoiseSample NoiseGenerator::Perlin3D(Vector3 point, float frequency) {
     Lanes2 xy;
     std::memcpy(&xy, &point, sizeof xy);
-    const SampleLanes r = gPerlin3D(xy, point.z, frequency);
-    NoiseSample s;
-    std::memcpy(static_cast<void*>(&s), &r, sizeof s);
-    return s;
+    return gPerlin3D(xy, point.z, frequency);
 }
 
 NoiseSample NoiseGenerator::Perlin3DFourLane(Vector3 point, float frequency) {
     Lanes2 xy;
     std::memcpy(&xy, &point, sizeof xy);
-    const SampleLanes r = Perlin3DRows(xy, point.z, frequency);
-    NoiseSample s;
-    std::memcpy(static_cast<void*>(&s), &r, sizeof s);
-    return s;
+    return Perlin3DRows(xy, point.z, frequency);
 }
 
 NoiseSample NoiseGenerator::SimplexValue2DPart(Vector3 point, int c1, int c2) {
