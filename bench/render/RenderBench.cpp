@@ -104,6 +104,38 @@ void Frames(benchmark::State& state, const char* scene, int quality, Mode mode) 
     state.counters["submit_ms"] = n ? cpu / n * 1e3 : 0;
 }
 
+// Frames per second with and without the render thread, interleaved: blocks of frames in one
+// mode then the other, so that the load of a shared machine falls on both alike.
+void FramesInterleaved(benchmark::State& state, const char* scene, int quality) {
+    if (!Ready(state, scene)) return;
+    Session& s = Open(scene);
+    QualitySettings::SetQualityLevel(quality);
+    constexpr int kBlock = 8;
+    double seconds[2] = {0, 0};
+    int frames[2] = {0, 0};
+    for (auto _ : state)
+        for (int m = 0; m < 2; ++m) {
+            Use(s, m == 0 ? Mode::Thread : Mode::SameThread);
+            s.eng->Step();  // the first frame after a switch is not counted
+            EndFrame(s);
+            s.window->Finish();
+            auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kBlock; ++i) {
+                s.window->PumpEvents();
+                s.eng->Step();
+                EndFrame(s);
+            }
+            s.window->Finish();
+            seconds[m] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            frames[m] += kBlock;
+        }
+    Use(s, Mode::Thread);
+    state.counters["ours_ns"] = frames[0] ? seconds[0] / frames[0] * 1e9 : 0;
+    state.counters["baseline_ns"] = frames[1] ? seconds[1] / frames[1] * 1e9 : 0;
+    state.counters["fps_ours"] = seconds[0] > 0 ? frames[0] / seconds[0] : 0;
+    state.counters["fps_baseline"] = seconds[1] > 0 ? frames[1] / seconds[1] : 0;
+}
+
 // Main-thread time to prepare and hand over (or submit) one frame: the renderer's own
 // measurement of the main thread's CPU time. With the thread the drawing of a frame overlaps
 // the next frame's simulation and preparation, as in the game.
@@ -193,6 +225,12 @@ int main(int argc, char** argv) {
                                              Frames, scene, quality, mode)
                     ->Unit(benchmark::kMillisecond)
                     ->MinTime(2.0);
+    for (const char* scene : {"Showcase", "TerrainViewer"})
+        for (int quality = 0; quality <= 2; ++quality)
+            benchmark::RegisterBenchmark((std::string("FramesInterleaved/") + scene + "_q" + std::to_string(quality)).c_str(),
+                                         FramesInterleaved, scene, quality)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(6);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
