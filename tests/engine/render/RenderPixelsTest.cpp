@@ -41,23 +41,6 @@ protected:
             }
         return n;
     }
-    Camera* MakeCamera(Vector3 pos, Vector3 lookAt) {
-        GameObject* c = GameObject::Create("Camera");
-        c->tag = "MainCamera";
-        c->transform()->SetPosition(pos);
-        c->transform()->LookAt(lookAt);
-        return c->AddComponent<Camera>([](Camera& cam) {
-            cam.clearFlags = CameraClearFlags::SolidColor;
-            cam.backgroundColor = Color::Black();
-        });
-    }
-    GameObject* Solid(std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> mat, Vector3 pos) {
-        GameObject* o = GameObject::Create(mesh->name);
-        o->transform()->SetPosition(pos);
-        o->AddComponent<MeshFilter>([&](MeshFilter& f) { f.sharedMesh = mesh; });
-        o->AddComponent<MeshRenderer>([&](MeshRenderer& r) { r.sharedMaterial = mat; });
-        return o;
-    }
 };
 
 TEST_F(RenderPixelsTest, ShowcaseIsDrawnWithDistinctSkyGroundAndTextAndFewDrawCalls) {

@@ -8,6 +8,8 @@
 
 #include "engine/app/Application.h"
 #include "engine/core/Core.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/backend/Window.h"
 
 namespace korvath::test {
@@ -40,6 +42,25 @@ protected:
             eng->Step();
         }
         return window->ReadPixels();
+    }
+    /// The main camera at `pos` looking at `lookAt`, clearing to black.
+    engine::Camera* MakeCamera(engine::Vector3 pos, engine::Vector3 lookAt) {
+        engine::GameObject* c = engine::GameObject::Create("Camera");
+        c->tag = "MainCamera";
+        c->transform()->SetPosition(pos);
+        c->transform()->LookAt(lookAt);
+        return c->AddComponent<engine::Camera>([](engine::Camera& cam) {
+            cam.clearFlags = engine::CameraClearFlags::SolidColor;
+            cam.backgroundColor = engine::Color::Black();
+        });
+    }
+    /// An object named after its mesh, drawn with `mat` at `pos`.
+    engine::GameObject* Solid(std::shared_ptr<engine::Mesh> mesh, std::shared_ptr<engine::Material> mat, engine::Vector3 pos) {
+        engine::GameObject* o = engine::GameObject::Create(mesh->name);
+        o->transform()->SetPosition(pos);
+        o->AddComponent<engine::MeshFilter>([&](engine::MeshFilter& f) { f.sharedMesh = mesh; });
+        o->AddComponent<engine::MeshRenderer>([&](engine::MeshRenderer& r) { r.sharedMaterial = mat; });
+        return o;
     }
     engine::LogCapture log;
     std::unique_ptr<engine::Window> window;
