@@ -279,12 +279,19 @@ void WholeGrid(benchmark::State& state) {
         runs.push_back(BuildGrid());
         state.SetIterationTime(runs.back().totalMs * 1e-3);  // the grid's time, not the flushes'
     }
-    double worstFrameMs = 0, worstFlushFrameMs = 0, worstWallMs = 0;
+    auto share = [](const GridRun& r) { return 1.0 - r.stages[Landweave::SamplesStage].run * 1e3 / r.totalMs; };
+    double worstFrameMs = 0, worstFlushFrameMs = 0, worstWallMs = 0, worstShare = 0;
     for (const GridRun& r : runs) {
         worstFrameMs = std::max(worstFrameMs, r.worstFrameMs);
         worstFlushFrameMs = std::max(worstFlushFrameMs, r.worstFlushFrameMs);
         worstWallMs = std::max(worstWallMs, r.worstWallMs);
+        worstShare = std::max(worstShare, share(r));
     }
+    // The first measured grid on its own: in a process of its own, the cold row's first grid is
+    // the first terrain of the process (thread pool started, no memory of its own yet).
+    state.counters["first_run_total_ms"] = runs.front().totalMs;
+    state.counters["first_run_outside_samples_share"] = share(runs.front());
+    state.counters["worst_outside_samples_share"] = worstShare;
     std::sort(runs.begin(), runs.end(), [](const GridRun& a, const GridRun& b) { return a.totalMs < b.totalMs; });
     const GridRun& run = runs[runs.size() / 2];
     double stagesMs = 0, start = 0, poll = 0;
@@ -295,11 +302,10 @@ void WholeGrid(benchmark::State& state) {
         start += run.stages[i].startLatency * 1e3;
         poll += run.stages[i].pollLatency * 1e3;
     }
-    const double samplesStagesMs = run.stages[Landweave::SamplesStage].run * 1e3;
     state.counters["total_ms"] = run.totalMs;
     // The share the target is about: time outside the samples stages (as they ran in the
     // pipeline, first touch of their buffer included) over the whole time.
-    state.counters["outside_samples_share"] = 1.0 - samplesStagesMs / run.totalMs;
+    state.counters["outside_samples_share"] = share(run);
     // The stricter form: the samples stages re-run afterwards over the same tiles in a warm
     // buffer, so everything above that bare cost counts as outside.
     state.counters["outside_samples_share_rerun"] = 1.0 - run.samplesRerunMs / run.totalMs;
