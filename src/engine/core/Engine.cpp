@@ -9,15 +9,14 @@
 namespace engine {
 
 namespace {
-Engine* gCurrent = nullptr;
 // Objects and components destroyed this frame; freed at the end of the frame so that code still
 // running inside one of their callbacks never touches freed memory.
 std::vector<std::unique_ptr<GameObject>> gGraveObjects;
 std::vector<std::unique_ptr<Component>> gGraveComponents;
 }  // namespace
 
-Engine::Engine(EngineOptions options) : options_(options), previous_(gCurrent) {
-    gCurrent = this;
+Engine::Engine(EngineOptions options) : options_(options), previous_(current_) {
+    current_ = this;
     clock_.fixedDeltaTime = options_.fixedDeltaTime;
     startReal_ = std::chrono::steady_clock::now();
     Random::InitState(options_.seed);
@@ -35,14 +34,13 @@ Engine::~Engine() {
     subsystems_.clear();
     gGraveObjects.clear();
     gGraveComponents.clear();
-    gCurrent = previous_;
+    current_ = previous_;
 }
 
 Engine& Engine::Get() {
-    assert(gCurrent && "no engine is running");
-    return *gCurrent;
+    assert(current_ && "no engine is running");
+    return *current_;
 }
-Engine* Engine::TryGet() { return gCurrent; }
 
 double Engine::RealNow() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - startReal_).count();

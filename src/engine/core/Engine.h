@@ -62,7 +62,8 @@ public:
 
     /// The engine currently running (the most recently constructed one still alive).
     static Engine& Get();
-    static Engine* TryGet();
+    /// Inline: the flight library reads the clock through it several times per body and step.
+    static Engine* TryGet() { return current_; }
 
     /// Runs one frame in the order: input, fixed steps, Update, routines and timed calls, tweens,
     /// LateUpdate, render, end-of-frame routines, destruction, scene load.
@@ -158,6 +159,7 @@ private:
     double RealNow() const;
     std::shared_ptr<const std::vector<Subsystem*>> SortedSubsystems();
 
+    static inline Engine* current_ = nullptr;  // the most recently constructed one still alive
     EngineOptions options_;
     Engine* previous_ = nullptr;
     Clock clock_;

@@ -32,11 +32,9 @@ void Transform::SetLocalScale(Vector3 s) {
     Touch();
 }
 
-Vector3 Transform::position() const {
-    return parent_ ? parent_->localToWorldMatrix().MultiplyPoint3x4(localPosition_) : localPosition_;
-}
+Vector3 Transform::ChildPosition() const { return parent_->localToWorldMatrix().MultiplyPoint3x4(localPosition_); }
 
-Quaternion Transform::rotation() const {
+Quaternion Transform::ChildRotation() const {
     Quaternion q = localRotation_;
     for (const Transform* p = parent_; p; p = p->parent_) q = p->localRotation_ * q;
     return q;

@@ -27,8 +27,10 @@ public:
     Vector3 localEulerAngles() const { return localRotation_.EulerAngles(); }
     void SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
 
-    Vector3 position() const;
-    Quaternion rotation() const;
+    /// Inline for a root (the common case, read several times per body and step); a child
+    /// composes its parents' poses out of line.
+    Vector3 position() const { return parent_ ? ChildPosition() : localPosition_; }
+    Quaternion rotation() const { return parent_ ? ChildRotation() : localRotation_; }
     void SetPosition(Vector3 p);
     void SetRotation(Quaternion q);
     void SetPositionAndRotation(Vector3 p, Quaternion q);
@@ -87,6 +89,8 @@ private:
     friend class Engine;
     void Touch();
     void RemoveChild(Transform* c);
+    Vector3 ChildPosition() const;
+    Quaternion ChildRotation() const;
     Vector3 localPosition_{};
     Quaternion localRotation_{};
     Vector3 localScale_{1, 1, 1};

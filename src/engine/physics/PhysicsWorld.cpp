@@ -445,6 +445,7 @@ void PhysicsWorld::DestroyBullet(BodyRecord* b) {
         b->body.reset();
     }
     b->bt = nullptr;
+    if (b->rb) b->rb->simVelocity_ = nullptr;
     b->compound.reset();
     b->placeholder.reset();
     for (ColliderRecord* r : b->solids) r->childIndex = -1;
@@ -551,6 +552,9 @@ void PhysicsWorld::RebuildBody(BodyRecord* b) {
     }
     bt_->world.addRigidBody(body);
     b->bt = body;
+    // The velocity getter reads the simulated velocity without the record (the getter returns
+    // a reference to the body's own storage, which lives as long as the body).
+    rb->simVelocity_ = body->getLinearVelocity().m_floats;
     b->kinematic = !dynamic;
     b->interpolated = rb->interpolation_ != RigidbodyInterpolation::None;
     if (rb->hasPending_ || rb->hasMovePosition_ || rb->hasMoveRotation_) QueueForStep(rb);

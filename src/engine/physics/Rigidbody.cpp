@@ -27,14 +27,14 @@ Rigidbody::Rigidbody(const Rigidbody& o)
       useGravity_(o.useGravity_),
       isKinematic_(o.isKinematic_),
       detectCollisions_(o.detectCollisions_),
+      customCenterOfMass_(o.customCenterOfMass_),
       constraints_(o.constraints_),
       interpolation_(o.interpolation_),
       collisionMode_(o.collisionMode_),
-      centerOfMass_(o.centerOfMass_),
-      customCenterOfMass_(o.customCenterOfMass_),
       maxAngularVelocity_(o.maxAngularVelocity_),
       initialVelocity_(o.velocity()),
-      initialAngularVelocity_(o.angularVelocity()) {}
+      initialAngularVelocity_(o.angularVelocity()),
+      centerOfMass_(o.centerOfMass_) {}
 
 Rigidbody::~Rigidbody() {
     if (record_)
@@ -146,12 +146,6 @@ Vector3 Rigidbody::worldCenterOfMass() const { return position() + rotation() * 
 void Rigidbody::SetDetectCollisions(bool value) {
     detectCollisions_ = value;
     MarkDirty();
-}
-
-Vector3 Rigidbody::velocity() const {
-    // bt (the record's first word) is set exactly while the body exists.
-    if (record_ && record_->bt) return FromBt(record_->bt->getLinearVelocity());
-    return initialVelocity_;
 }
 
 void Rigidbody::SetVelocity(Vector3 v) {

@@ -105,8 +105,10 @@ public:
     void SetDetectCollisions(bool value);
 
     // ---- state ----
-    /// World velocity in m/s.
-    Vector3 velocity() const;
+    /// World velocity in m/s. Inline: guided bodies read it in every step.
+    Vector3 velocity() const {
+        return simVelocity_ ? Vector3{simVelocity_[0], simVelocity_[1], simVelocity_[2]} : initialVelocity_;
+    }
     void SetVelocity(Vector3 v);
     /// World angular velocity in radians per second.
     Vector3 angularVelocity() const;
@@ -149,21 +151,23 @@ private:
     }
     void QueueWithWorld();
 
+    // Settings a step reads first (the centre of mass, read only when the body is built, is
+    // kept out of the way).
     float mass_ = 1.0f;
     float drag_ = 0.0f;
     float angularDrag_ = 0.05f;
     bool useGravity_ = true;
     bool isKinematic_ = false;
     bool detectCollisions_ = true;
+    bool customCenterOfMass_ = false;
     RigidbodyConstraints constraints_ = RigidbodyConstraints::None;
     RigidbodyInterpolation interpolation_ = RigidbodyInterpolation::None;
     CollisionDetectionMode collisionMode_ = CollisionDetectionMode::Discrete;
-    Vector3 centerOfMass_{};
-    bool customCenterOfMass_ = false;
     float maxAngularVelocity_ = 7.0f;
 
     // Runtime state, reset in copies. What a step touches for a pushed and turned body (the
-    // record, the flags, the linear work and the turn) sits in two cache lines.
+    // velocity, the record, the flags, the linear work and the turn) sits in two cache lines.
+    const float* simVelocity_ = nullptr;  // the simulated body's linear velocity while it exists
     BodyRecord* record_ = nullptr;
     bool hasPending_ = false;
     bool hasPendingAngular_ = false;  // some torque among the pending work
@@ -177,6 +181,7 @@ private:
     Vector3 pendingAngular_[4]{};
     Vector3 initialVelocity_{};         // velocity set while not simulated
     Vector3 initialAngularVelocity_{};
+    Vector3 centerOfMass_{};
 };
 
 }  // namespace engine
