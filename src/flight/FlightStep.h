@@ -16,6 +16,11 @@ struct FlightStep {
     engine::Vector3 velocity;
     float speed = 0;  ///< |velocity|, needed by the motor, the law and the attitude step alike
     float now = 0;    ///< flight clock, s
+    /// Set by a homing law that sampled its target's state in this step (and raised no event
+    /// since): the intercept test then reads the same sample instead of asking again.
+    bool targetSampled = false;
+    engine::Vector3 targetPosition;
+    engine::Vector3 targetVelocity;
 
     /// Reads `rb` (live) at clock `now`.
     static FlightStep Read(engine::Rigidbody* rb, float now) { return Read(rb, rb->transform(), now); }

@@ -146,9 +146,16 @@ void MissileSupervisor::NextStage() {
 }
 
 MissileSupervisor::InterceptEnum MissileSupervisor::CheckIntercept(const FlightStep& step) {
-    if (!m_guidance || !m_guidance->AimingForTarget()) return m_interceptStatus;
     Vector3 pt, vt;
-    if (!m_guidance->GetTargetState(pt, vt)) return m_interceptStatus;
+    if (step.targetSampled) {
+        // The law homed on its target in this step: the sample it used is what GetTargetState
+        // would return now (the estimator samples once per clock value).
+        pt = step.targetPosition;
+        vt = step.targetVelocity;
+    } else {
+        if (!m_guidance || !m_guidance->AimingForTarget()) return m_interceptStatus;
+        if (!m_guidance->GetTargetState(pt, vt)) return m_interceptStatus;
+    }
     // `step` was read off this object's body in this step (rb is null when there is none).
     Vector3 pm = step.rb ? step.position : transform()->position();
     Vector3 vm = step.rb ? step.velocity : Vector3::Zero();

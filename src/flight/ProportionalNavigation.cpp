@@ -38,6 +38,9 @@ std::optional<Vector3> ProportionalNavigation::GetCommandFor(FlightStep& step) {
     if (!EnsureTargetState()) return std::nullopt;
     Vector3 pt, vt;
     if (!m_targetState->GetStateAt(step.now, pt, vt)) return std::nullopt;
+    step.targetSampled = true;
+    step.targetPosition = pt;
+    step.targetVelocity = vt;
     return ProportionalNavigationCommand(step.position, step.velocity, step.speed, pt, vt, m_settings->m_N,
                                          m_settings->m_limitAcceleration, m_settings->m_maxAcceleration);
 }
