@@ -66,12 +66,7 @@ bool ThrustControl::CommandMissileFor(const FlightStep&) {
     return true;
 }
 
-bool ThrustControl::CheckFlightTimeAt(float now) {
-    if (m_firstSample) {
-        m_firstSample = false;
-        m_tStart = now;
-    }
-    if (!m_settings || !m_settings->m_limitFlightTime || m_stageEnded) return false;
+bool ThrustControl::EndStageIfDue(float now) {
     if (now > m_tStart + m_settings->m_flightTime) {
         // Set before raising: a listener typically replaces this motor.
         m_stageEnded = true;
@@ -107,7 +102,7 @@ float ConstantSpeed::GetCommand() {
     return TargetSpeedAt(s, FlightNow()) - s;
 }
 
-void ConstantSpeed::Push(engine::Rigidbody* rb, Vector3 v, float s, float now) {
+inline void ConstantSpeed::Push(engine::Rigidbody* rb, Vector3 v, float s, float now) {
     float c = TargetSpeedAt(s, now) - s;
     // ThrustDir with the speed already at hand: v / s is what Normalized computes.
     Vector3 d = v.SqrMagnitude() > kEpsilon ? (s > 1e-5f ? v / s : Vector3::Zero()) : rb->rotation() * Vector3::Forward();

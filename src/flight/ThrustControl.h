@@ -56,7 +56,14 @@ public:
     virtual bool CommandMissileFor(const FlightStep& step);
     /// The stage timer at an explicit clock value (s); part of every motor step. True when it
     /// raised m_endFlightTimeEvent.
-    bool CheckFlightTimeAt(float now);
+    bool CheckFlightTimeAt(float now) {
+        if (m_firstSample) {
+            m_firstSample = false;
+            m_tStart = now;
+        }
+        if (!m_settings || !m_settings->m_limitFlightTime || m_stageEnded) return false;
+        return EndStageIfDue(now);
+    }
 
     MotorSettings* m_settings = nullptr;
     engine::Ref<engine::GameObject> m_missile;
@@ -72,6 +79,8 @@ protected:
     /// Unit velocity direction, or the nose direction when (nearly) at rest.
     virtual Vector3 GetThrustDir();
     void CheckFlightTime();
+    /// The timed part of CheckFlightTimeAt, for a stage with a flight time that has not ended.
+    bool EndStageIfDue(float now);
     static Vector3 ThrustDir(engine::Rigidbody* rb, Vector3 velocity);
 
     float m_tStart = std::numeric_limits<float>::max();

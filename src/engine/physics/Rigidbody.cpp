@@ -190,12 +190,6 @@ void Rigidbody::SetRotation(Quaternion q) {
     }
 }
 
-void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
-    pendingLinear_[ModeIndex(mode)] += force;
-    hasPending_ = true;
-    QueueForStep();
-}
-
 void Rigidbody::AddRelativeForce(Vector3 force, ForceMode mode) { AddForce(rotation() * force, mode); }
 
 void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
@@ -217,17 +211,5 @@ void Rigidbody::MovePosition(Vector3 p) {
     QueueForStep();
 }
 
-void Rigidbody::MoveRotation(Quaternion q) {
-    // Quaternion::Normalized with one reciprocal: guided bodies turn in every step.
-    const float m = std::sqrt(Quaternion::Dot(q, q));
-    if (m < 1e-12f) {
-        moveRotation_ = Quaternion::Identity();
-    } else {
-        const float im = 1.0f / m;
-        moveRotation_ = {q.x * im, q.y * im, q.z * im, q.w * im};
-    }
-    hasMoveRotation_ = true;
-    QueueForStep();
-}
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 // A body moved by the physics simulation. Its colliders are those on its object and on
 // descendants that have no rigid body of their own; together they form one compound body.
+#include <cmath>
 #include <cstdint>
 
 #include "engine/core/Component.h"
@@ -121,7 +122,12 @@ public:
     void SetRotation(Quaternion q);
 
     // ---- actions (take effect in the next fixed step) ----
-    void AddForce(Vector3 force, ForceMode mode = ForceMode::Force);
+    /// Inline, as MoveRotation: guided bodies queue both in every step.
+    void AddForce(Vector3 force, ForceMode mode = ForceMode::Force) {
+        pendingLinear_[static_cast<int>(mode)] += force;
+        hasPending_ = true;
+        QueueForStep();
+    }
     /// A force given in the body's local axes.
     void AddRelativeForce(Vector3 force, ForceMode mode = ForceMode::Force);
     /// Torque in world axes; Force mode in N·m, the others as for AddForce.
@@ -132,7 +138,18 @@ public:
     /// Moves the body to `p` during the next step (kinematic bodies sweep and push others).
     void MovePosition(Vector3 p);
     /// Turns the body to `q` during the next step; the transform shows it after that step.
-    void MoveRotation(Quaternion q);
+    void MoveRotation(Quaternion q) {
+        // Quaternion::Normalized with one reciprocal.
+        const float m = std::sqrt(Quaternion::Dot(q, q));
+        if (m < 1e-12f) {
+            moveRotation_ = Quaternion::Identity();
+        } else {
+            const float im = 1.0f / m;
+            moveRotation_ = {q.x * im, q.y * im, q.z * im, q.w * im};
+        }
+        hasMoveRotation_ = true;
+        QueueForStep();
+    }
     /// Bodies never sleep here (simpler, and runs stay repeatable); these keep callers that
     /// manage sleep compiling.
     bool IsSleeping() const { return false; }
