@@ -131,7 +131,8 @@ bool MissileGuidance::CommandMissile(bool doControl) {
     return SteerAndApply(rb, step, cmd, doControl);
 }
 
-bool MissileGuidance::SteerAndApply(engine::Rigidbody* rb, const FlightStep& step, const std::optional<Vector3>& cmd,
+// Inline into both cycles: it runs once per body and step.
+inline bool MissileGuidance::SteerAndApply(engine::Rigidbody* rb, const FlightStep& step, const std::optional<Vector3>& cmd,
                                     bool doControl) {
     AttitudeAdjustment(rb, step.transform, step.now, step.velocity, step.speed);
     if (!doControl || !cmd) return cmd.has_value();

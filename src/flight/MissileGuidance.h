@@ -83,16 +83,11 @@ public:
     bool firstCommand() const { return m_firstCommand; }
     float lastTime() const { return m_lastTime; }
 
-    engine::Ref<engine::GameObject> m_missile;
-    GuidanceSettings* m_settings = nullptr;
-    IntEvent m_eventNextWayPoint;
-    std::vector<Vector3> m_debugPos;
-    std::vector<Vector3> m_debugLine;
-    Vector3 m_startPos, m_startDir, m_aimPoint;
-
     /// The commanded acceleration of the law (units/s^2, world, before the 1000 cap);
     /// nullopt when the step is abandoned.
     virtual std::optional<Vector3> GetCommand() = 0;
+
+    GuidanceSettings* m_settings = nullptr;
 
 protected:
     MissileGuidance(engine::GameObject* missile, GuidanceSettings* settings);
@@ -104,7 +99,6 @@ protected:
 
     engine::Ref<engine::Rigidbody> m_missileRb;
     std::unique_ptr<KinematicEstimator> m_targetState;
-    Vector3 m_lastCommandUsedForAttitude;
 
 private:
     /// The shared tail of a steering cycle: the attitude step, then the capped command.
@@ -113,6 +107,18 @@ private:
     bool m_firstCommand = true;
     float m_lastTime = 0;
     bool m_constructed = false;
+
+protected:
+    Vector3 m_lastCommandUsedForAttitude;
+
+public:
+    // Declared after the state every step reads (above), which so shares as few cache lines
+    // as it can with the rest.
+    engine::Ref<engine::GameObject> m_missile;
+    IntEvent m_eventNextWayPoint;
+    std::vector<Vector3> m_debugPos;
+    std::vector<Vector3> m_debugLine;
+    Vector3 m_startPos, m_startDir, m_aimPoint;
 };
 
 /// Name of a guidance type for log texts.

@@ -145,7 +145,8 @@ void MissileSupervisor::NextStage() {
     m_stageListener = m_motor->m_endFlightTimeEvent.AddListener([this] { NextStage(); });
 }
 
-MissileSupervisor::InterceptEnum MissileSupervisor::CheckIntercept(const FlightStep& step) {
+// Inline into the fixed step, its only caller.
+inline MissileSupervisor::InterceptEnum MissileSupervisor::CheckIntercept(const FlightStep& step) {
     Vector3 pt, vt;
     if (step.targetSampled) {
         // The law homed on its target in this step: the sample it used is what GetTargetState
