@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/core/Object.h"
+#include "engine/core/Transform.h"
 #include "engine/math/Vector.h"
 #include "flight/VectorCalculation.h"
 
@@ -48,6 +49,13 @@ public:
         return Sample(now);
     }
     bool IsTracking() const { return static_cast<bool>(m_obj); }
+    /// A hint, ahead of a sample: starts fetching the tracked object's life token and its
+    /// transform's pose, which a sample reads last and after several dependent loads. Reads
+    /// only this estimator (a stale transform pointer only fetches a useless line).
+    void PrefetchSample() const {
+        __builtin_prefetch(m_obj.LifeTokenAddress());
+        if (m_transform) m_transform->PrefetchPose();
+    }
 
     engine::Ref<engine::GameObject> m_obj;
 

@@ -83,6 +83,12 @@ public:
     bool firstCommand() const { return m_firstCommand; }
     float lastTime() const { return m_lastTime; }
 
+    /// A hint at the start of a body's step: the target's state is read last and at the end of
+    /// a chain of loads, so the estimator starts fetching it now. Changes nothing.
+    void PrefetchTarget() const {
+        if (m_targetState) m_targetState->PrefetchSample();
+    }
+
     /// The commanded acceleration of the law (units/s^2, world, before the 1000 cap);
     /// nullopt when the step is abandoned.
     virtual std::optional<Vector3> GetCommand() = 0;

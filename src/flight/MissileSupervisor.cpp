@@ -171,6 +171,9 @@ inline MissileSupervisor::InterceptEnum MissileSupervisor::CheckIntercept(const 
 }
 
 void MissileSupervisor::FixedUpdate() {
+    // With thousands of bodies the target's transform and life token are out of cache, and
+    // reached only through the law and its estimator: start fetching them before the motor runs.
+    if (m_guidance) m_guidance->PrefetchTarget();
     if (m_phase_ == PhaseEnum::TRACKING) Track();
     // The body's state is read once here for the motor, the law and the intercept test (each
     // would read the same values); it is read again only after listeners may have run.
