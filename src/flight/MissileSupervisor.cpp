@@ -174,12 +174,14 @@ void MissileSupervisor::FixedUpdate() {
     // With thousands of bodies the target's transform and life token are out of cache, and
     // reached only through the law and its estimator: start fetching them before the motor runs.
     if (m_guidance) m_guidance->PrefetchTarget();
+    if (m_motor) m_motor->PrefetchSettings();
     if (m_phase_ == PhaseEnum::TRACKING) Track();
     // The body's state is read once here for the motor, the law and the intercept test (each
     // would read the same values); it is read again only after listeners may have run.
     const float now = FlightNow();
     engine::Rigidbody* rb = m_rb_.Get();
     if (!m_transform) m_transform = transform();
+    if (rb) rb->PrefetchQueuedWork();
     FlightStep step = rb ? FlightStep::Read(rb, m_transform, now) : FlightStep{};
     if (m_phase_ == PhaseEnum::FLIGHT && !m_hasMoved && rb && step.velocity.SqrMagnitude() > 1e-6f) m_hasMoved = true;
     if (m_motor) {

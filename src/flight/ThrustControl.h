@@ -70,6 +70,9 @@ public:
     engine::Ref<engine::Rigidbody> m_missileRb;
     NormalEvent m_endFlightTimeEvent;
 
+    /// A hint at the start of a body's step: starts fetching the stage settings. Changes nothing.
+    void PrefetchSettings() const { __builtin_prefetch(m_settings); }
+
     float tStart() const { return m_tStart; }
     bool stageEnded() const { return m_stageEnded; }
 
