@@ -19,6 +19,7 @@ std::unique_ptr<KinematicEstimator> KinematicEstimator::Create(engine::GameObjec
     e->m_lastTime = FlightNow();
     e->m_transformOf = obj;
     e->m_transform = obj->transform();
+    e->m_poseAt = e->m_transform->PoseAddress();
     e->m_lastPos = e->m_transform->position();
     e->m_rb = obj->GetComponent<engine::Rigidbody>();
     e->m_lastVel = e->m_rb ? e->m_rb->velocity() : Vector3::Zero();
@@ -35,6 +36,7 @@ bool KinematicEstimator::Sample(float now) {
     if (!(m_transformOf == obj)) {
         m_transformOf = obj;
         m_transform = obj->transform();
+        m_poseAt = m_transform->PoseAddress();
     }
     Vector3 pos = m_transform->position();
     engine::Rigidbody* rb = m_rb.Get();

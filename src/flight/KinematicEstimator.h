@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "engine/core/Object.h"
-#include "engine/core/Transform.h"
 #include "engine/math/Vector.h"
 #include "flight/VectorCalculation.h"
 
@@ -51,10 +50,10 @@ public:
     bool IsTracking() const { return static_cast<bool>(m_obj); }
     /// A hint, ahead of a sample: starts fetching the tracked object's life token and its
     /// transform's pose, which a sample reads last and after several dependent loads. Reads
-    /// only this estimator (a stale transform pointer only fetches a useless line).
+    /// only this estimator (the pose address of a transform that is gone fetches a useless line).
     void PrefetchSample() const {
         __builtin_prefetch(m_obj.LifeTokenAddress());
-        if (m_transform) m_transform->PrefetchPose();
+        __builtin_prefetch(m_poseAt);
     }
 
     engine::Ref<engine::GameObject> m_obj;
@@ -69,6 +68,7 @@ private:
     // m_obj's transform, kept while m_obj still names m_transformOf (saves a look at the object).
     engine::Ref<engine::GameObject> m_transformOf;
     engine::Transform* m_transform = nullptr;
+    const void* m_poseAt = nullptr;  // m_transform->PoseAddress(), kept with m_transform
     float m_lastTime = 0;
     Vector3 m_lastPos;
     Vector3 m_lastVel;

@@ -80,9 +80,10 @@ public:
     bool IsChildOf(const Transform* ancestor) const;
     void DetachChildren();
 
-    /// Starts fetching what position() and rotation() read here (a hint; it computes
-    /// addresses only, so it may be called on a transform that is gone).
-    void PrefetchPose() const { __builtin_prefetch(&localPosition_); __builtin_prefetch(&parent_); }
+    /// Where the local position lives, for code that keeps it to prefetch the pose later
+    /// (prefetching the address after the transform is gone is harmless; calling members on
+    /// it is not).
+    const void* PoseAddress() const { return &localPosition_; }
 
     /// Stamp of the last change of this transform's world pose (own or any ancestor's);
     /// increases on every change, so systems can tell whether to resync.
