@@ -33,8 +33,10 @@ struct Tables {
     // hash pairs for scalar lattice walks: hash[e] in the low byte, hash[e + 1] in the high one.
     uint32_t pair8[512];
     // The last step of the 3D gradient walk: the gradient indices of hash[e] and hash[e + 1] in
-    // bytes 3 and 2, bytes 1 and 0 at 0x80, so that each word is one operation away from the
-    // byte-table selectors of its two corners.
+    // bytes 3 and 2 (each word is one operation away from the byte-table selectors of its two
+    // corners), and in bits 0..11 the components of both gradients as two-bit codes (0: 0,
+    // 1: +1, 2: -1), x, y, z of hash[e] from bit 0 up, then those of hash[e + 1]: a lane
+    // permute reads a code from the lowest two bits as the component itself.
     uint32_t select8[512];
     // gradients3D components as the top byte of a float half their size (0x3F: 0.5, 0xBF: -0.5,
     // 0: 0), one 16-entry byte table per component for in-register lookups.
@@ -44,7 +46,16 @@ struct Tables {
             const uint32_t h0 = static_cast<uint32_t>(NoiseGenerator::hash[i]);
             const uint32_t h1 = static_cast<uint32_t>(NoiseGenerator::hash[(i + 1) & 511]);
             pair8[i] = h0 | h1 << 8;
-            select8[i] = (h0 & 15u) << 24 | (h1 & 15u) << 16 | 0x8080u;
+            uint32_t codes = 0;
+            for (int corner = 0; corner < 2; corner++) {
+                const auto& g = NoiseGenerator::gradients3D[(corner == 0 ? h0 : h1) & 15u];
+                const float comp[3] = {g.x, g.y, g.z};
+                for (int a = 0; a < 3; a++) {
+                    const uint32_t code = comp[a] > 0.0f ? 1u : comp[a] < 0.0f ? 2u : 0u;
+                    codes |= code << (2 * (3 * corner + a));
+                }
+            }
+            select8[i] = (h0 & 15u) << 24 | (h1 & 15u) << 16 | codes;
         }
         for (int i = 0; i < 16; i++) {
             const float g[3] = {NoiseGenerator::gradients3D[i].x, NoiseGenerator::gradients3D[i].y,
@@ -221,20 +232,30 @@ HWY_INLINE SampleV Perlin3DFromWords(const Ctx& c, V x, V y, V z, V fr, const ui
     const V tx0 = X - fx, ty0 = Y - fy, tz0 = Z - fz;
     const V tx1 = tx0 - c.one, ty1 = ty0 - c.one, tz1 = tz0 - c.one;
     // Corner gradients. Each word holds the gradient index of the y = 0 corner in byte 3 and of
-    // the y = 1 corner in byte 2, bytes 1 and 0 at 0x80 (see select8).
+    // the y = 1 corner in byte 2, and the components of both as two-bit codes below (see select8).
     V g000x, g000y, g000z, g100x, g100y, g100z, g010x, g010y, g010z, g110x, g110y, g110z;
     V g001x, g001y, g001z, g101x, g101y, g101z, g011x, g011y, g011z, g111x, g111y, g111z;
     auto lookupPair = [&](const uint32_t* words, V& x0, V& y0, V& z0, V& x1, V& y1, V& z1) {
         const VI w = hn::LoadU(c.di, reinterpret_cast<const int32_t*>(words));
-#if HWY_TARGET != HWY_SCALAR
+#if HWY_TARGET == HWY_AVX2
+        {
+            // In-lane permutes of (+0, 1, -1, +0) by the two-bit codes: the components themselves,
+            // with no arithmetic (the values the byte lookups below reach by doubling).
+            const __m256 table = _mm256_setr_ps(0.0f, 1.0f, -1.0f, 0.0f, 0.0f, 1.0f, -1.0f, 0.0f);
+            auto code = [&](VI sel) { return V{_mm256_permutevar_ps(table, sel.raw)}; };
+            x0 = code(w), y0 = code(hn::ShiftRight<2>(w)), z0 = code(hn::ShiftRight<4>(w));
+            x1 = code(hn::ShiftRight<6>(w)), y1 = code(hn::ShiftRight<8>(w)), z1 = code(hn::ShiftRight<10>(w));
+        }
+#elif HWY_TARGET != HWY_SCALAR
         {
             // Byte-table lookups: the selected byte lands in the top byte of each lane, giving
-            // +-0.5 or 0; doubling that is exact (+-1, or +0). A multiply, not an add: the adds are
-            // the busier pipes here. Selector bytes with bit 7 set read as 0.
+            // +-0.5 or 0; doubling that is exact (+-1, or +0). Selector bytes with bit 7 set read
+            // as 0 (the codes in bytes 1 and 0 are masked so).
             using DU8 = hn::Repartition<uint8_t, DI>;
             const DU8 du8;
-            const auto s0 = hn::BitCast(du8, hn::Or(w, hn::Set(c.di, 0x00800000)));
-            const auto s1 = hn::BitCast(du8, hn::Or(hn::ShiftLeft<8>(w), hn::Set(c.di, 0x80)));
+            const VI high = hn::Set(c.di, 0x00808080);
+            const auto s0 = hn::BitCast(du8, hn::Or(w, high));
+            const auto s1 = hn::BitCast(du8, hn::Or(hn::ShiftLeft<8>(w), high));
             const auto tx = hn::LoadDup128(du8, c.t->g3top[0]), ty = hn::LoadDup128(du8, c.t->g3top[1]);
             const auto tz = hn::LoadDup128(du8, c.t->g3top[2]);
             const V two = c.two;
