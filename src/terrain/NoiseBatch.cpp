@@ -41,6 +41,11 @@ struct Tables {
     // gradients3D components as the top byte of a float half their size (0x3F: 0.5, 0xBF: -0.5,
     // 0: 0), one 16-entry byte table per component for in-register lookups.
     alignas(16) uint8_t g3top[3][16];
+    // Out of line: inlined, its loops would take part in the register allocation of every block
+    // driver that reads the tables.
+#if defined(__GNUC__)
+    __attribute__((noinline, cold))
+#endif
     Tables() {
         for (int i = 0; i < 512; i++) {
             const uint32_t h0 = static_cast<uint32_t>(NoiseGenerator::hash[i]);
