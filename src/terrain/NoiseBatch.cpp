@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "terrain/NoiseGenerator.h"
 
@@ -189,7 +190,7 @@ template <Walk kWalk>
 HWY_INLINE void LatticeWalk(const uint32_t* P, const uint32_t* Q, const int32_t* ib, const int32_t* jb,
                             const int32_t* kb, size_t lanes, uint32_t* r00, uint32_t* r10, uint32_t* r01,
                             uint32_t* r11) {
-    for (size_t l = 0; l < lanes; l++) {
+    auto lane = [&](size_t l) {
         const uint64_t p0 = P[static_cast<uint32_t>(ib[l])];
         if constexpr (kWalk == Walk::kSimplex2) {
             const uint64_t k = static_cast<uint32_t>(kb[l]);
@@ -215,6 +216,14 @@ HWY_INLINE void LatticeWalk(const uint32_t* P, const uint32_t* Q, const int32_t*
             r10[l] = Qj[b & 255u];
             r11[l] = Qj[b >> 8];
         }
+    };
+    // The 2D walks are short: unrolled, they share one basic block with the arithmetic that
+    // follows. The 3D ones stay a loop (unrolled, they cost more in registers than they gain).
+    if constexpr (kWalk == Walk::kLattice2 || kWalk == Walk::kSimplex2) {
+#pragma GCC unroll 16
+        for (size_t l = 0; l < lanes; l++) lane(l);
+    } else {
+        for (size_t l = 0; l < lanes; l++) lane(l);
     }
 }
 
@@ -493,14 +502,17 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(
         float* pdy = partial ? tail[5] : dy + cur.block;
         float* pdz = partial ? tail[6] : dz + cur.block;
         const V vf = hn::Set(c.d, cur.frequency), amp = hn::Set(c.d, cur.amplitude);
-        for (size_t i = 0; i < lanes; i += N) {
-            // Unconditional and of a fixed lane count, so that it shares one basic block with the
-            // arithmetic and the scheduler can interleave the two; past the next step's lanes it
-            // walks indices nobody reads.
-            walk(buf ^ 1, i, kFixedLanes);
-            const SampleV s =
-                M(c, hn::LoadU(c.d, px + i), hn::LoadU(c.d, py + i), hn::LoadU(c.d, pz + i), vf,
-                                  words[buf][0] + i, words[buf][1] + i, words[buf][2] + i, words[buf][3] + i);
+        // The buffer parity as a constant: the walk's buffers are then addressed from the stack
+        // pointer, with no pointer registers of their own (fewer registers saved around the walk).
+        auto run = [&](auto parity) {
+          constexpr int b = decltype(parity)::value, nb = b ^ 1;
+          for (size_t i = 0; i < lanes; i += N) {
+            // Unconditional and of a fixed lane count; past the next step's lanes it walks indices
+            // nobody reads.
+            LatticeWalk<kWalk>(c.t->pair8, Q, lattice[nb][0] + i, lattice[nb][1] + i, lattice[nb][2] + i,
+                               kFixedLanes, words[nb][0] + i, words[nb][1] + i, words[nb][2] + i, words[nb][3] + i);
+            const SampleV s = M(c, hn::LoadU(c.d, px + i), hn::LoadU(c.d, py + i), hn::LoadU(c.d, pz + i), vf,
+                                words[b][0] + i, words[b][1] + i, words[b][2] + i, words[b][3] + i);
             if (cur.octave == 0) {
                 hn::StoreU(s.value, c.d, pv + i);
                 hn::StoreU(s.dx, c.d, pdx + i);
@@ -512,7 +524,12 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(
                 hn::StoreU(hn::LoadU(c.d, pdy + i) + s.dy * amp, c.d, pdy + i);
                 hn::StoreU(hn::LoadU(c.d, pdz + i) + s.dz * amp, c.d, pdz + i);
             }
-        }
+          }
+        };
+        if (buf == 0)
+            run(std::integral_constant<int, 0>{});
+        else
+            run(std::integral_constant<int, 1>{});
         for (size_t i = lanes; i < nextLanes; i += N) walk(buf ^ 1, i, N);
         if (cur.octave + 1 == octaveCount) {
             if (octaves >= 0) {  // Sum: normalise and clamp; a plain evaluation passes octaves < 0
@@ -541,7 +558,7 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(
 
 // hv: the corner's hash (0..255), from the lattice walk.
 template <bool kGradient>
-SampleV Simplex2DPart(const Ctx& c, V X, V Z, VI k1, VI k2, VI hv) {
+HWY_INLINE SampleV Simplex2DPart(const Ctx& c, V X, V Z, VI k1, VI k2, VI hv) {
     const V t = hn::ConvertTo(c.d, k1 + k2) * hn::Set(c.d, NoiseGenerator::squaresToTriangles);
     const V dx = X - hn::ConvertTo(c.d, k1) + t, dz = Z - hn::ConvertTo(c.d, k2) + t;
     const V r = c.half - dx * dx - dz * dz;
@@ -569,7 +586,7 @@ SampleV Simplex2DPart(const Ctx& c, V X, V Z, VI k1, VI k2, VI hv) {
 }
 
 template <bool kGradient>
-SampleV Simplex3DPart(const Ctx& c, V X, V Y, V Z, VI k1, VI k2, VI k3, VI hv) {
+HWY_INLINE SampleV Simplex3DPart(const Ctx& c, V X, V Y, V Z, VI k1, VI k2, VI k3, VI hv) {
     const V t = hn::ConvertTo(c.d, k1 + k2 + k3) * hn::Set(c.d, 0.16666667f);
     const V dx = X - hn::ConvertTo(c.d, k1) + t, dz = Z - hn::ConvertTo(c.d, k2) + t;
     const V dy = Y - hn::ConvertTo(c.d, k3) + t;
@@ -598,16 +615,16 @@ SampleV Simplex3DPart(const Ctx& c, V X, V Y, V Z, VI k1, VI k2, VI k3, VI hv) {
     return s;
 }
 
-inline SampleV AddS(const SampleV& a, const SampleV& b) {
+HWY_INLINE SampleV AddS(const SampleV& a, const SampleV& b) {
     return {a.value + b.value, a.dx + b.dx, a.dy + b.dy, a.dz + b.dz};
 }
 
-inline SampleV Finish(const SampleV& sum, V f, V scale, V bias) {
+HWY_INLINE SampleV Finish(const SampleV& sum, V f, V scale, V bias) {
     return {sum.value * scale - bias, sum.dx * f * scale, sum.dy * f * scale, sum.dz * f * scale};
 }
 
 template <bool kGradient>
-SampleV Simplex2DSum(const Ctx& c, V x, V z, V f, const uint32_t* w0, const uint32_t* w1) {
+HWY_INLINE SampleV Simplex2DSum(const Ctx& c, V x, V z, V f, const uint32_t* w0, const uint32_t* w1) {
     const V X = x * f, Z = z * f;
     const V s = (X + Z) * hn::Set(c.d, NoiseGenerator::trianglesToSquares);
     const V xs = X + s, zs = Z + s;
@@ -625,7 +642,7 @@ SampleV Simplex2DSum(const Ctx& c, V x, V z, V f, const uint32_t* w0, const uint
 }
 
 template <bool kGradient>
-SampleV Simplex3DSum(const Ctx& c, V x, V y, V z, V f, const uint32_t* w00, const uint32_t* w10,
+HWY_INLINE SampleV Simplex3DSum(const Ctx& c, V x, V y, V z, V f, const uint32_t* w00, const uint32_t* w10,
                      const uint32_t* w01, const uint32_t* w11) {
     const V X = x * f, Y = y * f, Z = z * f;
     const V s = (X + Y + Z) * hn::Set(c.d, 0.33333334f);
@@ -661,19 +678,19 @@ SampleV Simplex3DSum(const Ctx& c, V x, V y, V z, V f, const uint32_t* w00, cons
     return AddS(sum, Simplex3DPart<kGradient>(c, X, Y, Z, c1 + p3x, c2 + p3z, c3 + p3y, hashAt(p3x, p3z, p3y)));
 }
 
-SampleV SimplexValue2D(const Ctx& c, V x, V, V z, V f, const uint32_t* w00, const uint32_t* w10, const uint32_t*,
+HWY_INLINE SampleV SimplexValue2D(const Ctx& c, V x, V, V z, V f, const uint32_t* w00, const uint32_t* w10, const uint32_t*,
                        const uint32_t*) {
     return Finish(Simplex2DSum<false>(c, x, z, f, w00, w10), f, hn::Set(c.d, 16.0f / 255.0f), c.one);
 }
-SampleV Simplex2D(const Ctx& c, V x, V, V z, V f, const uint32_t* w00, const uint32_t* w10, const uint32_t*,
+HWY_INLINE SampleV Simplex2D(const Ctx& c, V x, V, V z, V f, const uint32_t* w00, const uint32_t* w10, const uint32_t*,
                   const uint32_t*) {
     return Finish(Simplex2DSum<true>(c, x, z, f, w00, w10), f, hn::Set(c.d, NoiseGenerator::simplexScale2D), c.zero);
 }
-SampleV SimplexValue3D(const Ctx& c, V x, V y, V z, V f, const uint32_t* w00, const uint32_t* w10,
+HWY_INLINE SampleV SimplexValue3D(const Ctx& c, V x, V y, V z, V f, const uint32_t* w00, const uint32_t* w10,
                        const uint32_t* w01, const uint32_t* w11) {
     return Finish(Simplex3DSum<false>(c, x, y, z, f, w00, w10, w01, w11), f, hn::Set(c.d, 16.0f / 255.0f), c.one);
 }
-SampleV Simplex3D(const Ctx& c, V x, V y, V z, V f, const uint32_t* w00, const uint32_t* w10, const uint32_t* w01,
+HWY_INLINE SampleV Simplex3D(const Ctx& c, V x, V y, V z, V f, const uint32_t* w00, const uint32_t* w10, const uint32_t* w01,
                   const uint32_t* w11) {
     return Finish(Simplex3DSum<true>(c, x, y, z, f, w00, w10, w01, w11), f,
                   hn::Set(c.d, NoiseGenerator::simplexScale3D), c.zero);
