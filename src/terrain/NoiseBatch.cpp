@@ -217,9 +217,9 @@ HWY_INLINE void LatticeWalk(const uint32_t* P, const uint32_t* Q, const int32_t*
             r11[l] = Qj[b >> 8];
         }
     };
-    // The 2D walks are short: unrolled, they share one basic block with the arithmetic that
-    // follows. The 3D ones stay a loop (unrolled, they cost more in registers than they gain).
-    if constexpr (kWalk == Walk::kLattice2 || kWalk == Walk::kSimplex2) {
+    // Unrolled, a walk shares one basic block with the arithmetic that follows; the simplex 3D
+    // one stays a loop (unrolled, it costs its driver more in registers than it gains there).
+    if constexpr (kWalk != Walk::kSimplex3) {
 #pragma GCC unroll 16
         for (size_t l = 0; l < lanes; l++) lane(l);
     } else {
