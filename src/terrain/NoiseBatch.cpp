@@ -418,7 +418,7 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(
     if (count == 0) return;
     const Ctx c(&batch_detail::GetTables());
     const size_t N = hn::Lanes(c.d);
-    constexpr size_t kBlock = 64;  // a multiple of every lane count
+    constexpr size_t kBlock = 128;  // a multiple of every lane count
     const int octaveCount = std::max(octaves, 1);
     float range = 1.0f;
     {
