@@ -227,23 +227,12 @@ HWY_INLINE void LatticeWalk(const uint32_t* P, const uint32_t* Q, const int32_t*
     }
 }
 
-struct Lattice3 {
-    V fx, fy, fz;   // floor of the scaled coordinates
-    VI i0, j0, k0;  // masked lattice coordinates
-};
-HWY_INLINE Lattice3 Perlin3DLattice(const Ctx& c, V X, V Y, V Z) {
-    const VI xi = c.FloorToInt(X), yi = c.FloorToInt(Y), zi = c.FloorToInt(Z);
-    return {hn::ConvertTo(c.d, xi), hn::ConvertTo(c.d, yi), hn::ConvertTo(c.d, zi), hn::And(xi, c.mask255),
-            hn::And(yi, c.mask255), hn::And(zi, c.mask255)};
-}
-
-// The arithmetic of one vector of points, given the pair words of its lattice walk.
+// The arithmetic of one vector of points, given the pair words of its lattice walk and the
+// points' fractions within their cells (found with the cells, before the walk).
 HWY_INLINE SampleV Perlin3DFromWords(const Ctx& c, V x, V y, V z, V fr, const uint32_t* w00, const uint32_t* w10,
                                      const uint32_t* w01, const uint32_t* w11) {
-    const V X = x * fr, Y = y * fr, Z = z * fr;
-    const Lattice3 L = Perlin3DLattice(c, X, Y, Z);
-    const V fx = L.fx, fy = L.fy, fz = L.fz;
-    const V tx0 = X - fx, ty0 = Y - fy, tz0 = Z - fz;
+    // x, y, z are the fractions within the cell (the block driver finds them with the cell)
+    const V tx0 = x, ty0 = y, tz0 = z;
     const V tx1 = tx0 - c.one, ty1 = ty0 - c.one, tz1 = tz0 - c.one;
     // Corner gradients. Each word holds the gradient index of the y = 0 corner in byte 3 and of
     // the y = 1 corner in byte 2, and the components of both as two-bit codes below (see select8).
@@ -325,9 +314,7 @@ HWY_INLINE SampleV Perlin3DFromWords(const Ctx& c, V x, V y, V z, V fr, const ui
 HWY_INLINE SampleV Value3DFromWords(const Ctx& c, V x, V y, V z, V fr, const uint32_t* w00, const uint32_t* w10,
                                     const uint32_t* w01, const uint32_t* w11) {
     const V kValue = hn::Set(c.d, 2.0f / 255.0f);
-    const V X = x * fr, Y = y * fr, Z = z * fr;
-    const Lattice3 L = Perlin3DLattice(c, X, Y, Z);
-    const V tx = X - L.fx, ty = Y - L.fy, tz = Z - L.fz;
+    const V tx = x, ty = y, tz = z;  // the fractions within the cell, as for Perlin3DFromWords
     auto corners = [&](const uint32_t* words, V& y0, V& y1) {
         const VI w = hn::LoadU(c.di, reinterpret_cast<const int32_t*>(words));
         y0 = hn::ConvertTo(c.d, hn::And(w, c.mask255));
@@ -430,6 +417,8 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(
     }
     HWY_ALIGN float tail[7][kBlock];  // padded inputs x, y, z and outputs of the last, partial block
     HWY_ALIGN int32_t lattice[2][3][kBlock] = {};  // always valid indices, also where no step reads them
+    // the 3D lattice methods: the fractions of each point within its cell, found with the cell
+    HWY_ALIGN float fraction[2][kWalk == Walk::kLattice3 ? 3 : 1][kBlock];
     HWY_ALIGN uint32_t words[2][4][kBlock];
     struct Step {
         size_t block;  // first point
@@ -464,10 +453,21 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(
                 const V sk = (X + Y + Z) * hn::Set(c.d, 0.33333334f);
                 cx = X + sk, cz = Z + sk, cy = Y + sk;
             }
-            hn::Store(hn::And(c.FloorToInt(cx), c.mask255), c.di, lattice[buf][0] + i);
-            if constexpr (kWalk == Walk::kLattice3 || kWalk == Walk::kSimplex3)
-                hn::Store(hn::And(c.FloorToInt(cy), c.mask255), c.di, lattice[buf][1] + i);
-            hn::Store(hn::And(c.FloorToInt(cz), c.mask255), c.di, lattice[buf][2] + i);
+            if constexpr (kWalk == Walk::kLattice3) {
+                // cell and fraction as the scalar form finds them (floor through the integer)
+                const VI xi = c.FloorToInt(X), yi = c.FloorToInt(Y), zi = c.FloorToInt(Z);
+                hn::Store(hn::And(xi, c.mask255), c.di, lattice[buf][0] + i);
+                hn::Store(hn::And(yi, c.mask255), c.di, lattice[buf][1] + i);
+                hn::Store(hn::And(zi, c.mask255), c.di, lattice[buf][2] + i);
+                hn::Store(X - hn::ConvertTo(c.d, xi), c.d, fraction[buf][0] + i);
+                hn::Store(Y - hn::ConvertTo(c.d, yi), c.d, fraction[buf][1] + i);
+                hn::Store(Z - hn::ConvertTo(c.d, zi), c.d, fraction[buf][2] + i);
+            } else {
+                hn::Store(hn::And(c.FloorToInt(cx), c.mask255), c.di, lattice[buf][0] + i);
+                if constexpr (kWalk == Walk::kSimplex3)
+                    hn::Store(hn::And(c.FloorToInt(cy), c.mask255), c.di, lattice[buf][1] + i);
+                hn::Store(hn::And(c.FloorToInt(cz), c.mask255), c.di, lattice[buf][2] + i);
+            }
         }
     };
     const uint32_t* const Q = kSelectWords ? c.t->select8 : c.t->pair8;
@@ -511,8 +511,15 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(
             // nobody reads.
             LatticeWalk<kWalk>(c.t->pair8, Q, lattice[nb][0] + i, lattice[nb][1] + i, lattice[nb][2] + i,
                                kFixedLanes, words[nb][0] + i, words[nb][1] + i, words[nb][2] + i, words[nb][3] + i);
-            const SampleV s = M(c, hn::LoadU(c.d, px + i), hn::LoadU(c.d, py + i), hn::LoadU(c.d, pz + i), vf,
-                                words[b][0] + i, words[b][1] + i, words[b][2] + i, words[b][3] + i);
+            SampleV s;
+            if constexpr (kWalk == Walk::kLattice3) {  // these methods take the fractions
+                s = M(c, hn::Load(c.d, fraction[b][0] + i), hn::Load(c.d, fraction[b][1] + i),
+                      hn::Load(c.d, fraction[b][2] + i), vf, words[b][0] + i, words[b][1] + i, words[b][2] + i,
+                      words[b][3] + i);
+            } else {
+                s = M(c, hn::LoadU(c.d, px + i), hn::LoadU(c.d, py + i), hn::LoadU(c.d, pz + i), vf, words[b][0] + i,
+                      words[b][1] + i, words[b][2] + i, words[b][3] + i);
+            }
             if (cur.octave == 0) {
                 hn::StoreU(s.value, c.d, pv + i);
                 hn::StoreU(s.dx, c.d, pdx + i);
