@@ -342,9 +342,7 @@ HWY_INLINE SampleV Value3DFromWords(const Ctx& c, V x, V y, V z, V fr, const uin
 HWY_INLINE SampleV Value2DFromWords(const Ctx& c, V x, V, V z, V f, const uint32_t* w00, const uint32_t* w10,
                                     const uint32_t*, const uint32_t*) {
     const V kValue = hn::Set(c.d, 2.0f / 255.0f);
-    const V X = x * f, Z = z * f;
-    const V fx = c.Fl(X), fz = c.Fl(Z);
-    const V tx = X - fx, tz = Z - fz;
+    const V tx = x, tz = z;  // the fractions within the cell, as for Perlin3DFromWords
     const VI a0 = hn::LoadU(c.di, reinterpret_cast<const int32_t*>(w00));
     const VI a1 = hn::LoadU(c.di, reinterpret_cast<const int32_t*>(w10));
     const V h00 = hn::ConvertTo(c.d, hn::And(a0, c.mask255)), h01 = hn::ConvertTo(c.d, hn::ShiftRight<8>(a0));
@@ -363,9 +361,7 @@ HWY_INLINE SampleV Perlin2DFromWords(const Ctx& c, V x, V, V z, V f, const uint3
                                      const uint32_t*, const uint32_t*) {
     const V sqr2 = hn::Set(c.d, NoiseGenerator::sqr2);
     const VI m7 = hn::Set(c.di, 7);
-    const V X = x * f, Z = z * f;
-    const V fx = c.Fl(X), fz = c.Fl(Z);
-    const V tx0 = X - fx, tz0 = Z - fz;
+    const V tx0 = x, tz0 = z;  // the fractions within the cell
     const V tx1 = tx0 - c.one, tz1 = tz0 - c.one;
     const VI a0 = hn::LoadU(c.di, reinterpret_cast<const int32_t*>(w00));
     const VI a1 = hn::LoadU(c.di, reinterpret_cast<const int32_t*>(w10));
@@ -418,7 +414,8 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(
     HWY_ALIGN float tail[7][kBlock];  // padded inputs x, y, z and outputs of the last, partial block
     HWY_ALIGN int32_t lattice[2][3][kBlock] = {};  // always valid indices, also where no step reads them
     // the 3D lattice methods: the fractions of each point within its cell, found with the cell
-    HWY_ALIGN float fraction[2][kWalk == Walk::kLattice3 ? 3 : 1][kBlock];
+    constexpr bool kFractions = kWalk == Walk::kLattice2 || kWalk == Walk::kLattice3;
+    HWY_ALIGN float fraction[2][kFractions ? 3 : 1][kBlock];
     HWY_ALIGN uint32_t words[2][4][kBlock];
     struct Step {
         size_t block;  // first point
@@ -453,7 +450,13 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(
                 const V sk = (X + Y + Z) * hn::Set(c.d, 0.33333334f);
                 cx = X + sk, cz = Z + sk, cy = Y + sk;
             }
-            if constexpr (kWalk == Walk::kLattice3) {
+            if constexpr (kWalk == Walk::kLattice2) {
+                const VI xi = c.FloorToInt(X), zi = c.FloorToInt(Z);
+                hn::Store(hn::And(xi, c.mask255), c.di, lattice[buf][0] + i);
+                hn::Store(hn::And(zi, c.mask255), c.di, lattice[buf][2] + i);
+                hn::Store(X - hn::ConvertTo(c.d, xi), c.d, fraction[buf][0] + i);
+                hn::Store(Z - hn::ConvertTo(c.d, zi), c.d, fraction[buf][2] + i);
+            } else if constexpr (kWalk == Walk::kLattice3) {
                 // cell and fraction as the scalar form finds them (floor through the integer)
                 const VI xi = c.FloorToInt(X), yi = c.FloorToInt(Y), zi = c.FloorToInt(Z);
                 hn::Store(hn::And(xi, c.mask255), c.di, lattice[buf][0] + i);
@@ -512,7 +515,10 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(
             LatticeWalk<kWalk>(c.t->pair8, Q, lattice[nb][0] + i, lattice[nb][1] + i, lattice[nb][2] + i,
                                kFixedLanes, words[nb][0] + i, words[nb][1] + i, words[nb][2] + i, words[nb][3] + i);
             SampleV s;
-            if constexpr (kWalk == Walk::kLattice3) {  // these methods take the fractions
+            if constexpr (kWalk == Walk::kLattice2) {  // the lattice methods take the fractions
+                s = M(c, hn::Load(c.d, fraction[b][0] + i), c.zero, hn::Load(c.d, fraction[b][2] + i), vf,
+                      words[b][0] + i, words[b][1] + i, words[b][2] + i, words[b][3] + i);
+            } else if constexpr (kWalk == Walk::kLattice3) {
                 s = M(c, hn::Load(c.d, fraction[b][0] + i), hn::Load(c.d, fraction[b][1] + i),
                       hn::Load(c.d, fraction[b][2] + i), vf, words[b][0] + i, words[b][1] + i, words[b][2] + i,
                       words[b][3] + i);
