@@ -236,3 +236,20 @@ TEST(NoisePerlin3D, MatchesThePlainDefinitionBitForBit) {
         EXPECT_EQ(padded[3], 0.0f) << r;
     }
 }
+
+// Beyond the 32-bit lattice coordinate (|coordinate * frequency| >= 2^31) the two forms still give
+// the same bits (mostly NaN or infinities), although the form in use takes another way to the
+// floor within it.
+TEST(NoisePerlin3D, BothFormsAgreeBeyondTheLattice) {
+    const float big[] = {2147483648.0f, -2147483648.0f, 3.0e9f, -3.0e9f, 1.0e20f, -1.0e20f};
+    for (float b : big) {
+        for (const Vector3& p : {Vector3{b, 0.25f, -7.5f}, Vector3{3.5f, b, 0.75f}, Vector3{-1.25f, 2.0f, b},
+                                 Vector3{b, b, b}}) {
+            const NoiseSample a = NoiseGenerator::Perlin3D(p, 1.0f), f = NoiseGenerator::Perlin3DFourLane(p, 1.0f);
+            EXPECT_EQ(Bits(a.value), Bits(f.value)) << p.x << " " << p.y << " " << p.z;
+            EXPECT_EQ(Bits(a.derivative.x), Bits(f.derivative.x)) << p.x << " " << p.y << " " << p.z;
+            EXPECT_EQ(Bits(a.derivative.y), Bits(f.derivative.y)) << p.x << " " << p.y << " " << p.z;
+            EXPECT_EQ(Bits(a.derivative.z), Bits(f.derivative.z)) << p.x << " " << p.y << " " << p.z;
+        }
+    }
+}
