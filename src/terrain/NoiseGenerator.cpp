@@ -240,23 +240,11 @@ inline __attribute__((always_inline)) NoiseSample Perlin3DBody(Lanes2 xy, float 
     using NG = NoiseGenerator;
     const float X = xy[0] * frequency, Y = xy[1] * frequency, Z = z * frequency;
     // floor converted to the 32-bit lattice coordinate; the fraction is taken before masking
-    int xi, yi, zi;
-    float fx, fy, fz;  // the floors as floats, static_cast<float>(xi) etc.
-    const float kRange = 2147483648.0f;
-    if (kColumns && __builtin_expect(std::fabs(X) < kRange && std::fabs(Y) < kRange && std::fabs(Z) < kRange, 1)) {
-        // In range the rounding instruction gives the same floor (and its float) with neither a
-        // conversion back on the way to the fraction nor a branch on the sign of the point, which
-        // is mispredicted for about a quarter of the coordinates.
-        fx = std::floor(X), fy = std::floor(Y), fz = std::floor(Z);
-        xi = static_cast<int>(fx), yi = static_cast<int>(fy), zi = static_cast<int>(fz);
-    } else {
-        xi = FloorToInt(X), yi = FloorToInt(Y), zi = FloorToInt(Z);
-        fx = static_cast<float>(xi), fy = static_cast<float>(yi), fz = static_cast<float>(zi);
-    }
+    const int xi = FloorToInt(X), yi = FloorToInt(Y), zi = FloorToInt(Z);
     // Unsigned lattice indices (all in 0..511): no sign extension before each table load.
     const unsigned i0 = static_cast<unsigned>(xi) & 255u, j0 = static_cast<unsigned>(yi) & 255u;
     const unsigned k0 = static_cast<unsigned>(zi) & 255u;
-    const float tx0 = X - fx, ty0 = Y - fy, tz0 = Z - fz;
+    const float tx0 = X - static_cast<float>(xi), ty0 = Y - static_cast<float>(yi), tz0 = Z - static_cast<float>(zi);
     auto hashAt = [](unsigned index) { return static_cast<unsigned>(NG::hash[index]); };
     const size_t h0 = hashAt(i0), h1 = hashAt(i0 + 1);
     // hXZ + j0 as byte offsets of the gradient rows of hash[hXZ + j0] (and, 16 bytes on, of j0 + 1).

@@ -237,9 +237,8 @@ TEST(NoisePerlin3D, MatchesThePlainDefinitionBitForBit) {
     }
 }
 
-// Beyond the 32-bit lattice coordinate (|coordinate * frequency| >= 2^31) the two forms still give
-// the same bits (mostly NaN or infinities), although the form in use takes another way to the
-// floor within it.
+// Beyond the 32-bit lattice coordinate (|coordinate * frequency| >= 2^31), where the definition
+// has no lattice cell, the two forms still give the same bits (mostly NaN or infinities).
 TEST(NoisePerlin3D, BothFormsAgreeBeyondTheLattice) {
     const float big[] = {2147483648.0f, -2147483648.0f, 3.0e9f, -3.0e9f, 1.0e20f, -1.0e20f};
     for (float b : big) {
