@@ -18,11 +18,15 @@ constexpr float kT = 0.57735026f;
 constexpr float kValue = 2.0f / 255.0f;
 constexpr float kSimplexValue = 16.0f / 255.0f;
 
+// i - 1, wrapping below INT_MIN as the processor's subtraction does. Beyond the 32-bit lattice
+// (|v| >= 2^31) the truncation gives INT_MIN, and a signed step below it would be undefined.
+inline int StepDown(int i) { return static_cast<int>(static_cast<unsigned>(i) - 1u); }
+
 // floor as a float through the integer lattice coordinate (no library call on plain SSE2;
 // -0 becomes +0, as in the batch form).
 inline float FloorF(float v) {
     const int i = static_cast<int>(v);
-    return static_cast<float>(v < static_cast<float>(i) ? i - 1 : i);
+    return static_cast<float>(v < static_cast<float>(i) ? StepDown(i) : i);
 }
 }  // namespace
 
@@ -216,7 +220,7 @@ inline Lanes4 High(const Lanes8& v) { return __builtin_shufflevector(v, v, 4, 5,
 
 inline int FloorToInt(float v) {
     const int i = static_cast<int>(v);
-    return v < static_cast<float>(i) ? i - 1 : i;
+    return v < static_cast<float>(i) ? StepDown(i) : i;
 }
 }  // namespace
 
