@@ -30,8 +30,16 @@ std::optional<Vector3> ProportionalNavigation::GetCommand() {
     // The missile object lives as long as its body does.
     engine::Rigidbody* rb = m_missileRb.Get();
     if (!rb) return std::nullopt;
-    FlightStep step = FlightStep::Read(rb, FlightNow());
-    return GetCommandFor(step);
+    // The body's state goes straight into the law, in registers: built into a FlightStep here
+    // and read back there, its fields were stored in one width and loaded in another (stalls
+    // that made up a third of the call). The same reads in the same order as a step's.
+    const float now = FlightNow();
+    const Vector3 pm = rb->transform()->position(), vm = rb->velocity();
+    const float speed = vm.Magnitude();
+    Vector3 pt, vt;
+    if (!m_targetState->GetStateAt(now, pt, vt)) return std::nullopt;
+    return ProportionalNavigationCommand(pm, vm, speed, pt, vt, m_settings->m_N, m_settings->m_limitAcceleration,
+                                         m_settings->m_maxAcceleration);
 }
 
 std::optional<Vector3> ProportionalNavigation::GetCommandFor(FlightStep& step) {
