@@ -211,5 +211,4 @@ void Rigidbody::MovePosition(Vector3 p) {
     QueueForStep();
 }
 
-
 }  // namespace engine
