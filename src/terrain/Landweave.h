@@ -227,7 +227,6 @@ public:
                 for (auto* g : {&height, &derivativeX, &derivativeY, &derivativeZ, &normalX, &normalY, &normalZ, &steepness})
                     f(*g);
             }
-            size_t size() const { return height.size(); }
             void resize(size_t count) {
                 ForEach([&](engine::LargeArray<float>& g) { g.resize(count); });
             }
@@ -239,10 +238,6 @@ public:
                 return {height.data() + offset,  derivativeX.data() + offset, derivativeY.data() + offset,
                         derivativeZ.data() + offset, normalX.data() + offset, normalY.data() + offset,
                         normalZ.data() + offset, steepness.data() + offset};
-            }
-            TerrainSample operator[](size_t i) const {
-                return {height[i], {derivativeX[i], derivativeY[i], derivativeZ[i]}, {normalX[i], normalY[i], normalZ[i]},
-                        steepness[i]};
             }
         } terrainSamples;
         engine::LargeArray<float> heightmap;               ///< [z * h + x]

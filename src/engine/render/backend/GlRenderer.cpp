@@ -974,24 +974,24 @@ struct GlRenderer::Impl {
     // Whether the drawing side will have `m` for this frame (queues its upload when it changed).
     // A mesh the renderer built itself and never changes is handed over as is; a game's mesh
     // is copied, since the game may edit it while the copy is drawn.
+    // Whether `p` is new to the drawing side or changed since it was handed over (then noted as handed).
+    template <class T>
+    static bool Changed(std::unordered_map<Key, Tracked>& track, const std::shared_ptr<T>& p) {
+        Tracked& t = track[p.get()];
+        if (t.source.lock() == p && t.version == p->version()) return false;
+        t.source = p;
+        t.version = p->version();
+        return true;
+    }
     bool TrackMesh(const std::shared_ptr<Mesh>& m, bool immutable = false) {
         if (!m || m->vertices.empty() || m->triangles.empty()) return false;
-        Tracked& t = meshTrack[m.get()];
-        if (t.source.lock() != m || t.version != m->version()) {
-            t.source = m;
-            t.version = m->version();
+        if (Changed(meshTrack, m))
             building->meshUploads.push_back({m.get(), immutable ? std::shared_ptr<const Mesh>(m) : std::make_shared<const Mesh>(*m)});
-        }
         return true;
     }
     Key TrackTexture(const std::shared_ptr<Texture>& tex) {
         if (!tex) return nullptr;
-        Tracked& t = textureTrack[tex.get()];
-        if (t.source.lock() != tex || t.version != tex->version()) {
-            t.source = tex;
-            t.version = tex->version();
-            building->textureUploads.push_back({tex.get(), std::make_shared<const Texture>(*tex)});
-        }
+        if (Changed(textureTrack, tex)) building->textureUploads.push_back({tex.get(), std::make_shared<const Texture>(*tex)});
         return tex.get();
     }
 
@@ -1583,7 +1583,6 @@ void GlRenderer::Impl::Render(RenderWorld& world) {
     if (!thread) stats.glCpuSeconds = std::max(stats.cpuSeconds - stats.prepareCpuSeconds, 0.0);
     stats.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
-
 
 void GlRenderer::SetInstancing(bool on) { gInstancing = on; }
 bool GlRenderer::instancing() { return gInstancing; }

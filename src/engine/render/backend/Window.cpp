@@ -15,6 +15,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/render/RenderWorld.h"
 #include "engine/render/backend/GlRenderer.h"
+#include "engine/render/backend/RenderThread.h"
 #include "engine/render/backend/UiDraw.h"
 
 namespace engine {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/backend/RenderThread.h"
-
 struct SDL_Window;
 union SDL_Event;
 
 namespace engine {
+
+class RenderThread;
 
 struct WindowOptions {
     std::string title = "Korvath";
