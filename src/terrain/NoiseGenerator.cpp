@@ -142,29 +142,34 @@ alignas(16) constexpr float kGradients3D4[16][4] = {
     {1, 1, 0, 0}, {-1, 1, 0, 0}, {1, -1, 0, 0}, {-1, -1, 0, 0}, {1, 0, 1, 0},  {-1, 0, 1, 0}, {1, 0, -1, 0}, {-1, 0, -1, 0},
     {0, 1, 1, 0}, {0, -1, 1, 0}, {0, 1, -1, 0}, {0, -1, -1, 0}, {1, 1, 0, 0},  {-1, 1, 0, 0}, {0, -1, 1, 0}, {0, -1, -1, 0}};
 
-// The last lattice step and the gradient lookup folded into one load: row e is the padded
-// gradient of hash[e] (8 KiB), which takes a dependent load off every corner.
-struct HashedGradients {
-    float rows[512][4];
+// The last lattice step and the gradient lookup folded into one load, two rows at a time: entry e
+// holds the padded gradients of hash[e + 1] (low four lanes) and of hash[e] (high four lanes), the
+// y = 1 and y = 0 corners of a column (16 KiB). The y = 1 row comes first so that the differences
+// that go on into h, the longest chain, are in the low half and need no extraction.
+struct HashedGradientPairs {
+    float rows[512][8];
 };
-constexpr HashedGradients MakeHashedGradients() {
-    HashedGradients t{};
+constexpr HashedGradientPairs MakeHashedGradientPairs() {
+    HashedGradientPairs t{};
     for (int e = 0; e < 512; e++)
-        for (int a = 0; a < 4; a++) t.rows[e][a] = kGradients3D4[kPermutation[e & 255] & 15][a];
+        for (int a = 0; a < 4; a++) {
+            t.rows[e][a] = kGradients3D4[kPermutation[(e + 1) & 255] & 15][a];
+            t.rows[e][4 + a] = kGradients3D4[kPermutation[e & 255] & 15][a];
+        }
     return t;
 }
-alignas(64) constexpr HashedGradients kHashedGradients = MakeHashedGradients();
-// hash[e] as a byte offset into kHashedGradients (16 bytes a row): the corner rows are then
-// addressed by one add each, with the y + 1 row at a fixed displacement.
-struct HashRowOffsets {
+alignas(64) constexpr HashedGradientPairs kHashedGradientPairs = MakeHashedGradientPairs();
+// hash[e] as a byte offset into kHashedGradientPairs (32 bytes an entry): the corner columns are
+// then addressed by one add each.
+struct HashPairOffsets {
     unsigned offset[512];
 };
-constexpr HashRowOffsets MakeHashRowOffsets() {
-    HashRowOffsets t{};
-    for (int e = 0; e < 512; e++) t.offset[e] = static_cast<unsigned>(kPermutation[e & 255]) * 16u;
+constexpr HashPairOffsets MakeHashPairOffsets() {
+    HashPairOffsets t{};
+    for (int e = 0; e < 512; e++) t.offset[e] = static_cast<unsigned>(kPermutation[e & 255]) * 32u;
     return t;
 }
-constexpr HashRowOffsets kHashRowOffsets = MakeHashRowOffsets();
+constexpr HashPairOffsets kHashPairOffsets = MakeHashPairOffsets();
 inline Lanes4 GradientRowAt(const char* rows, unsigned byteOffset) {
     return *reinterpret_cast<const Lanes4*>(rows + byteOffset);
 }
@@ -186,8 +191,8 @@ inline void CornerValues(Lanes4& c0, Lanes4& c1, Lanes4& c2, Lanes4& c3, Lanes4 
     c3 = __builtin_shuffle(c3, zd23, Ints4{0, 1, 6, 7});
 }
 
-// A corner column: the rows of its y = 0 and y = 1 corners, adjacent in kHashedGradients, in the
-// low and high half of eight lanes (one load). Passed by reference only, so that no function
+// A corner column: the rows of its y = 1 and y = 0 corners, one entry of kHashedGradientPairs, in
+// the low and high half of eight lanes (one load). Passed by reference only, so that no function
 // takes a 32-byte vector in a register the default build does not have.
 typedef float Lanes8 __attribute__((vector_size(32)));
 typedef int Ints8 __attribute__((vector_size(32)));
@@ -251,45 +256,59 @@ inline __attribute__((always_inline)) NoiseSample Perlin3DBody(Lanes2 xy, float 
     const float tx0 = X - static_cast<float>(xi), ty0 = Y - static_cast<float>(yi), tz0 = Z - static_cast<float>(zi);
     auto hashAt = [](unsigned index) { return static_cast<unsigned>(NG::hash[index]); };
     const size_t h0 = hashAt(i0), h1 = hashAt(i0 + 1);
-    // hXZ + j0 as byte offsets of the gradient rows of hash[hXZ + j0] (and, 16 bytes on, of j0 + 1).
-    // The tables are offset by k0 and j0 before the hashes arrive, so that no add waits for them.
-    const unsigned* rowOfK = kHashRowOffsets.offset + k0;
-    const char* rowsJ = reinterpret_cast<const char*>(kHashedGradients.rows) + j0 * 16u;
+    // hash[hXZ + k0] as byte offsets into kHashedGradientPairs: at j0 on, each is the column of the
+    // gradients of hash[hash[hXZ + k0] + j0] and of j0 + 1. The tables are offset by k0 and j0
+    // before the hashes arrive, so that no add waits for them.
+    const unsigned* rowOfK = kHashPairOffsets.offset + k0;
+    const char* rowsJ = reinterpret_cast<const char*>(kHashedGradientPairs.rows) + j0 * 32u;
     const unsigned r00 = rowOfK[h0], r10 = rowOfK[h1], r01 = rowOfK[h0 + 1], r11 = rowOfK[h1 + 1];
     // Smooth and SmoothDerivative of (tx, tz, ty) side by side, term for term as the scalar ones.
     const Lanes4 t = {tx0, tz0, ty0, 0.0f};
-    const Lanes4 sm = t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);  // u, v, w
-    const Lanes4 sd = 30.0f * t * t * (t * (t - 2.0f) + 1.0f);        // du, dv, dw
+    Lanes4 sm, sd;  // (u, v, w) and (du, dv, dw)
+    if constexpr (kColumns) {
+        // Both polynomials in one pass over eight lanes, (t·t·t)·(t·(t·6 - 15) + 10) low and
+        // (30·t·t)·(t·(t - 2) + 1) high: t·1 and 30·t·t are the very operations of the scalar
+        // forms (products commute exactly), so each half keeps its bits.
+        const Lanes8 t2 = __builtin_shufflevector(t, t, 0, 1, 2, 3, 0, 1, 2, 3);
+        const Lanes8 lead = t2 * __builtin_shufflevector(t, Lanes4{30.0f, 30.0f, 30.0f, 30.0f}, 0, 1, 2, 3, 4, 5, 6, 7);
+        const Lanes8 inner = t2 * (t2 * Lanes8{6, 6, 6, 6, 1, 1, 1, 1} - Lanes8{15, 15, 15, 15, 2, 2, 2, 2}) +
+                             Lanes8{10, 10, 10, 10, 1, 1, 1, 1};
+        const Lanes8 both = lead * t2 * inner;
+        sm = Low(both), sd = High(both);
+    } else {
+        sm = t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
+        sd = 30.0f * t * t * (t * (t - 2.0f) + 1.0f);
+    }
     const Lanes4 u = __builtin_shuffle(sm, Ints4{0, 0, 0, 0}), v = __builtin_shuffle(sm, Ints4{1, 1, 1, 1});
     const Lanes4 w = __builtin_shuffle(sm, Ints4{2, 2, 2, 2});
     // One combination over the corners gives the gradient interpolation G in lanes x, y, z and
     // the value coefficients a..h in the fourth lane.
     Lanes4 A, B, C, D, E, F, G, H;
     if constexpr (kColumns) {
-        // cXZ: the corner column at offsets x, z, both y layers
+        // cXZ: the corner column at offsets x, z, (y = 1 | y = 0)
         Lanes8 c00, c10, c01, c11;
         GradientColumnAt(rowsJ, r00, c00), GradientColumnAt(rowsJ, r10, c10);
         GradientColumnAt(rowsJ, r01, c01), GradientColumnAt(rowsJ, r11, c11);
         // t0 or t1 = t0 - 1 by corner, as one subtraction from the broadcast fraction (t0 - 0 is t0
         // exactly, -0 included)
         const Lanes8 ox = tx0 - Lanes8{0, 1, 0, 1, 0, 1, 0, 1}, oz = tz0 - Lanes8{0, 0, 1, 1, 0, 0, 1, 1};
-        const Lanes8 oy = ty0 - Lanes8{0, 0, 0, 0, 1, 1, 1, 1};
+        const Lanes8 oy = ty0 - Lanes8{1, 1, 1, 1, 0, 0, 0, 0};
         ColumnCornerValues(c00, c10, c01, c11, ox, oy, oz);
         // Column-wise differences do both layers at once: their y = 1 halves are the first steps of
         // f, g and h, which go on with the y = 0 rows in the same left-to-right order
-        //   (b | c101 - c001), (c | c011 - c001), (e | c111 - c011 - c101 + c001)
+        //   (c101 - c001 | b), (c011 - c001 | c), (c111 - c011 - c101 + c001 | e)
         const Lanes8 bx = c10 - c00, cx = c01 - c00, ex = c11 - c01 - c10 + c00;
-        const Lanes4 c000 = Low(c00), c100 = Low(c10), c010 = Low(c01), c110 = Low(c11);
-        A = c000, B = Low(bx), C = Low(cx), D = High(c00) - c000;
-        E = Low(ex), F = High(bx) - c100 + c000, G = High(cx) - c010 + c000;
-        H = High(ex) - c110 + c010 + c100 - c000;
+        const Lanes4 c000 = High(c00), c100 = High(c10), c010 = High(c01), c110 = High(c11);
+        A = c000, B = High(bx), C = High(cx), D = Low(c00) - c000;
+        E = High(ex), F = Low(bx) - c100 + c000, G = Low(cx) - c010 + c000;
+        H = Low(ex) - c110 + c010 + c100 - c000;
     } else {
         const float tx1 = tx0 - 1.0f, ty1 = ty0 - 1.0f, tz1 = tz0 - 1.0f;
         // cXZY: corner offsets along x, z, y
-        Lanes4 c000 = GradientRowAt(rowsJ, r00), c100 = GradientRowAt(rowsJ, r10);
-        Lanes4 c010 = GradientRowAt(rowsJ, r01), c110 = GradientRowAt(rowsJ, r11);
-        Lanes4 c001 = GradientRowAt(rowsJ + 16, r00), c101 = GradientRowAt(rowsJ + 16, r10);
-        Lanes4 c011 = GradientRowAt(rowsJ + 16, r01), c111 = GradientRowAt(rowsJ + 16, r11);
+        Lanes4 c000 = GradientRowAt(rowsJ + 16, r00), c100 = GradientRowAt(rowsJ + 16, r10);
+        Lanes4 c010 = GradientRowAt(rowsJ + 16, r01), c110 = GradientRowAt(rowsJ + 16, r11);
+        Lanes4 c001 = GradientRowAt(rowsJ, r00), c101 = GradientRowAt(rowsJ, r10);
+        Lanes4 c011 = GradientRowAt(rowsJ, r01), c111 = GradientRowAt(rowsJ, r11);
         const Lanes4 ox = {tx0, tx1, tx0, tx1}, oz = {tz0, tz0, tz1, tz1};
         CornerValues(c000, c100, c010, c110, ox, Lanes4{ty0, ty0, ty0, ty0}, oz);
         CornerValues(c001, c101, c011, c111, ox, Lanes4{ty1, ty1, ty1, ty1}, oz);
@@ -324,7 +343,7 @@ inline __attribute__((always_inline)) NoiseSample Perlin3DBody(Lanes2 xy, float 
 // runs before a sanitizer's runtime is up; until then (and elsewhere) the four-lane form runs.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define TARNWELL_HOT_OPTIONS __attribute__((optimize("schedule-insns", "sched-pressure")))
-TARNWELL_HOT_OPTIONS __attribute__((target("avx2"))) NoiseSample Perlin3DColumns(Lanes2 xy, float z, float frequency) {
+__attribute__((optimize("no-schedule-insns2"))) __attribute__((target("avx2"))) NoiseSample Perlin3DColumns(Lanes2 xy, float z, float frequency) {
     return Perlin3DBody<true>(xy, z, frequency);
 }
 #else
