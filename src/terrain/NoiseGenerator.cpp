@@ -316,19 +316,18 @@ inline __attribute__((always_inline)) NoiseSample Perlin3DBody(Lanes2 xy, float 
         E = c110 - c010 - c100 + c000, F = c101 - c001 - c100 + c000, G = c011 - c001 - c010 + c000;
         H = c111 - c011 - c101 + c001 - c110 + c010 + c100 - c000;
     }
-    const Lanes4 R = A + B * u + (C + E * u) * v + (D + F * u + (G + H * u) * v) * w;  // (Gx, Gy, Gz, value)
-    // The three derivative terms side by side, lanes (x, y, z):
-    //   du·(b + e·v + (f + h·v)·w), dw·(d + f·u + (g + h·u)·v), dv·(c + e·u + (g + h·u)·w)
-    // all of the form D·(P + Q·S1 + (Rc + S·S1)·S2).
-    const Lanes4 bd = __builtin_shuffle(B, D, Ints4{3, 7, 3, 7});
-    const Lanes4 P = __builtin_shuffle(bd, C, Ints4{0, 1, 7, 7});    // b, d, c
-    const Lanes4 Q = __builtin_shuffle(E, F, Ints4{3, 7, 3, 3});     // e, f, e
-    const Lanes4 Rc = __builtin_shuffle(F, G, Ints4{3, 7, 7, 7});    // f, g, g
-    const Lanes4 S = __builtin_shuffle(H, Ints4{3, 3, 3, 3});        // h, h, h
-    const Lanes4 S1 = __builtin_shuffle(sm, Ints4{1, 0, 0, 0});      // v, u, u
-    const Lanes4 S2 = __builtin_shuffle(sm, Ints4{2, 1, 2, 2});      // w, v, w
-    const Lanes4 Dd = __builtin_shuffle(sd, Ints4{0, 2, 1, 1});      // du, dw, dv
-    const Lanes4 out = (R + Dd * (P + Q * S1 + (Rc + S * S1) * S2)) * frequency;
+    // R = A + B·u + (C + E·u)·v + (D + F·u + (G + H·u)·v)·w, lanes (Gx, Gy, Gz, value), through
+    // named steps: their fourth lanes are parts of the derivative terms
+    //   du·(b + e·v + (f + h·v)·w), dw·(d + f·u + (g + h·u)·v), dv·(c + e·u + (g + h·u)·w).
+    const Lanes4 CEu = C + E * u, GHu = G + H * u;
+    const Lanes4 DFuGHuv = D + F * u + GHu * v;  // fourth lane: d + f·u + (g + h·u)·v
+    const Lanes4 termX = B + E * v + (F + H * v) * w;  // fourth lane: b + e·v + (f + h·v)·w
+    const Lanes4 termZ = CEu + GHu * w;                // fourth lane: c + e·u + (g + h·u)·w
+    const Lanes4 R = A + B * u + CEu * v + DFuGHuv * w;
+    // the three fourth lanes side by side, (x, y, z)
+    const Lanes4 terms = __builtin_shuffle(__builtin_shuffle(termX, DFuGHuv, Ints4{2, 6, 3, 7}), termZ, Ints4{2, 3, 7, 7});
+    const Lanes4 Dd = __builtin_shuffle(sd, Ints4{0, 2, 1, 1});  // du, dw, dv
+    const Lanes4 out = (R + Dd * terms) * frequency;
     const Lanes4 sample = __builtin_shuffle(out, R, Ints4{7, 0, 1, 2});  // value, dx, dy, dz
     // as the two halves NoiseSample's result registers hold (the copy compiles to nothing)
     const SampleLanes r{__builtin_shufflevector(sample, sample, 0, 1), __builtin_shufflevector(sample, sample, 2, 3)};
