@@ -265,6 +265,7 @@ inline __attribute__((always_inline)) NoiseSample Perlin3DBody(Lanes2 xy, float 
     // Smooth and SmoothDerivative of (tx, tz, ty) side by side, term for term as the scalar ones.
     const Lanes4 t = {tx0, tz0, ty0, 0.0f};
     Lanes4 sm, sd;  // (u, v, w) and (du, dv, dw)
+    [[maybe_unused]] Lanes8 smooth8;  // (sm | sd) in the eight-lane form
     if constexpr (kColumns) {
         // Both polynomials in one pass over eight lanes, (t·t·t)·(t·(t·6 - 15) + 10) low and
         // (30·t·t)·(t·(t - 2) + 1) high: t·1 and 30·t·t are the very operations of the scalar
@@ -273,8 +274,8 @@ inline __attribute__((always_inline)) NoiseSample Perlin3DBody(Lanes2 xy, float 
         const Lanes8 lead = t2 * __builtin_shufflevector(t, Lanes4{30.0f, 30.0f, 30.0f, 30.0f}, 0, 1, 2, 3, 4, 5, 6, 7);
         const Lanes8 inner = t2 * (t2 * Lanes8{6, 6, 6, 6, 1, 1, 1, 1} - Lanes8{15, 15, 15, 15, 2, 2, 2, 2}) +
                              Lanes8{10, 10, 10, 10, 1, 1, 1, 1};
-        const Lanes8 both = lead * t2 * inner;
-        sm = Low(both), sd = High(both);
+        smooth8 = lead * t2 * inner;
+        sm = Low(smooth8), sd = High(smooth8);
     } else {
         sm = t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
         sd = 30.0f * t * t * (t * (t - 2.0f) + 1.0f);
@@ -282,8 +283,12 @@ inline __attribute__((always_inline)) NoiseSample Perlin3DBody(Lanes2 xy, float 
     const Lanes4 u = __builtin_shuffle(sm, Ints4{0, 0, 0, 0}), v = __builtin_shuffle(sm, Ints4{1, 1, 1, 1});
     const Lanes4 w = __builtin_shuffle(sm, Ints4{2, 2, 2, 2});
     // One combination over the corners gives the gradient interpolation G in lanes x, y, z and
-    // the value coefficients a..h in the fourth lane.
-    Lanes4 A, B, C, D, E, F, G, H;
+    // the value in the fourth lane:
+    //   R = A + B·u + (C + E·u)·v + (D + F·u + (G + H·u)·v)·w
+    // with the coefficients A..H (a..h in their fourth lanes), through named steps whose fourth lanes
+    // are also parts of the derivative terms
+    //   du·(b + e·v + (f + h·v)·w), dw·(d + f·u + (g + h·u)·v), dv·(c + e·u + (g + h·u)·w).
+    Lanes4 R, DFuGHuv, termX, termZ;  // DFuGHuv = D + F·u + (G + H·u)·v; termX, termZ below
     if constexpr (kColumns) {
         // cXZ: the corner column at offsets x, z, (y = 1 | y = 0)
         Lanes8 c00, c10, c01, c11;
@@ -298,10 +303,29 @@ inline __attribute__((always_inline)) NoiseSample Perlin3DBody(Lanes2 xy, float 
         // f, g and h, which go on with the y = 0 rows in the same left-to-right order
         //   (c101 - c001 | b), (c011 - c001 | c), (c111 - c011 - c101 + c001 | e)
         const Lanes8 bx = c10 - c00, cx = c01 - c00, ex = c11 - c01 - c10 + c00;
-        const Lanes4 c000 = High(c00), c100 = High(c10), c010 = High(c01), c110 = High(c11);
-        A = c000, B = High(bx), C = High(cx), D = Low(c00) - c000;
-        E = High(ex), F = Low(bx) - c100 + c000, G = Low(cx) - c010 + c000;
-        H = Low(ex) - c110 + c010 + c100 - c000;
+        // The coefficients in pairs (D | A), (F | B), (G | C), (H | E): the remaining steps take the
+        // y = 0 rows moved to the low half, with +0 (subtracted) or -0 (added) in the high half,
+        // which leaves it exactly as it is (x - +0 = x + -0 = x for every x, -0 included).
+        constexpr Lanes8 kNegativeZero = {-0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f};
+#define TARNWELL_LOW_PLUS(c) __builtin_shufflevector(c, Lanes8{}, 4, 5, 6, 7, 8, 9, 10, 11)
+#define TARNWELL_LOW_MINUS(c) __builtin_shufflevector(c, kNegativeZero, 4, 5, 6, 7, 8, 9, 10, 11)
+        const Lanes8 p000 = TARNWELL_LOW_PLUS(c00), m000 = TARNWELL_LOW_MINUS(c00);
+        const Lanes8 DA = c00 - p000;
+        const Lanes8 FB = bx - TARNWELL_LOW_PLUS(c10) + m000;
+        const Lanes8 GC = cx - TARNWELL_LOW_PLUS(c01) + m000;
+        const Lanes8 HE = ex - TARNWELL_LOW_PLUS(c11) + TARNWELL_LOW_MINUS(c01) + TARNWELL_LOW_MINUS(c10) - p000;
+#undef TARNWELL_LOW_PLUS
+#undef TARNWELL_LOW_MINUS
+        // Both brackets of R at once, and the steps of the derivative terms
+        const Lanes8 u8 = __builtin_shufflevector(smooth8, smooth8, 0, 0, 0, 0, 0, 0, 0, 0);
+        const Lanes8 v8 = __builtin_shufflevector(smooth8, smooth8, 1, 1, 1, 1, 1, 1, 1, 1);
+        const Lanes8 GHuCEu = GC + HE * u8;                           // (G + H·u | C + E·u)
+        const Lanes8 brackets = DA + FB * u8 + GHuCEu * v8;           // (D + F·u + (G + H·u)·v | A + B·u + (C + E·u)·v)
+        const Lanes8 FHvBEv = FB + HE * v8;                           // (F + H·v | B + E·v)
+        DFuGHuv = Low(brackets);
+        R = High(brackets) + DFuGHuv * w;
+        termX = High(FHvBEv) + Low(FHvBEv) * w;  // B + E·v + (F + H·v)·w
+        termZ = High(GHuCEu) + Low(GHuCEu) * w;  // C + E·u + (G + H·u)·w
     } else {
         const float tx1 = tx0 - 1.0f, ty1 = ty0 - 1.0f, tz1 = tz0 - 1.0f;
         // cXZY: corner offsets along x, z, y
@@ -312,18 +336,15 @@ inline __attribute__((always_inline)) NoiseSample Perlin3DBody(Lanes2 xy, float 
         const Lanes4 ox = {tx0, tx1, tx0, tx1}, oz = {tz0, tz0, tz1, tz1};
         CornerValues(c000, c100, c010, c110, ox, Lanes4{ty0, ty0, ty0, ty0}, oz);
         CornerValues(c001, c101, c011, c111, ox, Lanes4{ty1, ty1, ty1, ty1}, oz);
-        A = c000, B = c100 - c000, C = c010 - c000, D = c001 - c000;
-        E = c110 - c010 - c100 + c000, F = c101 - c001 - c100 + c000, G = c011 - c001 - c010 + c000;
-        H = c111 - c011 - c101 + c001 - c110 + c010 + c100 - c000;
+        const Lanes4 A = c000, B = c100 - c000, C = c010 - c000, D = c001 - c000;
+        const Lanes4 E = c110 - c010 - c100 + c000, F = c101 - c001 - c100 + c000, G = c011 - c001 - c010 + c000;
+        const Lanes4 H = c111 - c011 - c101 + c001 - c110 + c010 + c100 - c000;
+        const Lanes4 CEu = C + E * u, GHu = G + H * u;
+        DFuGHuv = D + F * u + GHu * v;
+        termX = B + E * v + (F + H * v) * w;
+        termZ = CEu + GHu * w;
+        R = A + B * u + CEu * v + DFuGHuv * w;
     }
-    // R = A + B·u + (C + E·u)·v + (D + F·u + (G + H·u)·v)·w, lanes (Gx, Gy, Gz, value), through
-    // named steps: their fourth lanes are parts of the derivative terms
-    //   du·(b + e·v + (f + h·v)·w), dw·(d + f·u + (g + h·u)·v), dv·(c + e·u + (g + h·u)·w).
-    const Lanes4 CEu = C + E * u, GHu = G + H * u;
-    const Lanes4 DFuGHuv = D + F * u + GHu * v;  // fourth lane: d + f·u + (g + h·u)·v
-    const Lanes4 termX = B + E * v + (F + H * v) * w;  // fourth lane: b + e·v + (f + h·v)·w
-    const Lanes4 termZ = CEu + GHu * w;                // fourth lane: c + e·u + (g + h·u)·w
-    const Lanes4 R = A + B * u + CEu * v + DFuGHuv * w;
     // the three fourth lanes side by side, (x, y, z)
     const Lanes4 terms = __builtin_shuffle(__builtin_shuffle(termX, DFuGHuv, Ints4{2, 6, 3, 7}), termZ, Ints4{2, 3, 7, 7});
     const Lanes4 Dd = __builtin_shuffle(sd, Ints4{0, 2, 1, 1});  // du, dw, dv
