@@ -319,9 +319,9 @@ inline __attribute__((always_inline)) NoiseSample Perlin3DBody(Lanes2 xy, float 
         // Both brackets of R at once, and the steps of the derivative terms
         const Lanes8 u8 = __builtin_shufflevector(smooth8, smooth8, 0, 0, 0, 0, 0, 0, 0, 0);
         const Lanes8 v8 = __builtin_shufflevector(smooth8, smooth8, 1, 1, 1, 1, 1, 1, 1, 1);
-        const Lanes8 GHuCEu = GC + HE * u8;                           // (G + H·u | C + E·u)
-        const Lanes8 brackets = DA + FB * u8 + GHuCEu * v8;           // (D + F·u + (G + H·u)·v | A + B·u + (C + E·u)·v)
-        const Lanes8 FHvBEv = FB + HE * v8;                           // (F + H·v | B + E·v)
+        const Lanes8 GHuCEu = GC + HE * u8;                  // (G + H·u | C + E·u)
+        const Lanes8 brackets = DA + FB * u8 + GHuCEu * v8;  // (D + F·u + (G + H·u)·v | A + B·u + (C + E·u)·v)
+        const Lanes8 FHvBEv = FB + HE * v8;                  // (F + H·v | B + E·v)
         DFuGHuv = Low(brackets);
         R = High(brackets) + DFuGHuv * w;
         termX = High(FHvBEv) + Low(FHvBEv) * w;  // B + E·v + (F + H·v)·w
@@ -346,7 +346,8 @@ inline __attribute__((always_inline)) NoiseSample Perlin3DBody(Lanes2 xy, float 
         R = A + B * u + CEu * v + DFuGHuv * w;
     }
     // the three fourth lanes side by side, (x, y, z)
-    const Lanes4 terms = __builtin_shuffle(__builtin_shuffle(termX, DFuGHuv, Ints4{2, 6, 3, 7}), termZ, Ints4{2, 3, 7, 7});
+    const Lanes4 xyTerms = __builtin_shuffle(termX, DFuGHuv, Ints4{2, 6, 3, 7});  // (., ., x, y)
+    const Lanes4 terms = __builtin_shuffle(xyTerms, termZ, Ints4{2, 3, 7, 7});
     const Lanes4 Dd = __builtin_shuffle(sd, Ints4{0, 2, 1, 1});  // du, dw, dv
     const Lanes4 out = (R + Dd * terms) * frequency;
     const Lanes4 sample = __builtin_shuffle(out, R, Ints4{7, 0, 1, 2});  // value, dx, dy, dz
@@ -363,7 +364,10 @@ inline __attribute__((always_inline)) NoiseSample Perlin3DBody(Lanes2 xy, float 
 // runs before a sanitizer's runtime is up; until then (and elsewhere) the four-lane form runs.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define TARNWELL_HOT_OPTIONS __attribute__((optimize("schedule-insns", "sched-pressure")))
-__attribute__((optimize("no-schedule-insns2"))) __attribute__((target("avx2"))) NoiseSample Perlin3DColumns(Lanes2 xy, float z, float frequency) {
+// The eight-lane form runs in the order it is written, scheduled neither before register
+// allocation (which spilled here) nor after: measured 1-2 % faster than either scheduled order.
+__attribute__((optimize("no-schedule-insns2"))) __attribute__((target("avx2"))) NoiseSample
+Perlin3DColumns(Lanes2 xy, float z, float frequency) {
     return Perlin3DBody<true>(xy, z, frequency);
 }
 #else
