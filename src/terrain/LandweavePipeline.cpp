@@ -24,6 +24,22 @@ using engine::Routine;
 using engine::Vector3;
 
 namespace {
+#if !defined(__SANITIZE_THREAD__)
+// The arena every stage splits its rows in, one for all stages (made again when the thread count
+// changes; stages run one at a time, so only one of them uses it). Its workers go from one stage
+// to the next as they are: an arena of each stage's own would have them leave the last stage's
+// arena, and sleep, before they join the next one.
+tbb::task_arena& StageArena(int threads) {
+    static std::unique_ptr<tbb::task_arena> arena;
+    static int arenaThreads = 0;
+    if (!arena || arenaThreads != threads) {
+        arena = std::make_unique<tbb::task_arena>(threads);
+        arenaThreads = threads;
+    }
+    return *arena;
+}
+#endif
+
 // Runs rows [0, count) of a stage, split across worker threads unless one thread is asked for.
 // Every row is computed independently, so the split never changes a result. ThreadSanitizer
 // cannot see the synchronisation inside the prebuilt oneTBB scheduler, so sanitizer builds split
@@ -49,14 +65,7 @@ void ForRows(int count, F&& rows, int grain = 4) {
     work();
     for (auto& t : pool) t.join();
 #else
-    // One arena per thread count, kept: stages run one at a time, so only one worker uses it.
-    static std::unique_ptr<tbb::task_arena> arena;
-    static int arenaThreads = -1;
-    if (!arena || arenaThreads != threads) {
-        arena = std::make_unique<tbb::task_arena>(threads > 0 ? threads : defaultThreads);
-        arenaThreads = threads;
-    }
-    arena->execute([&] {
+    StageArena(threads > 0 ? threads : defaultThreads).execute([&] {
         tbb::parallel_for(tbb::blocked_range<int>(0, count, grain),
                           [&](const tbb::blocked_range<int>& r) { rows(r.begin(), r.end()); });
     });
