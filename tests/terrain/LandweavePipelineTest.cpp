@@ -82,6 +82,34 @@ TEST(WorkerThread, RunsOneBodyAfterAnotherAndReleasesWhatEachHeld) {
     EXPECT_FALSE(worker.IsAlive());
 }
 
+// Workers share one stage thread: a second worker's body runs only after the first one's has
+// returned, and each run sees its own worker's abort flag, not another's.
+TEST(WorkerThread, WorkersTakeTurnsOnOneThreadEachWithItsOwnAbort) {
+    WorkerThread first, second;
+    std::atomic<bool> entered{false}, secondRan{false}, secondSawAbort{true};
+    std::thread::id firstThread, secondThread;
+    first.Start([&](const std::atomic<bool>& abort) {
+        firstThread = std::this_thread::get_id();
+        entered = true;
+        while (!abort.load()) std::this_thread::yield();
+    });
+    while (!entered) std::this_thread::yield();
+    second.Start([&](const std::atomic<bool>& abort) {
+        secondThread = std::this_thread::get_id();
+        secondSawAbort = abort.load();
+        secondRan = true;
+    });
+    EXPECT_FALSE(second.WaitFor(std::chrono::milliseconds(5)));
+    EXPECT_FALSE(secondRan.load());
+    first.Abort();
+    second.Join();
+    EXPECT_FALSE(first.IsAlive());
+    EXPECT_TRUE(secondRan.load());
+    EXPECT_FALSE(secondSawAbort.load());
+    EXPECT_EQ(firstThread, secondThread);
+    EXPECT_NE(firstThread, std::this_thread::get_id());
+}
+
 TEST_F(PipelineTest, TileContentIsTheSampledGroundAtEveryStride) {
     const struct {
         Resolution::ResolutionEnum h, a, d;
