@@ -67,8 +67,20 @@ struct BodyRecord {
     Vector3 scale{1, 1, 1};
 };
 
+// Bullet threads a free list through every element of its contact-manifold and
+// collision-algorithm pools when the configuration is built, so their default size (4096 each,
+// some 4 MB) is written page by page when a world is made: ~3 ms on the main thread of the frame
+// that registers a scene's first collider, in fresh memory. Pools of 256 cost a tenth of that;
+// beyond them Bullet allocates from the heap, with the same results.
+inline btDefaultCollisionConstructionInfo SmallPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+
 struct BulletState {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{SmallPools()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
