@@ -971,9 +971,6 @@ struct GlRenderer::Impl {
     std::unordered_map<Key, Tracked> meshTrack, textureTrack;
     FramePacket* building = nullptr;  // the packet uploads go into
 
-    // Whether the drawing side will have `m` for this frame (queues its upload when it changed).
-    // A mesh the renderer built itself and never changes is handed over as is; a game's mesh
-    // is copied, since the game may edit it while the copy is drawn.
     // Whether `p` is new to the drawing side or changed since it was handed over (then noted as handed).
     template <class T>
     static bool Changed(std::unordered_map<Key, Tracked>& track, const std::shared_ptr<T>& p) {
@@ -983,6 +980,9 @@ struct GlRenderer::Impl {
         t.version = p->version();
         return true;
     }
+    // Whether the drawing side will have `m` for this frame (queues its upload when it changed).
+    // A mesh the renderer built itself and never changes is handed over as is; a game's mesh
+    // is copied, since the game may edit it while the copy is drawn.
     bool TrackMesh(const std::shared_ptr<Mesh>& m, bool immutable = false) {
         if (!m || m->vertices.empty() || m->triangles.empty()) return false;
         if (Changed(meshTrack, m))
