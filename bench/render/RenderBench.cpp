@@ -16,8 +16,8 @@
 #include "engine/core/Core.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderWorld.h"
-#include "engine/render/backend/GlRenderer.h"
-#include "engine/render/backend/Window.h"
+#include "engine/window/GlRenderer.h"
+#include "engine/window/Window.h"
 #include "scenes/Scenes.h"
 
 namespace {

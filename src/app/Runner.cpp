@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "engine/app/Application.h"
-#include "engine/render/backend/Window.h"
+#include "engine/window/Window.h"
 #endif
 
 namespace korvath {

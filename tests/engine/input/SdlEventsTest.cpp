@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/input/Input.h"
-#include "engine/render/backend/Window.h"
-#include "engine/render/WindowFixture.h"
+#include "engine/window/Window.h"
+#include "engine/window/WindowFixture.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderWorld.h"
-#include "engine/render/WindowFixture.h"
-#include "engine/render/backend/GlRenderer.h"
+#include "engine/window/WindowFixture.h"
+#include "engine/window/GlRenderer.h"
 #include "scenes/Showcase.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/TargetMarker.h"
 #include "engine/ui/Text.h"
-#include "engine/render/WindowFixture.h"
-#include "engine/render/backend/TerrainMesh.h"
+#include "engine/window/WindowFixture.h"
+#include "engine/window/TerrainMesh.h"
 #include "engine/terrain/Terrain.h"
 #include "scenes/Showcase.h"
 

@@ -1,4 +1,4 @@
-#include "engine/render/backend/TerrainMesh.h"
+#include "engine/window/TerrainMesh.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include "engine/core/Core.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/render/backend/Window.h"
+#include "engine/window/Window.h"
 
 namespace korvath::test {
 

@@ -1,4 +1,4 @@
-#include "engine/render/backend/UiDraw.h"
+#include "engine/window/UiDraw.h"
 
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>

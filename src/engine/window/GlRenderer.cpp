@@ -1,4 +1,4 @@
-#include "engine/render/backend/GlRenderer.h"
+#include "engine/window/GlRenderer.h"
 
 #include <epoxy/gl.h>
 
@@ -25,10 +25,10 @@
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Sky.h"
-#include "engine/render/backend/RenderThread.h"
-#include "engine/render/backend/Shaders.h"
-#include "engine/render/backend/TerrainMesh.h"
-#include "engine/render/backend/UiDraw.h"
+#include "engine/window/RenderThread.h"
+#include "engine/window/Shaders.h"
+#include "engine/window/TerrainMesh.h"
+#include "engine/window/UiDraw.h"
 #include "engine/terrain/Terrain.h"
 
 namespace engine {

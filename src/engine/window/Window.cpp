@@ -1,4 +1,4 @@
-#include "engine/render/backend/Window.h"
+#include "engine/window/Window.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -14,9 +14,9 @@
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
 #include "engine/render/RenderWorld.h"
-#include "engine/render/backend/GlRenderer.h"
-#include "engine/render/backend/RenderThread.h"
-#include "engine/render/backend/UiDraw.h"
+#include "engine/window/GlRenderer.h"
+#include "engine/window/RenderThread.h"
+#include "engine/window/UiDraw.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/render/backend/RenderThread.h"
+#include "engine/window/RenderThread.h"
 
 #include <SDL.h>
 
