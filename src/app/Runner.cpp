@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/app/Application.h"
 #include "engine/app/SceneManager.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
@@ -101,6 +102,7 @@ int Run(const RunOptions& opt) {
         engine::Debug::LogWarning("--autoplay and --levels act in the level scene, which this build does not have yet; "
                                   "use --frames or --seconds to end the run");
     if (opt.quality >= 0) engine::QualitySettings::SetQualityLevel(opt.quality);
+    engine::Application::SetAutoplay(opt.autoplay);
     // The profile is open before the first scene reads it and closed after the last frame.
     engine::Prefs::OpenProfile(opt.profile);
     int rc = 0;

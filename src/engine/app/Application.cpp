@@ -88,6 +88,12 @@ void Application::SetUrlOpener(std::function<bool(const std::string&)> opener) {
 int Application::targetFrameRate() { return gTargetFrameRate; }
 void Application::SetTargetFrameRate(int fps) { gTargetFrameRate = fps <= 0 ? -1 : fps; }
 
+namespace {
+bool gAutoplay = false;
+}
+bool Application::autoplay() { return gAutoplay; }
+void Application::SetAutoplay(bool on) { gAutoplay = on; }
+
 bool Screen::autorotateToPortrait = false;
 bool Screen::autorotateToPortraitUpsideDown = false;
 bool Screen::autorotateToLandscapeLeft = true;

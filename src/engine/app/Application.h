@@ -31,6 +31,10 @@ public:
     /// Frames per second the window loop aims for; -1 = as fast as vsync allows.
     static int targetFrameRate();
     static void SetTargetFrameRate(int fps);
+    /// Whether the run was started with --autoplay: scenes add their bot (which plays only through
+    /// the inputs a person uses) when this is set. Off by default.
+    static bool autoplay();
+    static void SetAutoplay(bool on);
 };
 
 class Screen {
