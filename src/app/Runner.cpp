@@ -12,7 +12,6 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/app/Application.h"
 #include "engine/window/Window.h"
 #endif
 
