@@ -14,6 +14,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
 #include "engine/render/RenderWorld.h"
+#include "engine/ui/PauseMenu.h"
 #include "engine/window/GlRenderer.h"
 #include "engine/window/RenderThread.h"
 #include "engine/window/UiDraw.h"
@@ -177,6 +178,7 @@ void Window::AttachToEngine() {
     Engine& eng = Engine::Get();
     eng.GetSubsystem<RenderWorld>().SetBackend(std::make_unique<GlRenderer>(thread_.get()));
     eng.GetSubsystem<InputSystem>();
+    eng.GetSubsystem<PauseMenu>();  // Escape pauses scenes without a back-key rule of their own
     if (audio_) {
         AudioSystem& a = eng.GetSubsystem<AudioSystem>();
         if (auto dev = SdlAudioDevice::Open(a.mixer())) a.SetDevice(std::move(dev));
