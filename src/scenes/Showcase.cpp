@@ -292,12 +292,12 @@ void Build() {
 
     // ---- UI ----
     GameObject* canvasObj = GameObject::Create("Canvas");
-    canvasObj->AddComponent<Canvas>();
+    canvasObj->AddComponent<Canvas>([](Canvas& c) { c.shrinkToFitWidth = true; });
     canvasObj->AddComponent<ShowcaseStats>();
     Transform* ui = canvasObj->transform();
 
-    auto* markers = GameObject::Create("Markers", ui)->AddComponent<TargetMarkerDisplay>();
-    (void)markers;
+    // Edge arrows keep clear of the stats line along the bottom.
+    GameObject::Create("Markers", ui)->AddComponent<TargetMarkerDisplay>([](TargetMarkerDisplay& m) { m.screenBoundOffset = 80; });
     auto* title = Widget<Text>("Title", ui, {0, 1}, {24, -24}, {700, 48});
     title->text = "Korvath engine showcase";
     title->fontSize = 40;

@@ -53,12 +53,16 @@ public:
     /// Raised by targets: (target, true) to show, (target, false) to hide.
     static Event<MarkerTarget*, bool> TargetStateChanged;
 
-    /// Box side in screen pixels at 20 world units; boxes shrink with distance (clamped).
+    /// Box side in reference pixels (scaled with the canvas, so with the window height) at 20
+    /// world units; boxes shrink with distance (clamped).
     float boxSize = 64.0f;
     float minBoxSize = 24.0f, maxBoxSize = 160.0f;
-    /// Arrows keep this many screen pixels away from the edge.
+    /// Arrows keep this many reference pixels away from the edge.
     float screenBoundOffset = 40.0f;
 
+    /// Screen pixels per reference pixel for markers: the window height over the canvas's
+    /// reference height.
+    float HeightScale() const;
     /// The markers computed in the last LateUpdate (active ones only).
     std::vector<const MarkerIndicator*> Markers() const;
     int registeredCount() const { return static_cast<int>(targets_.size()); }

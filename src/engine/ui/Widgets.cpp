@@ -1,4 +1,5 @@
 // Canvas, Image, Selectable, Button, Slider and Toggle: small state machines.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/app/Application.h"
@@ -16,7 +17,8 @@ float Canvas::scaleFactor() const {
     float sh = static_cast<float>(Screen::height()) / (referenceResolution.y > 0 ? referenceResolution.y : 1);
     float m = Mathf::Clamp01(matchWidthOrHeight);
     // Blend in log space so that half-way between two scales is their geometric mean.
-    return std::exp(std::log(sw) * (1 - m) + std::log(sh) * m);
+    float s = std::exp(std::log(sw) * (1 - m) + std::log(sh) * m);
+    return shrinkToFitWidth ? std::min(s, sw) : s;
 }
 
 void Image::SetFillAmount(float v) { fillAmount_ = Mathf::Clamp01(std::isnan(v) ? 0.0f : v); }

@@ -131,7 +131,7 @@ void DrawArrow(ImDrawList* dl, ImVec2 at, float angleDeg, float size, ImU32 c) {
 }
 
 void DrawMarkers(ImDrawList* dl, const Mapper& m, const TargetMarkerDisplay& d, float alpha) {
-    float s = d.ScaleFactor();
+    float s = d.HeightScale();
     for (const MarkerIndicator* mk : d.Markers()) {
         ImU32 c = Col(mk->color, alpha);
         if (mk->kind == MarkerKind::Box) {
