@@ -281,13 +281,19 @@ void Build() {
         p.gravityModifier = 0.4f;
         p.simulationSpace = ParticleSimulationSpace::World;
     });
+    // The blast is heard where it is: panned by the listener (the camera), carrying far.
+    AudioSource* blastSound = blastObj->AddComponent<AudioSource>([](AudioSource& s) {
+        s.playOnAwake = false;
+        s.spatialBlend = 1;
+        s.minDistance = 24;
+    });
 
     // ---- sound ----
     GameObject* audio = GameObject::Create("Audio");
-    AudioSource* music = audio->AddComponent<AudioSource>([](AudioSource& s) {
+    audio->AddComponent<AudioSource>([](AudioSource& s) {
         s.clip = Synth::MusicLoop();
         s.loop = true;
-        s.volume = 0.3f;
+        s.volume = 0.6f;
     });
 
     // ---- UI ----
@@ -353,7 +359,7 @@ void Build() {
         d.joystick = stick;
         d.joystickLabel = stickLabel;
         d.shotsLabel = shots;
-        d.sound = music;
+        d.sound = blastSound;
         d.boom = Synth::Explosion();
         d.blast = blast;
         d.volume = volume;

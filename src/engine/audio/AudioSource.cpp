@@ -18,7 +18,8 @@ void AudioListener::SetPause(bool p) { gListenerPaused = p; }
 
 // Voices belong to the live source; a copy starts silent.
 AudioSource::AudioSource(const AudioSource& o)
-    : Component(o), clip(o.clip), volume(o.volume), pitch(o.pitch), loop(o.loop), mute(o.mute), playOnAwake(o.playOnAwake) {}
+    : Component(o), clip(o.clip), volume(o.volume), pitch(o.pitch), loop(o.loop), mute(o.mute), playOnAwake(o.playOnAwake),
+      spatialBlend(o.spatialBlend), minDistance(o.minDistance), maxDistance(o.maxDistance) {}
 
 void AudioSource::Awake() {}
 

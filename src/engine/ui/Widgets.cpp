@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "engine/app/Application.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/Synth.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -27,6 +29,12 @@ void Selectable::OnPointerDown(const PointerEventData&) { pressed_ = IsInteracta
 void Selectable::OnPointerUp(const PointerEventData&) { pressed_ = false; }
 
 namespace {
+// The interface click, on every completed click of a button or toggle.
+void PlayClick() {
+    static const std::shared_ptr<AudioClip> kClick = Synth::Click();
+    if (auto* a = AudioSystem::Get()) a->mixer().Play(kClick, 0, 0.8f, 1.0f, false);
+}
+
 // Delivers a press and release to every component of the object, as a player's click does.
 void ClickObject(Component* self) {
     Rect r = static_cast<UIElement*>(self)->ScreenRect();
@@ -51,7 +59,10 @@ void Button::OnPointerUp(const PointerEventData& e) {
     pressed_ = false;
     Rect r = ScreenRect();
     bool inside = e.position.x >= r.x && e.position.x <= r.x + r.width && e.position.y >= r.y && e.position.y <= r.y + r.height;
-    if (was && inside && IsInteractable()) onClick.Invoke();
+    if (was && inside && IsInteractable()) {
+        PlayClick();
+        onClick.Invoke();
+    }
 }
 
 void Toggle::SetIsOn(bool v) {
@@ -71,7 +82,10 @@ void Toggle::OnPointerUp(const PointerEventData& e) {
     pressed_ = false;
     Rect r = ScreenRect();
     bool inside = e.position.x >= r.x && e.position.x <= r.x + r.width && e.position.y >= r.y && e.position.y <= r.y + r.height;
-    if (was && inside && IsInteractable()) SetIsOn(!isOn_);
+    if (was && inside && IsInteractable()) {
+        PlayClick();
+        SetIsOn(!isOn_);
+    }
 }
 
 void Slider::SetMinValue(float v) {

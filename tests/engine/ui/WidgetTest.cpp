@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "engine/app/Application.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Core.h"
 #include "engine/input/InputSystem.h"
 #include "engine/ui/Animator.h"
@@ -105,6 +107,24 @@ TEST_F(WidgetTest, AQuickPressReleasedWithinOneFrameClicksButtonsAndToggles) {
         engine.Step();
         EXPECT_EQ(t->isOn(), round % 2 == 1) << c.name;
     }
+}
+
+TEST_F(WidgetTest, ButtonsAndTogglesClickAudiblyOnlyWhenTheyAct) {
+    auto* b = Make<Button>("Play", {0.5f, 0.5f}, {0, 100}, {200, 80});
+    auto* t = Make<Toggle>("Sound", {0.5f, 0.5f}, {0, -100}, {200, 40});
+    AudioMixer& mixer = engine.GetSubsystem<AudioSystem>().mixer();
+    EXPECT_EQ(mixer.VoiceCount(), 0);
+    Tap(Centre(b));
+    EXPECT_EQ(mixer.VoiceCount(), 1) << "the click of a button";
+    engine.RunSeconds(0.2f);  // the click is 0.05 s long
+    EXPECT_EQ(mixer.VoiceCount(), 0);
+    t->Press();
+    EXPECT_EQ(mixer.VoiceCount(), 1) << "the click of a toggle";
+    engine.RunSeconds(0.2f);
+    b->interactable = false;
+    Tap(Centre(b));
+    Tap({5, 5});  // nothing there
+    EXPECT_EQ(mixer.VoiceCount(), 0) << "a press that does nothing is silent";
 }
 
 TEST_F(WidgetTest, PressFromCodeActsAsAClickAndRespectsInteractable) {
