@@ -170,8 +170,10 @@ void Build() {
         v.profile->grain.intensity = 0.5f;
         v.profile->colorGrading.saturation = -100;
         v.profile->colorGrading.colorFilter = {0.45f, 1.0f, 0.45f, 1};
-        v.profile->colorGrading.postExposure = 0.6f;
+        v.profile->colorGrading.postExposure = 0.5f;
         v.profile->colorGrading.contrast = 20;
+        // Weighed like an image intensifier: foliage bright, the sky dark.
+        v.profile->colorGrading.greyWeights = {0.40f, 0.95f, -0.65f};
     });
 
     // ---- ground and objects ----

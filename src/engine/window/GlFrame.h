@@ -147,6 +147,7 @@ struct FramePacket {
     int fogMode = -1;
     Vector3 fogParams;
     int shadowMode = 0, shadowMapSize = 0, antiAliasing = 0;
+    bool postAntiAliasing = false;
     std::vector<float> billboards;  // particles, then grass
     size_t grassFirst = 0, grassCount = 0, billboardCap = 0;
     std::vector<ParticleDraw> particles;
@@ -154,6 +155,7 @@ struct FramePacket {
     bool grading = false;
     float exposure = 0, saturation = 0, contrast = 0, vignette = 0, grain = 0;
     Color filter, vignetteColor;
+    Vector3 greyWeights{0.2126f, 0.7152f, 0.0722f};
     UiDraw::UiFrame ui;
 };
 

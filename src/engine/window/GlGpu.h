@@ -44,6 +44,7 @@ struct GpuState {
     size_t quadCapacity = 0;  // quads the shared index buffer holds
     GLint maxBufferTexels = 0;
     int maxSamples = 0;
+    float maxAnisotropy = 1;  // 1: the driver filters without anisotropy
     std::unordered_map<Key, GpuMesh> meshes;
     std::unordered_map<Key, GLuint> textures;
     struct Weights {

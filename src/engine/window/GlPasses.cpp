@@ -384,7 +384,10 @@ void GpuState::CompositePass(const FramePacket& p) {
         glUniform1f(composite["uSaturation"], p.saturation);
         glUniform1f(composite["uContrast"], p.contrast);
         Col3(composite["uFilter"], p.filter);
+        Vec3(composite["uGreyWeights"], p.greyWeights);
     }
+    // Multisampled scenes are smooth already.
+    glUniform1i(composite["uFxaa"], p.postAntiAliasing && !sceneMsaa.fbo ? 1 : 0);
     glUniform1f(composite["uVignette"], p.vignette);
     Col3(composite["uVignetteColor"], p.vignetteColor);
     glUniform1f(composite["uGrain"], p.grain);

@@ -182,6 +182,7 @@ void FramePreparer::PrepareSun(FramePacket& p) {
 void FramePreparer::PrepareCamera(FramePacket& p) {
     Camera* cam = view.cam;
     p.antiAliasing = view.q->antiAliasing;
+    p.postAntiAliasing = view.q->postAntiAliasing;
     p.hasCamera = cam != nullptr;
     p.viewProj = view.viewProj;
     p.camPos = view.camPos;
@@ -260,6 +261,7 @@ void FramePreparer::PreparePost(FramePacket& p) {
         p.saturation = g.saturation * weight;
         p.contrast = g.contrast * weight;
         p.filter = Color::Lerp(Color::White(), g.colorFilter, weight);
+        p.greyWeights = g.greyWeights;
     }
     p.vignette = prof && prof->vignette.active ? prof->vignette.intensity * weight : 0.0f;
     p.vignetteColor = prof ? prof->vignette.color : Color::Black();
