@@ -173,7 +173,7 @@ void Build() {
         v.profile->colorGrading.postExposure = 0.5f;
         v.profile->colorGrading.contrast = 20;
         // Weighed like an image intensifier: foliage bright, the sky dark.
-        v.profile->colorGrading.greyWeights = {0.40f, 0.95f, -0.65f};
+        v.profile->colorGrading.greyWeights = {0.30f, 1.00f, -0.90f};
     });
 
     // ---- ground and objects ----
@@ -339,11 +339,11 @@ void Build() {
     auto* shots = Widget<Text>("Shots", ui, {1, 0}, {-40, 150}, {300, 36});
     shots->text = "Shots: 0";
     shots->alignment = TextAnchor::LowerRight;
-    auto* sens = Widget<Slider>("Sensitivity", ui, {0.5f, 0}, {0, 60}, {360, 22});
+    auto* sens = Widget<Slider>("Sensitivity", ui, {0.5f, 0}, {-20, 60}, {300, 22});
     sens->SetMinValue(1);
     sens->SetMaxValue(10);
     sens->SetValueWithoutNotify(5);
-    auto* sensLabel = Widget<Text>("Sensitivity Label", ui, {0.5f, 0}, {0, 96}, {360, 30});
+    auto* sensLabel = Widget<Text>("Sensitivity Label", ui, {0.5f, 0}, {-20, 96}, {300, 30});
     sensLabel->text = "Sensitivity 5.0";
     sens->onValueChanged.AddListener([sensLabel](float v) { sensLabel->text = fmt::format("Sensitivity {:.1f}", v); });
     auto* night = Widget<Toggle>("Night Vision", ui, {0, 1}, {24, -140}, {260, 34});

@@ -46,7 +46,8 @@ TEST_F(ShowcaseLayoutTest, WidgetsKeepClearAndOnScreenAndMarkersScaleWithTheHeig
     };
     const Size sizes[] = {{800, 600}, {1280, 720}, {2560, 1080}, {3840, 2160}};
     // Labels that sit next to the controls they name.
-    const char* labels[] = {"Title", "Health Back", "Cooldown", "Locked", "Shots", "Sensitivity Label", "Joystick Label"};
+    const char* labels[] = {"Title", "Health Back",       "Cooldown",      "Locked",
+                            "Shots", "Sensitivity Label", "Joystick Label"};
     float boxPerHeight = 0;
     for (const Size& s : sizes) {
         const std::string at = std::to_string(s.w) + "x" + std::to_string(s.h);
@@ -60,9 +61,11 @@ TEST_F(ShowcaseLayoutTest, WidgetsKeepClearAndOnScreenAndMarkersScaleWithTheHeig
         ASSERT_GE(controls.size(), 4u) << at;
         for (size_t i = 0; i < controls.size(); ++i) {
             const Rect& r = controls[i].second;
-            EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= s.w && r.y + r.height <= s.h) << controls[i].first << " off screen at " << at;
+            EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= s.w && r.y + r.height <= s.h)
+                << controls[i].first << " off screen at " << at;
             for (size_t j = i + 1; j < controls.size(); ++j)
-                EXPECT_FALSE(Overlap(r, controls[j].second)) << controls[i].first << " and " << controls[j].first << " at " << at;
+                EXPECT_FALSE(Overlap(r, controls[j].second))
+                    << controls[i].first << " and " << controls[j].first << " at " << at;
             for (const char* l : labels) {
                 UIElement* e = Widget(l);
                 ASSERT_NE(e, nullptr) << l;
@@ -71,7 +74,8 @@ TEST_F(ShowcaseLayoutTest, WidgetsKeepClearAndOnScreenAndMarkersScaleWithTheHeig
         }
         for (const char* l : labels) {
             Rect r = Widget(l)->ScreenRect();
-            EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= s.w && r.y + r.height <= s.h) << l << " off screen at " << at;
+            EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= s.w && r.y + r.height <= s.h)
+                << l << " off screen at " << at;
         }
         EXPECT_FALSE(Overlap(Widget("Title")->ScreenRect(), Widget("Health Back")->ScreenRect())) << at;
 

@@ -31,8 +31,10 @@ PauseMenu* PauseMenu::Current() {
 
 void PauseMenu::BeginFrame() {
     if (!Input::GetKeyDown(BackKey) || SceneManager::handlesBackKey()) return;
-    if (isOpen()) Close();
-    else Open();
+    if (isOpen())
+        Close();
+    else
+        Open();
 }
 
 void PauseMenu::SceneUnloaded() {

@@ -20,7 +20,7 @@ TEST(WindowSize, ASizeThatDoesNotFitTheUsableAreaShrinksKeepingItsShape) {
         {1280, 720, 800, 600, 800, 450},     // too wide for 4:3
         {1280, 720, 1366, 728, 1223, 688},   // a laptop with a panel: too tall by the title bar
         {3840, 2160, 2560, 1400, 2417, 1360},
-        {1280, 720, 200, 150, 200, 110},     // a tiny area wins over the minimum size
+        {1280, 720, 200, 150, 200, 110},  // a tiny area wins over the minimum size
     };
     for (const Case& c : cases) {
         int w = c.w, h = c.h;
