@@ -1,5 +1,6 @@
 #include "level/AudioManager.h"
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 
 void AudioManager::Start() {

@@ -251,4 +251,8 @@ void InGameControls::ControlAim() {
     if (cam) Tween::FieldOfView(cam, fovFocus ? 20.0f : 60.0f, 0.5f);
 }
 
-void InGameControls::SetControl(int type) { Prefs::SetInt(ProfileKeys::Control(), type); }
+void InGameControls::SetControl(int type) {
+    Prefs::SetInt(ProfileKeys::Control(), type);
+    for (size_t i = 0; i < controlToggles.size(); ++i)
+        if (controlToggles[i]) controlToggles[i]->SetIsOnWithoutNotify(static_cast<int>(i) == type);
+}
