@@ -234,7 +234,12 @@ void DesktopAdProvider::BuildBannerStrip() {
 void DesktopAdProvider::Tick(float seconds) {
     now_ += std::max(0.0f, seconds);
     if (panel_.open) {
-        if (panel_.root.Target() && !panel_.root) {
+        auto shown = panel_.ad.lock();
+        if (!shown || shown->IsDestroyed()) {
+            // Its owner let it go (a scene ended, say): nobody is left to tell.
+            if (auto* root = panel_.root.Get()) Destroy(root);
+            panel_ = {};
+        } else if (panel_.root.Target() && !panel_.root) {
             // The panel's objects went with their scene.
             SceneUnloaded();
         } else if (panel_.left > 0) {
