@@ -32,7 +32,9 @@
 #include "level/AudioManager.h"
 #include "level/EnemySpawner.h"
 #include "level/InGameControls.h"
+#include "korvath/DeploymentConfig.h"
 #include "scenes/Authoring.h"
+#include "services/AdsController.h"
 #include "scenes/Templates.h"
 
 namespace korvath {
@@ -460,6 +462,22 @@ void BuildGameScene() {
     c->skyboxes = {SkyMaterial::Day(), SkyMaterial::Dusk(), SkyMaterial::Overcast()};
     c->postProcessVolume = volume;
     c->mainCamera = mainCam;
+
+    // ---- advertising: the reward button's advertisement and its two events ----
+    GameObject* adsObj = GameObject::Create("Ads Controller");
+    auto* ads = adsObj->AddComponent<AdsController>([](AdsController& a) {
+        a.rewardedIdAndroid = deployment::kAdUnitRewarded;
+        a.interIdAndroid = deployment::kAdUnitInterstitial;
+        a.bannerIdAndroid = deployment::kAdUnitBanner;
+        a.showBanner = deployment::kShowBanner;
+        a.showAppOpen = deployment::kShowAppOpen;
+    });
+    ads->makeRewardActive.AddListener([ctl] {
+        if (ctl) ctl->EnableRewarded();
+    });
+    ads->rewardAction.AddListener([ctl] {
+        if (ctl) ctl->GetReward();
+    });
 }
 
 }  // namespace

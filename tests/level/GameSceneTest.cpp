@@ -3,6 +3,7 @@
 // call them), and every button, toggle and the back key pressed through the input system.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "engine/app/Application.h"
@@ -22,6 +23,8 @@
 #include "profile/GameManager.h"
 #include "profile/ProfileKeys.h"
 #include "scenes/Scenes.h"
+#include "services/AdvertisingProvider.h"
+#include "services/DesktopAdProvider.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -212,20 +215,32 @@ TEST_F(GameSceneTest, NoSecondEndAfterTheFirst) {
 }
 
 TEST_F(GameSceneTest, TheRewardTriplesTheShownAndTheBankedEarningsOnce) {
+    korvath::DesktopAdSettings fast;
+    fast.loadDelay = 0.3f;
+    fast.rewardedCountdown = 1.0f;
+    auto owned = std::make_unique<korvath::DesktopAdProvider>(fast);
+    korvath::DesktopAdProvider* provider = owned.get();
+    korvath::AdvertisingProvider::Install(std::move(owned));
     Prefs::SetInt(ProfileKeys::Account(), 1000);
     InGameControls& c = Load(0);
+    engine.RunSeconds(1);  // the rewarded advertisement loads while the level runs
     Kill(c, 3);
     int earned = c.earned;
-    c.EnableRewarded();  // an advertisement is ready
+    ASSERT_TRUE(Active("Canvas/Win Panel/Reward Button")) << "offered once an advertisement is ready";
     Tap<Button>("Canvas/Win Panel/Reward Button");
     EXPECT_FALSE(Active("Canvas/Win Panel/Reward Button"));
-    c.GetReward();  // the player watched it
+    ASSERT_NE(provider->panelObject(), nullptr);
+    EXPECT_EQ(c.earned, earned);  // nothing before the advertisement has been watched
+    engine.RunSeconds(1.2f);
+    EXPECT_TRUE(c.gotReward);
     EXPECT_EQ(c.finalEarning->text, "Earned: $" + std::to_string(3 * earned));
-    c.EnableRewarded();  // a later advertisement brings no second offer
+    provider->ClosePanel();
+    engine.RunSeconds(1);  // the next advertisement loads: no second offer
     EXPECT_FALSE(Active("Canvas/Win Panel/Reward Button"));
     Tap<Button>("Canvas/Win Panel/Home");
     EXPECT_EQ(Stored(ProfileKeys::Account()), 1000 + 3 * earned);
     EXPECT_EQ(SceneManager::GetActiveSceneName(), "Lobby");
+    korvath::AdvertisingProvider::Install(nullptr);
 }
 
 TEST_F(GameSceneTest, LeavingBanksThroughTheButtonsAndNothingThroughTheBackKey) {
