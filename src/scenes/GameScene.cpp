@@ -29,13 +29,13 @@
 #include "engine/ui/TargetMarker.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "korvath/DeploymentConfig.h"
 #include "level/AudioManager.h"
 #include "level/EnemySpawner.h"
 #include "level/InGameControls.h"
-#include "korvath/DeploymentConfig.h"
 #include "scenes/Authoring.h"
-#include "services/AdsController.h"
 #include "scenes/Templates.h"
+#include "services/AdsController.h"
 
 namespace korvath {
 
@@ -98,6 +98,9 @@ std::shared_ptr<Texture> RankPicture(int k) {
 }
 
 // ---- widgets ----
+
+// The lowest row of the HUD keeps clear of the advertising banner along the bottom edge.
+constexpr float kBottomRow = 84;
 
 Image* Panel(const char* name, Transform* ui, Vector2 size) {
     auto* p = Widget<Image>(name, ui, {0.5f, 0.5f}, {0, 0}, size);
@@ -171,7 +174,7 @@ LauncherSlot BuildLauncherSlot(Transform* guns, Transform* ui) {
     });
     cam->SetActive(false);
 
-    auto* fire = PushButton("Fire Button 0", ui, {1, 0}, {-24, 24}, {170, 120}, "FIRE", 38);
+    auto* fire = PushButton("Fire Button 0", ui, {1, 0}, {-24, kBottomRow}, {170, 120}, "FIRE", 38);
     fire->normalColor = {0.72f, 0.14f, 0.11f, 0.92f};
     fire->gameObject()->SetActive(false);
     return {gun, fire->gameObject(), cam};
@@ -341,7 +344,7 @@ void BuildGameScene() {
     Button* musicButton = nullptr;
     c->soundButton = IconButton("Sound Button", ui, {1, 1}, {-24, -96}, 64, c->soundOn, &soundButton);
     c->musicButton = IconButton("Music Button", ui, {1, 1}, {-98, -96}, 64, c->musicOn, &musicButton);
-    Button* aimButton = PushButton("Aim Button", ui, {1, 0}, {-24, 160}, {120, 90}, "AIM", 30);
+    Button* aimButton = PushButton("Aim Button", ui, {1, 0}, {-24, kBottomRow + 136}, {120, 90}, "AIM", 30);
     soundButton->onClick.AddListener([ctl] {
         if (ctl) ctl->ControlSound();
     });
