@@ -32,6 +32,13 @@ namespace {
 using namespace engine;
 using korvath::ProfileKeys;
 
+// Stands for the device-orientation aim on the main camera, which the death sequence switches off.
+class MoveWithGyro final : public Component {
+    KORVATH_COMPONENT(MoveWithGyro)
+public:
+    bool ReceivesUpdates() const override { return false; }
+};
+
 class GameSceneTest : public korvath::test::EngineTest {
 protected:
     void SetUp() override {
@@ -155,6 +162,7 @@ TEST_F(GameSceneTest, AKillAfterTheWinAdvancesTheLabelAndOpensNothing) {
 
 TEST_F(GameSceneTest, HealthBlinksBelowTenAndItsEndLosesOnceWithTheDeathSequence) {
     InGameControls& c = Load(0);
+    auto* gyro = Obj("Main Camera")->AddComponent<MoveWithGyro>();
     Animator* blink = c.healthBar->GetComponent<Animator>();
     ASSERT_NE(blink, nullptr);
     c.healthBar->SetValue(10);
@@ -166,6 +174,7 @@ TEST_F(GameSceneTest, HealthBlinksBelowTenAndItsEndLosesOnceWithTheDeathSequence
     EXPECT_TRUE(c.dying);
     EXPECT_TRUE(blink->enabled());
     EXPECT_FALSE(Active("Lose Panel"));
+    EXPECT_TRUE(gyro->enabled());
 
     c.healthBar->SetValue(3);
     c.GetDamage();  // 3 - 3 = 0
@@ -176,6 +185,8 @@ TEST_F(GameSceneTest, HealthBlinksBelowTenAndItsEndLosesOnceWithTheDeathSequence
     EXPECT_TRUE(c.finished);
     EXPECT_EQ(Count("Launcher Wreck"), 1);
     EXPECT_EQ(Count("Launcher Fire"), 1);
+    EXPECT_FALSE(gyro->enabled());
+    EXPECT_EQ(Obj("Launcher Wreck")->transform()->position(), c.checkpoint->transform()->position());
     auto* path = Obj("Main Camera")->GetComponent<CameraPathFollower>();
     engine.RunSeconds(1.2f);
     EXPECT_FALSE(path->enabled());  // CameraDieMove waits 1.5 s
