@@ -220,9 +220,10 @@ GameObject* BuildMapSlot(Transform* maps) {
     return map;
 }
 
-// The camera path of the death sequence: up and back from the launcher, looking down at it.
+// The camera path of the death sequence: up and aside from the launcher, looking down at the
+// wreck, which it keeps in the upper half of the view, above the lose panel.
 std::vector<CameraPose> DeathPath() {
-    Vector3 wreck{0, 0, -2};
+    Vector3 wreck{0, -9, -2};  // aim below the wreck, so that it sits high in the picture
     std::vector<CameraPose> path;
     const Vector3 points[] = {{4, 8, -10}, {12, 16, -6}, {14, 22, 6}};
     for (Vector3 p : points) path.push_back({p, Quaternion::LookRotation(wreck - p, {0, 1, 0})});
@@ -436,6 +437,7 @@ void BuildGameScene() {
     c->winPanel = win->gameObject();
 
     Image* lose = Panel("Lose Panel", ui, {560, 280});
+    lose->anchoredPosition = {0, -130};  // below the wreck the camera flies over
     Label("Title", lose->transform(), {0.5f, 1}, {0, -40}, {520, 56}, "MISSION FAILED", 44)->color = {1.0f, 0.4f, 0.35f,
                                                                                                       1};
     Label("Hint", lose->transform(), {0.5f, 1}, {0, -100}, {520, 30}, "The line did not hold.", 24);
