@@ -220,10 +220,10 @@ GameObject* BuildMapSlot(Transform* maps) {
     return map;
 }
 
-// The camera path of the death sequence: up and aside from the launcher, looking down at the
-// wreck, which it keeps in the upper half of the view, above the lose panel.
+// The camera path of the death sequence: up and back from the launcher, looking down at it.
 std::vector<CameraPose> DeathPath() {
-    Vector3 wreck{0, -9, -2};  // aim below the wreck, so that it sits high in the picture
+    // Aimed below the wreck, which so sits in the upper half of the view, above the lose panel.
+    Vector3 wreck{0, -9, -2};
     std::vector<CameraPose> path;
     const Vector3 points[] = {{4, 8, -10}, {12, 16, -6}, {14, 22, 6}};
     for (Vector3 p : points) path.push_back({p, Quaternion::LookRotation(wreck - p, {0, 1, 0})});
