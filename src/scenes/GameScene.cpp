@@ -360,7 +360,7 @@ void BuildGameScene() {
     Image* settings = Panel("Settings Panel", ui, {600, 440});
     Transform* sp = settings->transform();
     Label("Title", sp, {0.5f, 1}, {0, -24}, {560, 44}, "SETTINGS", 34);
-    Label("Quality Caption", sp, {0.5f, 1}, {0, -82}, {560, 30}, "Quality", 24);
+    Label("Quality Caption", sp, {0.5f, 1}, {0, -70}, {560, 30}, "Quality", 24);
     const char* presetNames[] = {"Low", "Medium", "High"};
     for (int i = 0; i < 3; ++i) {
         Toggle* t = Choice(presetNames[i], sp, {-170.0f + 170.0f * i, 96}, presetNames[i]);
