@@ -13,6 +13,10 @@
 //   public:
 //       Thruster(const Thruster&) = default;
 //   };
+//
+// Read the value through get(), * or a conversion, never with `auto v = member_;`: that copies
+// the wrapper, and a copy is the fresh value.
+#include <iterator>
 #include <type_traits>
 #include <utility>
 
@@ -34,16 +38,26 @@ public:
     RuntimeOnly& operator=(RuntimeOnly&&) noexcept(std::is_nothrow_move_assignable_v<T>) = default;
     ~RuntimeOnly() = default;
 
-    /// Sets the value (for the instance's own runtime use).
-    template <class U>
-    requires(!std::is_same_v<std::remove_cvref_t<U>, RuntimeOnly> && std::is_assignable_v<T&, U&&>) RuntimeOnly&
-    operator=(U&& v) {
-        value_ = std::forward<U>(v);
-        return *this;
+    /// Sets the value (for the instance's own runtime use). Returns the value, not the wrapper,
+    /// so that `a = b = x` sets both instead of resetting `a` by copy assignment.
+    T& operator=(const T& v) {
+        value_ = v;
+        return value_;
+    }
+    T& operator=(T&& v) {
+        value_ = std::move(v);
+        return value_;
     }
 
     /// Back to the value a fresh copy has.
-    void Reset() { value_ = T{Initial...}; }
+    void Reset() {
+        if constexpr (std::is_array_v<T>) {
+            static_assert(sizeof...(Initial) == 0, "an array member resets to value-initialised elements");
+            for (auto& e : value_) e = std::remove_extent_t<T>{};
+        } else {
+            value_ = T{Initial...};
+        }
+    }
 
     T& get() { return value_; }
     const T& get() const { return value_; }
@@ -51,6 +65,23 @@ public:
     operator const T&() const { return value_; }
     T& operator*() { return value_; }
     const T& operator*() const { return value_; }
+    // Containers iterate and index as themselves.
+    auto begin() requires requires(T& t) { std::begin(t); }
+    { return std::begin(value_); }
+    auto end() requires requires(T& t) { std::end(t); }
+    { return std::end(value_); }
+    auto begin() const requires requires(const T& t) { std::begin(t); }
+    { return std::begin(value_); }
+    auto end() const requires requires(const T& t) { std::end(t); }
+    { return std::end(value_); }
+    template <class I>
+    decltype(auto) operator[](I&& i) {
+        return value_[std::forward<I>(i)];
+    }
+    template <class I>
+    decltype(auto) operator[](I&& i) const {
+        return value_[std::forward<I>(i)];
+    }
     /// Reaches the members of T, or of what T points to when T is a pointer or a smart pointer.
     decltype(auto) operator->() {
         if constexpr (kPointerLike) {

@@ -98,6 +98,20 @@ TEST(RuntimeOnlyTest, ArrowReachesThroughPointersAndIntoValues) {
     EXPECT_EQ(value->x, 0);
 }
 
+TEST(RuntimeOnlyTest, ChainedAssignmentSetsEveryLink) {
+    RuntimeOnly<bool> playing, emitting;
+    RuntimeOnly<int, -1> slot;
+    playing = emitting = true;
+    EXPECT_TRUE(playing) << "a = b = x must not copy-assign (and so reset) a";
+    EXPECT_TRUE(emitting);
+    slot = 3;
+    RuntimeOnly<int, -1> other;
+    other = slot = 8;
+    EXPECT_EQ(other, 8);
+    other = slot;  // between two wrappers: a copy, so a reset
+    EXPECT_EQ(other, -1);
+}
+
 namespace {
 class Counter final : public Component {
     KORVATH_COMPONENT(Counter)
