@@ -9,17 +9,19 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/core/FrameOrder.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Routine.h"
 
 namespace engine {
 
 /// A service that takes part in the frame: physics, navigation, rendering, input, audio, tweens.
-/// Hooks run in ascending Order() within each phase.
+/// Hooks run in the order of FrameOrder within each phase (services of one place: in an
+/// unspecified but fixed order).
 class Subsystem {
 public:
     virtual ~Subsystem() = default;
-    virtual int Order() const { return 0; }
+    virtual FrameOrder Order() const { return FrameOrder::Services; }
     /// Start of the frame: read input devices.
     virtual void BeginFrame() {}
     /// After the FixedUpdates of one fixed step (and the routines waiting for it): step physics.

@@ -22,7 +22,7 @@ class NavSystem final : public Subsystem {
 public:
     NavSystem();
     ~NavSystem() override;
-    int Order() const override { return -50; }
+    FrameOrder Order() const override { return FrameOrder::Navigation; }
     void BeginFrame() override;
     void PostUpdate(float dt) override;
     void SceneUnloaded() override;

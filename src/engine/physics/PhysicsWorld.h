@@ -39,7 +39,7 @@ class PhysicsWorld final : public Subsystem {
 public:
     PhysicsWorld();
     ~PhysicsWorld() override;
-    int Order() const override { return -100; }
+    FrameOrder Order() const override { return FrameOrder::Physics; }
 
     void PhysicsStep(float dt) override;
     void AfterPhysicsStep() override;

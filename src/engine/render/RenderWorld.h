@@ -47,7 +47,7 @@ struct RenderStats {
 
 class RenderWorld final : public Subsystem {
 public:
-    int Order() const override { return 100; }
+    FrameOrder Order() const override { return FrameOrder::Render; }
     void Render() override;
     void SceneUnloaded() override;
 
