@@ -38,22 +38,21 @@ public:
     virtual void SceneUnloaded() {}
 };
 
+struct RoutineTask;
+
 struct EngineOptions {
     /// Virtual clock: every frame advances real and game time by exactly `frameTime`.
     bool virtualClock = true;
+    /// Seconds per frame of the virtual clock, > 0. Default 1/60.
     float frameTime = 1.0f / 60.0f;
+    /// Seconds per fixed step, > 0. Default 0.02.
     float fixedDeltaTime = 0.02f;
+    /// Seed of the shared random generator.
     uint64_t seed = 12345;
+    /// No window, no GPU, no sound device: the headless stand-ins serve.
     bool headless = true;
 };
 
-struct RoutineTask {
-    uint64_t id = 0;
-    Ref<Component> owner;
-    Routine root;
-    Routine::Handle current;
-    bool finished = false;
-};
 
 class Engine {
 public:
@@ -70,6 +69,7 @@ public:
     /// Runs one frame in the order: input, fixed steps, Update, routines and timed calls, tweens,
     /// LateUpdate, render, end-of-frame routines, destruction, scene load.
     void Step();
+    /// Runs `frames` frames (>= 0), fewer if a quit is requested.
     void RunFrames(int frames);
     /// Runs frames until this many seconds of game time have passed.
     void RunSeconds(float seconds);
@@ -99,33 +99,20 @@ public:
     const std::string& activeSceneName() const { return activeScene_; }
     void SetActiveSceneName(std::string name) { activeScene_ = std::move(name); }
 
-    /// Every live (non-template) object, in creation order.
-    std::vector<GameObject*> LiveObjects() const;
-    int LiveObjectCount() const;
-
-    // ---- used by GameObject, Component and the routine waits ----
-    GameObject* NewObject(std::string name, bool isTemplate, Transform* parent);
-    void OnComponentAttached(Component* c, bool deferAwake);
-    void RefreshActive(GameObject* root);
+    // What Destroy, Instantiate and DontDestroyOnLoad do.
+    /// Destroys an object or component at the end of the frame after `delay` seconds of game time (>= 0).
     void QueueDestroy(Object* target, float delay);
+    /// Destroys now instead of at the end of the frame.
     void DestroyNow(GameObject* obj);
     void DestroyNow(Component* c);
     /// Copies `original` under `parent`; `place` positions the copy before its Awake runs.
     GameObject* Clone(const GameObject* original, Transform* parent, const std::function<void(GameObject*)>& place = {});
+    /// Keeps a root object alive through scene loads.
     void SetDontDestroyOnLoad(GameObject* obj);
-    void RaiseAwakeEnablePublic(Component* c) { RaiseAwakeEnable(c); }
-    void RaiseDisablePublic(Component* c) { RaiseDisable(c); }
 
-    void AddInvoke(Component* c, std::string_view method, float delay, float period);
-    void CancelInvokes(Component* c, std::string_view method, bool all);
-    bool IsInvoking(const Component* c, std::string_view method) const;
-
-    Coroutine StartRoutine(Component* owner, Routine r);
-    void StopRoutine(Coroutine c);
-    void StopRoutinesOf(const Component* c);
-    void StopRoutinesOf(const GameObject* obj);
-    RoutineTask* currentTask() const { return currentTask_; }
-    void FillWait(WaitState& w, WaitKind kind, float seconds) const;
+    /// Every live (non-template) object, in creation order.
+    std::vector<GameObject*> LiveObjects() const;
+    int LiveObjectCount() const;
 
     // ---- clock ----
     struct Clock {
@@ -141,6 +128,24 @@ public:
     const Clock& clock() const { return clock_; }
 
 private:
+    // Objects, components and their timed calls and routines reach the engine through these.
+    friend class GameObject;
+    friend class Component;
+    friend void FillRoutineWait(WaitState& w, WaitKind kind, float seconds);
+    GameObject* NewObject(std::string name, bool isTemplate, Transform* parent);
+    void OnComponentAttached(Component* c, bool deferAwake);
+    void RefreshActive(GameObject* root);
+
+    void AddInvoke(Component* c, std::string_view method, float delay, float period);
+    void CancelInvokes(Component* c, std::string_view method, bool all);
+    bool IsInvoking(const Component* c, std::string_view method) const;
+
+    Coroutine StartRoutine(Component* owner, Routine r);
+    void StopRoutine(Coroutine c);
+    void StopRoutinesOf(const Component* c);
+    void StopRoutinesOf(const GameObject* obj);
+    void FillWait(WaitState& w, WaitKind kind, float seconds) const;
+
     enum class Phase { Fixed, Update, Late };
     void RunStarts();
     void RunPhase(Phase p);

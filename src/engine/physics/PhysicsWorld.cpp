@@ -6,7 +6,7 @@
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
-#include "engine/physics/PhysicsInternal.h"
+#include "engine/physics/detail/PhysicsInternal.h"
 
 namespace engine {
 
