@@ -42,8 +42,8 @@ public:
     static NavGeometry CollectGeometry(const Bounds& area, int layerMask);
 
     // ---- agents ----
-    void AddAgent(NavMeshAgent* a);
-    void RemoveAgent(NavMeshAgent* a);
+    void Add(NavMeshAgent* a);
+    void Remove(NavMeshAgent* a);
     bool SetDestination(NavMeshAgent* a, Vector3 target);
     void Stop(NavMeshAgent* a, bool stopped);
     void ResetPath(NavMeshAgent* a);

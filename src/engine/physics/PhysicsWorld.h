@@ -72,11 +72,15 @@ private:
     // The components register, unregister and report changes here.
     friend class Collider;
     friend class Rigidbody;
-    void AddCollider(Collider* c);
-    void RemoveCollider(Collider* c);
+    template <class S, class C>
+    friend void RegisterWith(C* c);
+    template <class S, class C>
+    friend void UnregisterFrom(C* c);
+    void Add(Collider* c);
+    void Remove(Collider* c);
     void ColliderShapeChanged(Collider* c);
-    void AddBody(Rigidbody* rb);
-    void RemoveBody(Rigidbody* rb);
+    void Add(Rigidbody* rb);
+    void Remove(Rigidbody* rb);
     void BodySettingsChanged(Rigidbody* rb);
     /// Applies the body's velocity now (when simulated).
     void PushVelocity(Rigidbody* rb);
