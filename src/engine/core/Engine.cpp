@@ -658,6 +658,18 @@ void Engine::SetDontDestroyOnLoad(GameObject* obj) {
     obj->dontDestroyOnLoad_ = true;
 }
 
+namespace {
+std::vector<void (*)()>& SceneResets() {
+    static std::vector<void (*)()> resets;
+    return resets;
+}
+}  // namespace
+
+void Engine::ResetWithEveryScene(void (*reset)()) {
+    auto& all = SceneResets();
+    if (std::find(all.begin(), all.end(), reset) == all.end()) all.push_back(reset);
+}
+
 void Engine::UnloadScene() {
     std::vector<GameObject*> roots;
     for (auto& o : objects_)
@@ -666,6 +678,7 @@ void Engine::UnloadScene() {
         if (r->IsAlive()) DestroyNow(r);
     destroyQueue_.clear();
     for (auto order = SortedSubsystems(); Subsystem* s : *order) s->SceneUnloaded();
+    for (void (*reset)() : SceneResets()) reset();
     Compact();
 }
 

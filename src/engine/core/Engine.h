@@ -92,8 +92,13 @@ public:
     // after all their fields are set, as when a scene file loads.
     void BeginSceneBuild();
     void EndSceneBuild();
-    /// Destroys every live object not kept by DontDestroyOnLoad and every template now.
+    /// Destroys every live object not kept by DontDestroyOnLoad and every template now, then
+    /// resets the services and the state registered with ResetWithEveryScene.
     void UnloadScene();
+    /// Process-wide state that belongs to the scene (static settings): `reset` runs at every scene
+    /// unload, after the services' SceneUnloaded, whether or not the state's service exists.
+    /// Registering the same function again changes nothing.
+    static void ResetWithEveryScene(void (*reset)());
     /// Queues `builder` to run at the end of this frame, after the old scene is unloaded.
     void QueueSceneLoad(std::string name, std::function<void()> builder);
     const std::string& activeSceneName() const { return activeScene_; }

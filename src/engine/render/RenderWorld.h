@@ -49,7 +49,6 @@ class RenderWorld final : public Subsystem {
 public:
     FrameOrder Order() const override { return FrameOrder::Render; }
     void Render() override;
-    void SceneUnloaded() override;
 
     void SetBackend(std::unique_ptr<RenderBackend> backend);
     RenderBackend* backend() const { return backend_.get(); }
