@@ -14,7 +14,7 @@ class Button;
 class PauseMenu final : public Subsystem {
 public:
     // After the input is read, before the UI routes this frame's presses.
-    int Order() const override { return -50; }
+    FrameOrder Order() const override { return FrameOrder::Services; }
     void BeginFrame() override;
     void SceneUnloaded() override;
 
