@@ -1,7 +1,8 @@
 // The picture as a player judges it: night vision keeps the sky darker than the lit ground, a
 // sunlit slope is evenly lit with soft shadows on (no bands of self-shadowing), a soft shadow's edge
 // on a slope runs straight instead of in texel steps, and a checker floor running into the distance
-// settles to an even grey instead of moiré.
+// settles to an even grey instead of moiré, while stripes running away on ground seen at a grazing
+// angle stay sharp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -162,6 +163,28 @@ TEST_F(PictureTest, ASoftShadowsEdgeOnASlopeRunsStraightWithoutTexelSteps) {
     ASSERT_EQ(edge.size(), 160u) << "the shadow's edge crosses every measured row";
     EXPECT_GT(edge.front() - edge.back(), 100) << "a long slanted edge";
     EXPECT_LT(EdgeSteps(edge), 0.34) << "the edge shows the shadow map's texels as steps";
+}
+
+TEST_F(PictureTest, StripesRunningIntoTheDistanceStaySharpOnGroundSeenAtAGrazingAngle) {
+    // Stripes along the view on a floor seen from 2 m up: 30 m away one row of pixels covers
+    // two dozen texels in depth but under two across. Filtering that takes only the larger
+    // footprint blurs the stripes there into flat grey; filtering along the footprint keeps them.
+    MakeCamera({0, 2, -10}, {0, 2, 20});
+    auto stripes = std::make_shared<Texture>(64, 64, Color::White());
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            if (x / 8 % 2) stripes->SetPixel(x, y, Color::Black());
+    auto floor = Material::Create({1, 1, 1}, ShaderKind::Unlit);
+    floor->mainTexture = stripes;
+    floor->textureScale = {40, 40};
+    Solid(PrimitiveMesh::Plane(200), floor, {0, 0, 0});
+    auto px = Frame(2);
+    // 26 to 39 m away: each stripe is still about five pixels wide there.
+    double far = 0, farSd = 0, nearMean = 0, nearSd = 0;
+    Stats(px, W / 4, H / 2 + 12, W * 3 / 4, H / 2 + 18, far, farSd);
+    Stats(px, W / 4, H - 40, W * 3 / 4, H - 20, nearMean, nearSd);
+    EXPECT_GT(nearSd, 100) << "crisp stripes up close";
+    EXPECT_GT(farSd, 40) << "the far stripes smear into grey";
 }
 
 }  // namespace
