@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/store/SettingsStore.h"
+#include "level/LevelRuns.h"
 #ifdef KORVATH_HAS_WINDOW
 #include <chrono>
 #include <thread>
@@ -102,6 +103,7 @@ int Run(const RunOptions& opt) {
                                   "use --frames or --seconds to end the run");
     if (opt.quality >= 0) engine::QualitySettings::SetQualityLevel(opt.quality);
     engine::Application::SetAutoplay(opt.autoplay);
+    LevelRuns::SetLimit(opt.levels);
     // The profile is open before the first scene reads it and closed after the last frame.
     engine::Prefs::OpenProfile(opt.profile);
     int rc = 0;

@@ -1,39 +1,39 @@
 #include "level/CombatLinks.h"
 
-#include <cstring>
-
 #include "engine/core/Core.h"
+#include "level/AudioManager.h"
+#include "level/InGameControls.h"
+#include "level/Target.h"
 
 namespace korvath::combat {
 
 using namespace engine;
 
-namespace {
-// The marker component is found by its type name, so the combat code does not depend on how
-// the marker draws.
-Component* FindTarget(GameObject* enemy) {
-    if (!enemy) return nullptr;
-    for (auto& c : enemy->Components())
-        if (std::strcmp(c->TypeName(), "Target") == 0 && c->IsAlive()) return c.get();
-    return nullptr;
+void ReportKill() {
+    if (InGameControls* c = InGameControls::Instance.Get()) c->IncreaseScore();
 }
-}  // namespace
-
-void ReportKill() {}
-void ReportMissileFired() {}
-void ReportEnemyPassed() {}
-void ReportDamage() {}
-void PlayShootDownSound() {}
+void ReportMissileFired() {
+    if (InGameControls* c = InGameControls::Instance.Get()) c->IncreaseFiredCounter();
+}
+void ReportEnemyPassed() {
+    if (InGameControls* c = InGameControls::Instance.Get()) c->EnemyPassed();
+}
+void ReportDamage() {
+    if (InGameControls* c = InGameControls::Instance.Get()) c->GetDamage();
+}
+void PlayShootDownSound() {
+    if (AudioManager* a = AudioManager::Instance.Get()) a->PlayEnemyShootDown();
+}
 
 bool SetTargetMarker(GameObject* enemy, bool on) {
-    Component* t = FindTarget(enemy);
+    Target* t = enemy ? enemy->GetComponent<Target>() : nullptr;
     if (!t) return false;
     t->SetEnabled(on);
     return true;
 }
 
 void RemoveTargetMarker(GameObject* enemy) {
-    if (Component* t = FindTarget(enemy)) Destroy(t);
+    if (Target* t = enemy ? enemy->GetComponent<Target>() : nullptr) Destroy(t);
 }
 
 }  // namespace korvath::combat

@@ -4,18 +4,12 @@
 #include "CombatSupport.h"
 #include "flight/MissileSupervisor.h"
 #include "level/Launchers.h"
+#include "level/Target.h"
 
 using namespace combattest;
 using Orvane::Steerwise::MissileSupervisor;
 
 namespace {
-
-/// Stands in for the marker component: the launcher switches it by its type name.
-class Target final : public engine::Component {
-    KORVATH_COMPONENT(Target)
-public:
-    bool ReceivesUpdates() const override { return false; }
-};
 
 class Lock : public CombatTest {
 protected:
