@@ -91,6 +91,18 @@ GameObject* Ground(const char* name, const char* tag, float speed, Vector3 size,
     return e;
 }
 
+// The agent carries the root `lift` metres above the ground, so the root (what missiles home on)
+// sits at the middle of the body; the parts authored from the ground up are moved down to match.
+void Lift(GameObject* e, float lift) {
+    e->GetComponent<NavMeshAgent>()->SetBaseOffset(lift);
+    for (Transform* c : e->transform()->children()) {
+        Vector3 p = c->localPosition();
+        c->SetLocalPosition({p.x, p.y - lift, p.z});
+    }
+    auto* box = e->GetComponent<BoxCollider>();
+    box->SetCenter(box->center() - Vector3{0, lift, 0});
+}
+
 GameObject* Wheels(Transform* parent, Vector3 size, std::shared_ptr<Material> m) {
     for (int side = -1; side <= 1; side += 2)
         for (int k = -1; k <= 1; ++k)
@@ -114,6 +126,7 @@ GameObject* Tank() {
         Solid("Turret", PrimitiveMesh::Box({2.0f, 0.8f, 2.4f}), hull, {0, 2.4f, -0.2f}, {}, {1, 1, 1}, t->transform());
     Solid("Barrel", PrimitiveMesh::Cylinder(0.14f, 3.2f), dark, {0, 0, 2.6f}, {90, 0, 0}, {1, 1, 1}, turret->transform());
     t->AddComponent<TankBehaviour>([&](TankBehaviour& b) { b.turret = turret->transform(); });
+    Lift(t, 1.2f);
     return t;
 }
 
@@ -125,6 +138,7 @@ GameObject* Vehicle() {
     Solid("Cab", PrimitiveMesh::Box({1.8f, 0.8f, 1.4f}), Material::Create({0.25f, 0.30f, 0.34f}), {0, 1.9f, 0.7f}, {},
           {1, 1, 1}, v->transform());
     Wheels(v->transform(), size, Material::Create({0.1f, 0.1f, 0.1f}));
+    Lift(v, 1.1f);
     return v;
 }
 
@@ -138,6 +152,7 @@ GameObject* ArmoredVehicle() {
     Solid("Gun", PrimitiveMesh::Cylinder(0.1f, 1.8f), Material::Create({0.15f, 0.15f, 0.15f}), {0, 2.6f, 1.0f},
           {90, 0, 0}, {1, 1, 1}, a->transform());
     Wheels(a->transform(), size, Material::Create({0.1f, 0.1f, 0.1f}));
+    Lift(a, 1.4f);
     return a;
 }
 
@@ -150,6 +165,7 @@ GameObject* Soldier() {
           {1, 1, 1}, s->transform());
     Solid("Rifle", PrimitiveMesh::Box({0.08f, 0.08f, 0.9f}), Material::Create({0.1f, 0.1f, 0.1f}), {0.3f, 1.2f, 0.3f}, {},
           {1, 1, 1}, s->transform());
+    Lift(s, 1.0f);
     return s;
 }
 

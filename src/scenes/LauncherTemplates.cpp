@@ -143,7 +143,7 @@ LauncherParts Rig(int index, const Look& look, Transform* guns, Transform* ui, F
     GameObject* gun = Child(("Gun " + std::to_string(index)).c_str(), guns);
     gun->tag = "Player";
     Solid("Base", PrimitiveMesh::Cylinder(1.0f, 0.5f), body, {0, 0.25f, 0}, {}, {1, 1, 1}, gun->transform());
-    Solid("Column", PrimitiveMesh::Cylinder(0.3f, 1.2f), accent, {0, 0.9f, 0}, {}, {1, 1, 1}, gun->transform());
+    Solid("Column", PrimitiveMesh::Cylinder(0.3f, 1.8f), accent, {0, 1.2f, 0}, {}, {1, 1, 1}, gun->transform());
     // Enemy fire that reaches the launcher's position (or the camera behind it) costs health.
     gun->AddComponent<SphereCollider>([](SphereCollider& s) {
         s.SetRadius(9);
@@ -151,7 +151,7 @@ LauncherParts Rig(int index, const Look& look, Transform* guns, Transform* ui, F
         s.SetIsTrigger(true);
     });
     GameObject* pitch = Child("Pitch", gun->transform());
-    pitch->transform()->SetLocalPosition({0, 1.6f, 0});
+    pitch->transform()->SetLocalPosition({0, 2.2f, 0});
     const float spread = look.tubeRadius * 2.3f;
     for (int t = 0; t < look.tubes; ++t) {
         const float x = (t - (look.tubes - 1) * 0.5f) * spread;
@@ -262,7 +262,7 @@ GameObject* Missile(int variant) {
     GameObject* m = Template(heavy ? "Heavy Missile" : "Missile");
     m->tag = "bullet";
     m->AddComponent<SphereCollider>([&](SphereCollider& s) {
-        s.SetRadius(heavy ? 1.2f : 0.9f);
+        s.SetRadius(heavy ? 0.55f : 0.4f);
         s.SetIsTrigger(true);
     });
     m->AddComponent<Rigidbody>([](Rigidbody& rb) {

@@ -41,7 +41,7 @@ float HeightAt(const Relief& r, float x, float z) {
                        (0.7f + 0.3f * std::sin(z * 0.011f + x * 0.004f));
     const float flat = std::min(1.0f, side * 4.0f + behind * 4.0f);
     const float ripple = r.ripple * flat * std::sin(x * r.frequency) * std::cos(z * r.frequency * 1.3f);
-    return std::max(0.0f, hill + ripple + 0.6f * r.ripple);
+    return std::max(0.0f, hill + ripple);
 }
 
 GameObject* Terrain(Transform* map, const Relief& r, Color low, Color high, uint32_t seed) {
