@@ -144,11 +144,11 @@ LauncherParts Rig(int index, const Look& look, Transform* guns, Transform* ui, F
     gun->tag = "Player";
     Solid("Base", PrimitiveMesh::Cylinder(1.0f, 0.5f), body, {0, 0.25f, 0}, {}, {1, 1, 1}, gun->transform());
     Solid("Column", PrimitiveMesh::Cylinder(0.3f, 1.8f), accent, {0, 1.2f, 0}, {}, {1, 1, 1}, gun->transform());
-    // Enemy fire that reaches the launcher's position (or the camera behind it) costs health.
-    gun->AddComponent<SphereCollider>([](SphereCollider& s) {
-        s.SetRadius(9);
-        s.SetCenter({0, 2, -3});
-        s.SetIsTrigger(true);
+    // The hit volume: enemy fire that reaches the launcher itself costs health.
+    gun->AddComponent<BoxCollider>([](BoxCollider& b) {
+        b.SetSize({4.5f, 5.0f, 6.0f});
+        b.SetCenter({0, 2.5f, -1.0f});
+        b.SetIsTrigger(true);
     });
     GameObject* pitch = Child("Pitch", gun->transform());
     pitch->transform()->SetLocalPosition({0, 2.2f, 0});
@@ -177,8 +177,8 @@ LauncherParts Rig(int index, const Look& look, Transform* guns, Transform* ui, F
     muzzle->transform()->SetLocalPosition({0, 0, 2.2f});
     // The lock volume: a wide box reaching ahead along the aim.
     muzzle->AddComponent<BoxCollider>([](BoxCollider& b) {
-        b.SetSize({70, 60, 420});
-        b.SetCenter({0, 0, 215});
+        b.SetSize({70, 60, 230});
+        b.SetCenter({0, 0, 120});
         b.SetIsTrigger(true);
     });
     GameObject* aim = Child("Target Point", pitch->transform());
