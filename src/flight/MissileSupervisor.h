@@ -33,37 +33,21 @@ public:
     /// phase) starts afresh in the copy.
     MissileSupervisor(const MissileSupervisor& o);
 
-private:
-    // The state every fixed step reads comes first, so that it shares as few cache lines as
-    // possible with the rest: thousands of guided bodies step in every frame.
-    PhaseEnum m_phase_ = PhaseEnum::PRETRACK;
-    InterceptEnum m_interceptStatus = InterceptEnum::NONE;
-    bool m_hasMoved = false;
-    int m_currentMotorStage_ = 0;
-    float m_launchTime = 0;
-    engine::Ref<engine::Rigidbody> m_rb_;
-    engine::Transform* m_transform = nullptr;  // this object's, fixed for the component's life
-    std::unique_ptr<MissileGuidance> m_guidance;
-    // A motor replaced from inside its own end event stays alive until its step returns.
-    std::unique_ptr<ThrustControl> m_retiredMotor;
-    InterceptTracker m_intercept;
-
-public:
-    std::unique_ptr<ThrustControl> m_motor;
-    bool m_stopAtIntercept = false;
-    bool m_destroyAtHit = false;
-    bool m_limitFlightTime = false;
-    float m_interceptRange = 1.0f;  ///< units
-    float m_flightTime = 100.0f;    ///< s, from launch
-    MissileGuidance::GuidanceSettings m_guidanceSettings;
     bool m_debug = false;
     bool m_autoLaunch = true;
     float m_trackingDelay = 0.0f;  ///< s
+    bool m_stopAtIntercept = false;
+    bool m_destroyAtHit = false;
+    float m_interceptRange = 1.0f;  ///< units
+    bool m_limitFlightTime = false;
+    float m_flightTime = 100.0f;  ///< s, from launch
+    MissileGuidance::GuidanceSettings m_guidanceSettings;
     std::vector<ThrustControl::MotorSettings> m_motorStages;
     LaunchType m_launchType = LaunchType::TARGETDIRECTION;
     Vector3 m_launchCustomDir;
-    engine::Ref<engine::GameObject> m_launchObject;
-    float m_launchSpeed = 0.0f;  ///< units/s along the nose at launch
+    engine::Ref<engine::GameObject> m_launchObject;  ///< authored, read by no operation
+    float m_launchSpeed = 0.0f;                      ///< units/s along the nose at launch
+    std::unique_ptr<ThrustControl> m_motor;
     GameObjectEvent m_interceptEvent;
     NormalEvent m_launchEvent;
 
@@ -77,16 +61,19 @@ public:
     void Launch(bool forceLaunch);
     /// Switches to motor stage `stage`, clamped to the stage list.
     void SetStageNo(int stage);
-    /// Turns `rb` toward a direction (CUSTOMDIRECTION) or a point (TARGETDIRECTION).
+    /// Turns `rb` toward a direction (CUSTOMDIRECTION) or a point (TARGETDIRECTION); any other
+    /// launch type leaves it. `obj` is not used.
     static void Track(engine::Rigidbody* rb, LaunchType launchType, Vector3 vector, engine::GameObject* obj);
-    static void Track(engine::Rigidbody* rb, LaunchType launchType, Vector3 vector, engine::GameObject* _, bool __,
-                      float ____);
+    /// The same; the last three arguments are not used.
+    static void Track(engine::Rigidbody* rb, LaunchType launchType, Vector3 vector, engine::GameObject* obj,
+                      bool unusedFlag, float unusedValue);
 
-    PhaseEnum m_phase() const { return m_phase_; }
-    int m_currentMotorStage() const { return m_currentMotorStage_; }
-    engine::Rigidbody* m_rb() const { return m_rb_.Get(); }
+    PhaseEnum phase() const { return m_phase; }
+    int currentMotorStage() const { return m_currentMotorStage; }
+    engine::Rigidbody* rb() const { return m_rb.Get(); }
     InterceptEnum interceptStatus() const { return m_interceptStatus; }
     MissileGuidance* guidance() const { return m_guidance.get(); }
+    /// Clock value (s) at launch.
     float launchTime() const { return m_launchTime; }
     bool hasMoved() const { return m_hasMoved; }
     const InterceptTracker& interceptTracker() const { return m_intercept; }
@@ -109,13 +96,23 @@ public:
 private:
     engine::Routine LaunchSequence();
     void Track();
-    InterceptEnum CheckIntercept(const FlightStep& step);
+    InterceptEnum CheckIntercept(const BodyState& body);
     void SetGuidance();
     void ResetMotor() { SetStageNo(0); }
     void NextStage();
     void SetupBody();
 
+    std::unique_ptr<MissileGuidance> m_guidance;
     std::unique_ptr<KinematicEstimator> m_targetState;
+    InterceptEnum m_interceptStatus = InterceptEnum::NONE;
+    PhaseEnum m_phase = PhaseEnum::PRETRACK;
+    int m_currentMotorStage = 0;
+    engine::Ref<engine::Rigidbody> m_rb;
+    float m_launchTime = 0;
+    bool m_hasMoved = false;
+    InterceptTracker m_intercept;
+    // A motor replaced from inside its own end event stays alive until its step returns.
+    std::unique_ptr<ThrustControl> m_retiredMotor;
     engine::Event<>::Id m_stageListener = 0;
 };
 

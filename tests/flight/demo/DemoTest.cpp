@@ -3,18 +3,18 @@
 #include <cmath>
 #include <vector>
 
-#include "FlightTestSupport.h"
+#include "../FlightTestSupport.h"
 #include "engine/app/Application.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/ui/GUI.h"
-#include "flight/CollectionTools.h"
-#include "flight/CreateTube.h"
-#include "flight/Diagnostics.h"
-#include "flight/FlightDemoComponents.h"
+#include "flight/demo/CollectionTools.h"
+#include "flight/demo/CreateTube.h"
+#include "flight/demo/Diagnostics.h"
+#include "flight/demo/FlightDemoComponents.h"
 #include "flight/FlightEvents.h"
-#include "flight/Flock.h"
+#include "flight/demo/Flock.h"
 
 using namespace flighttest;
 using namespace Orvane;
@@ -56,7 +56,7 @@ TEST_F(Demo, FlockSpawnsHomingMembersAndDestroysThem) {
         EXPECT_FALSE(s->m_autoLaunch);
         EXPECT_EQ(s->m_launchType, MissileSupervisor::LaunchType::CUSTOMDIRECTION);
         EXPECT_NEAR(s->m_launchCustomDir.Magnitude(), 1.0f, 1e-4f);
-        EXPECT_EQ(s->m_phase(), MissileSupervisor::PhaseEnum::TRACKING);
+        EXPECT_EQ(s->phase(), MissileSupervisor::PhaseEnum::TRACKING);
         EXPECT_LE(Vector3::Distance(m->transform()->position(), {10, 20, 30}), 5.0f + 1e-3f);
         float cap = s->m_guidanceSettings.m_maxAcceleration;
         bool fromA = cap >= 80 - 1e-3 && cap <= 125 + 1e-3, fromB = cap >= 160 - 1e-3 && cap <= 250 + 1e-3;
@@ -66,7 +66,7 @@ TEST_F(Demo, FlockSpawnsHomingMembersAndDestroysThem) {
     EXPECT_NE(caps.front(), caps.back());
     engine.RunSeconds(3.0f);
     for (auto& m : flock->m_flockMembers)
-        EXPECT_EQ(m->GetComponent<MissileSupervisor>()->m_phase(), MissileSupervisor::PhaseEnum::FLIGHT);
+        EXPECT_EQ(m->GetComponent<MissileSupervisor>()->phase(), MissileSupervisor::PhaseEnum::FLIGHT);
     std::vector<engine::Ref<GameObject>> members = flock->m_flockMembers;
     flock->DestroyFlock();
     EXPECT_TRUE(flock->m_flockMembers.empty());

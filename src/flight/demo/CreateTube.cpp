@@ -1,4 +1,4 @@
-#include "flight/CreateTube.h"
+#include "flight/demo/CreateTube.h"
 
 #include <cmath>
 

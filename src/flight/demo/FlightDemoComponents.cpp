@@ -1,4 +1,4 @@
-#include "flight/FlightDemoComponents.h"
+#include "flight/demo/FlightDemoComponents.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
