@@ -9,27 +9,8 @@
 
 namespace Orvane::Steerwise {
 
-MissileSupervisor::MissileSupervisor(const MissileSupervisor& o)
-    : Component(o),
-      m_debug(o.m_debug),
-      m_autoLaunch(o.m_autoLaunch),
-      m_trackingDelay(o.m_trackingDelay),
-      m_stopAtIntercept(o.m_stopAtIntercept),
-      m_destroyAtHit(o.m_destroyAtHit),
-      m_interceptRange(o.m_interceptRange),
-      m_limitFlightTime(o.m_limitFlightTime),
-      m_flightTime(o.m_flightTime),
-      m_guidanceSettings(o.m_guidanceSettings),
-      m_motorStages(o.m_motorStages),
-      m_launchType(o.m_launchType),
-      m_launchCustomDir(o.m_launchCustomDir),
-      m_launchObject(o.m_launchObject),
-      m_launchSpeed(o.m_launchSpeed),
-      m_interceptEvent(o.m_interceptEvent),
-      m_launchEvent(o.m_launchEvent) {}
-
 void MissileSupervisor::SetupBody() {
-    engine::Rigidbody* rb = m_rb.Get();
+    engine::Rigidbody* rb = m_rb.get().Get();
     if (!rb) return;
     rb->SetAngularDrag(0.0f);
     rb->SetUseGravity(false);
@@ -78,7 +59,7 @@ void MissileSupervisor::Track(engine::Rigidbody* rb, LaunchType launchType, Vect
 }
 
 void MissileSupervisor::Track() {
-    engine::Rigidbody* rb = m_rb.Get();
+    engine::Rigidbody* rb = m_rb.get().Get();
     switch (m_launchType) {
         case LaunchType::CUSTOMDIRECTION: Track(rb, m_launchType, m_launchCustomDir, nullptr); break;
         case LaunchType::TARGETDIRECTION:
@@ -117,7 +98,7 @@ void MissileSupervisor::Launch() {
     m_interceptStatus = InterceptEnum::NONE;
     m_phase = PhaseEnum::FLIGHT;
     m_launchSpeed = std::max(m_launchSpeed, 4.2e-45f);
-    if (engine::Rigidbody* rb = m_rb.Get())
+    if (engine::Rigidbody* rb = m_rb.get().Get())
         rb->AddForce((rb->rotation() * Vector3::Forward()) * m_launchSpeed, engine::ForceMode::VelocityChange);
     m_launchTime = FlightNow();
     m_launchEvent.Invoke();
@@ -149,7 +130,7 @@ MissileSupervisor::InterceptEnum MissileSupervisor::CheckIntercept(const BodySta
     Vector3 pt, vt;
     // The estimator samples once per clock value: a homing law has already sampled this step.
     if (!m_guidance->GetTargetState(pt, vt)) return m_interceptStatus;
-    auto r = m_intercept.Check(pt, vt, body.position, body.velocity, m_phase == PhaseEnum::DONE, m_interceptRange);
+    auto r = m_intercept->Check(pt, vt, body.position, body.velocity, m_phase == PhaseEnum::DONE, m_interceptRange);
     if (r.verdict == InterceptVerdict::InRange) {
         if (r.raiseEvent) m_interceptEvent.Invoke(gameObject());
         m_interceptStatus = InterceptEnum::INRANGE;
@@ -162,7 +143,7 @@ MissileSupervisor::InterceptEnum MissileSupervisor::CheckIntercept(const BodySta
 void MissileSupervisor::FixedUpdate() {
     if (m_phase == PhaseEnum::TRACKING) Track();
     const float now = FlightNow();
-    engine::Rigidbody* rb = m_rb.Get();
+    engine::Rigidbody* rb = m_rb.get().Get();
     // The body is read once for the motor, the law and the intercept test; again only after
     // listeners (a stage change, a waypoint event) may have moved it.
     BodyState body;
@@ -174,17 +155,17 @@ void MissileSupervisor::FixedUpdate() {
         } else {
             m_motor->Update(body).ApplyTo(*rb);
             if (m_motor->CheckFlightTimeAt(now)) {
-                rb = m_rb.Get();
+                rb = m_rb.get().Get();
                 if (rb) body = BodyState::Read(*rb, now);
             }
         }
-        m_retiredMotor.reset();
+        m_retiredMotor.Reset();
     }
     if (m_phase != PhaseEnum::FLIGHT || !m_hasMoved || !m_guidance || !rb) return;
     MissileGuidance::SteerResult steer = m_guidance->Steer(body, true);
     // An abandoned step (target or waypoint gone): nothing after the law runs.
     if (!steer.commanded) return;
-    rb = m_rb.Get();
+    rb = m_rb.get().Get();
     if (!rb) return;
     steer.ApplyTo(*rb);
     CheckIntercept(body);

@@ -7,6 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
+#include "engine/core/RuntimeOnly.h"
 #include "engine/math/Color.h"
 #include "engine/physics/Rigidbody.h"
 #include "flight/FlightEvents.h"
@@ -31,7 +32,7 @@ public:
     MissileSupervisor() = default;
     /// Copies the authored fields and listeners; the flight state (guidance, motor, estimator,
     /// phase) starts afresh in the copy.
-    MissileSupervisor(const MissileSupervisor& o);
+    MissileSupervisor(const MissileSupervisor&) = default;
 
     bool m_debug = false;
     bool m_autoLaunch = true;
@@ -47,7 +48,7 @@ public:
     Vector3 m_launchCustomDir;
     engine::Ref<engine::GameObject> m_launchObject;  ///< authored, read by no operation
     float m_launchSpeed = 0.0f;                      ///< units/s along the nose at launch
-    std::unique_ptr<ThrustControl> m_motor;
+    engine::RuntimeOnly<std::unique_ptr<ThrustControl>> m_motor;  ///< the active motor, made at launch
     GameObjectEvent m_interceptEvent;
     NormalEvent m_launchEvent;
 
@@ -70,9 +71,10 @@ public:
 
     PhaseEnum phase() const { return m_phase; }
     int currentMotorStage() const { return m_currentMotorStage; }
-    engine::Rigidbody* rb() const { return m_rb.Get(); }
+    engine::Rigidbody* rb() const { return m_rb.get().Get(); }
     InterceptEnum interceptStatus() const { return m_interceptStatus; }
-    MissileGuidance* guidance() const { return m_guidance.get(); }
+    MissileGuidance* guidance() const { return m_guidance.get().get(); }
+    ThrustControl* motor() const { return m_motor.get().get(); }
     /// Clock value (s) at launch.
     float launchTime() const { return m_launchTime; }
     bool hasMoved() const { return m_hasMoved; }
@@ -102,18 +104,19 @@ private:
     void NextStage();
     void SetupBody();
 
-    std::unique_ptr<MissileGuidance> m_guidance;
-    std::unique_ptr<KinematicEstimator> m_targetState;
-    InterceptEnum m_interceptStatus = InterceptEnum::NONE;
-    PhaseEnum m_phase = PhaseEnum::PRETRACK;
-    int m_currentMotorStage = 0;
-    engine::Ref<engine::Rigidbody> m_rb;
-    float m_launchTime = 0;
-    bool m_hasMoved = false;
-    InterceptTracker m_intercept;
+    // The flight state: every copy (Instantiate) starts it afresh.
+    engine::RuntimeOnly<std::unique_ptr<MissileGuidance>> m_guidance;
+    engine::RuntimeOnly<std::unique_ptr<KinematicEstimator>> m_targetState;
+    engine::RuntimeOnly<InterceptEnum> m_interceptStatus;
+    engine::RuntimeOnly<PhaseEnum> m_phase;
+    engine::RuntimeOnly<int> m_currentMotorStage;
+    engine::RuntimeOnly<engine::Ref<engine::Rigidbody>> m_rb;
+    engine::RuntimeOnly<float> m_launchTime;
+    engine::RuntimeOnly<bool> m_hasMoved;
+    engine::RuntimeOnly<InterceptTracker> m_intercept;
     // A motor replaced from inside its own end event stays alive until its step returns.
-    std::unique_ptr<ThrustControl> m_retiredMotor;
-    engine::Event<>::Id m_stageListener = 0;
+    engine::RuntimeOnly<std::unique_ptr<ThrustControl>> m_retiredMotor;
+    engine::RuntimeOnly<engine::Event<>::Id> m_stageListener;
 };
 
 }  // namespace Orvane::Steerwise

@@ -5,6 +5,7 @@
 #include "FlightTestSupport.h"
 #include "flight/MissileSupervisor.h"
 #include "flight/PathFollow.h"
+#include "support/AuthoredFields.h"
 
 using namespace flighttest;
 using namespace Orvane::Steerwise;
@@ -118,9 +119,9 @@ TEST_F(Supervisor, MotorStagesHandOverWhenTheirTimeIsUp) {
     ASSERT_TRUE(RunUntil([&] { return sup->phase() == Phase::FLIGHT; }, 0.2f));
     EXPECT_EQ(sup->currentMotorStage(), 0);
     ASSERT_TRUE(RunUntil([&] { return sup->currentMotorStage() == 1; }, 1.0f));
-    ThrustControl* second = sup->m_motor.get();
+    ThrustControl* second = sup->motor();
     // The last stage's time up: a fresh motor for the last stage.
-    ASSERT_TRUE(RunUntil([&] { return sup->m_motor.get() != second; }, 1.0f));
+    ASSERT_TRUE(RunUntil([&] { return sup->motor() != second; }, 1.0f));
     EXPECT_EQ(sup->currentMotorStage(), 1);
     engine.RunSeconds(0.2f);
     EXPECT_NEAR(sup->rb()->velocity().Magnitude(), 50.0f, 0.05f);
@@ -404,6 +405,68 @@ TEST_F(Supervisor, CopiesStartFresh) {
     ASSERT_TRUE(RunUntil([&] { return cs->phase() == Phase::FLIGHT; }, 0.5f));
     EXPECT_GE(engine::Time::time(), 0.3f);
     EXPECT_EQ(s->phase(), Phase::PRETRACK);  // the template never runs
+}
+
+// Every authored field, the guidance record and the motor stages included, reaches the copy;
+// the flight state does not (CopiesStartFresh).
+TEST_F(Supervisor, EveryAuthoredFieldSurvivesInstantiate) {
+    using S = MissileSupervisor;
+    using korvath::test::AuthoredField;
+    using korvath::test::Field;
+    GameObject* target = GameObject::Create("T");
+    GameObject* wp = GameObject::Create("wp");
+    GameObject* launcher = GameObject::Create("L");
+    auto settings = [](std::string name, auto set, auto holds) {
+        return AuthoredField<S>{std::move(name), [set](S& s) { set(s.m_guidanceSettings); },
+                                [holds](const S& s) { return holds(s.m_guidanceSettings); }};
+    };
+    using GS = MissileGuidance::GuidanceSettings;
+    korvath::test::ExpectAuthoredFieldsSurviveInstantiate<S>(
+        {
+            Field<S>("m_debug", &S::m_debug, true),
+            Field<S>("m_autoLaunch", &S::m_autoLaunch, false),
+            Field<S>("m_trackingDelay", &S::m_trackingDelay, 0.7f),
+            Field<S>("m_stopAtIntercept", &S::m_stopAtIntercept, true),
+            Field<S>("m_destroyAtHit", &S::m_destroyAtHit, true),
+            Field<S>("m_interceptRange", &S::m_interceptRange, 2.5f),
+            Field<S>("m_limitFlightTime", &S::m_limitFlightTime, true),
+            Field<S>("m_flightTime", &S::m_flightTime, 12.0f),
+            Field<S>("m_launchType", &S::m_launchType, S::LaunchType::NONE),
+            Field<S>("m_launchCustomDir", &S::m_launchCustomDir, Vector3(0, 1, 0)),
+            Field<S>("m_launchSpeed", &S::m_launchSpeed, 33.0f),
+            {"m_launchObject", [&](S& s) { s.m_launchObject = launcher; },
+             [&](const S& s) { return s.m_launchObject.Get() == launcher; }},
+            {"m_motorStages",
+             [](S& s) {
+                 s.m_motorStages.resize(2);
+                 s.m_motorStages[1].m_limitFlightTime = true;
+                 s.m_motorStages[1].m_flightTime = 4.0f;
+                 s.m_motorStages[1].m_limitMotorAcceleration = true;
+                 s.m_motorStages[1].m_maxAcceleration = 30.0f;
+             },
+             [](const S& s) {
+                 return s.m_motorStages.size() == 2 && s.m_motorStages[1].m_limitFlightTime &&
+                        s.m_motorStages[1].m_flightTime == 4.0f && s.m_motorStages[1].m_limitMotorAcceleration &&
+                        s.m_motorStages[1].m_maxAcceleration == 30.0f;
+             }},
+            settings("m_targetType", [](GS& g) { g.m_targetType = MissileGuidance::TargetType::PATH; },
+                     [](const GS& g) { return g.m_targetType == MissileGuidance::TargetType::PATH; }),
+            settings("m_limitAcceleration", [](GS& g) { g.m_limitAcceleration = false; },
+                     [](const GS& g) { return !g.m_limitAcceleration; }),
+            settings("m_maxAcceleration", [](GS& g) { g.m_maxAcceleration = 250.0f; },
+                     [](const GS& g) { return g.m_maxAcceleration == 250.0f; }),
+            settings("m_target", [&](GS& g) { g.m_target = target; }, [&](const GS& g) { return g.m_target.Get() == target; }),
+            settings("m_loopPath", [](GS& g) { g.m_loopPath = true; }, [](const GS& g) { return g.m_loopPath; }),
+            settings("m_tTurnIn", [](GS& g) { g.m_tTurnIn = 0.8f; }, [](const GS& g) { return g.m_tTurnIn == 0.8f; }),
+            settings("m_turnMarginSimple", [](GS& g) { g.m_turnMarginSimple = -0.5f; },
+                     [](const GS& g) { return g.m_turnMarginSimple == -0.5f; }),
+            settings("m_pathN", [](GS& g) { g.m_pathN = 6.0f; }, [](const GS& g) { return g.m_pathN == 6.0f; }),
+            settings("m_CLOSN", [](GS& g) { g.m_CLOSN = 2.0f; }, [](const GS& g) { return g.m_CLOSN == 2.0f; }),
+            settings("m_pathObjs", [&](GS& g) { g.m_pathObjs = {engine::Ref<GameObject>(wp)}; },
+                     [&](const GS& g) { return g.m_pathObjs.size() == 1 && g.m_pathObjs[0].Get() == wp; }),
+            settings("m_N", [](GS& g) { g.m_N = 3.0f; }, [](const GS& g) { return g.m_N == 3.0f; }),
+        },
+        [](GameObject* o) { o->AddComponent<Rigidbody>(); });
 }
 
 }  // namespace
