@@ -9,7 +9,7 @@ BodyState BodyState::Read(const engine::Rigidbody& rb, float now) {
     BodyState s;
     const engine::Transform* t = rb.transform();
     s.position = t->position();
-    s.velocity = rb.velocity();
+    s.SetVelocity(rb.velocity());
     // Without interpolation the transform holds the simulated attitude and is far cheaper to
     // read than the simulation's matrix.
     s.rotation = rb.interpolation() == engine::RigidbodyInterpolation::None ? t->rotation() : rb.rotation();

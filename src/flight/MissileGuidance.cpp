@@ -1,10 +1,12 @@
 #include "flight/MissileGuidance.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
+#include "engine/math/Mathf.h"
 #include "engine/physics/Rigidbody.h"
 #include "flight/FlightClock.h"
 #include "flight/PathFollow.h"
@@ -12,6 +14,52 @@
 #include "flight/VectorCalculation.h"
 
 namespace Orvane::Steerwise {
+
+namespace {
+
+// The attitude step runs for every guided body in every step, and the engine's quaternion
+// functions are out of line. These are Quaternion::Normalized, Quaternion::LookRotation (for
+// up = +y) and Quaternion::Lerp operation for operation, in the same order, so they give the same
+// bits (tests compare them); LookAlong takes the normalised forward the step already has.
+inline Quaternion NormalizedQ(Quaternion q) {
+    const float m = std::sqrt(Quaternion::Dot(q, q));
+    if (m < 1e-12f) return Quaternion::Identity();
+    return {q.x / m, q.y / m, q.z / m, q.w / m};
+}
+
+inline Quaternion LookAlong(Vector3 f) {
+    if (f == Vector3::Zero()) return Quaternion::Identity();
+    const Vector3 r = Vector3::Cross(Vector3::Up(), f).Normalized();
+    if (r == Vector3::Zero()) return Quaternion::FromToRotation(Vector3::Forward(), f);
+    const Vector3 u = Vector3::Cross(f, r);
+    const float m00 = r.x, m01 = u.x, m02 = f.x;
+    const float m10 = r.y, m11 = u.y, m12 = f.y;
+    const float m20 = r.z, m21 = u.z, m22 = f.z;
+    const float tr = m00 + m11 + m22;
+    Quaternion q;
+    if (tr > 0) {
+        const float s = std::sqrt(tr + 1.0f) * 2;
+        q = {(m21 - m12) / s, (m02 - m20) / s, (m10 - m01) / s, 0.25f * s};
+    } else if (m00 > m11 && m00 > m22) {
+        const float s = std::sqrt(1.0f + m00 - m11 - m22) * 2;
+        q = {0.25f * s, (m01 + m10) / s, (m02 + m20) / s, (m21 - m12) / s};
+    } else if (m11 > m22) {
+        const float s = std::sqrt(1.0f + m11 - m00 - m22) * 2;
+        q = {(m01 + m10) / s, 0.25f * s, (m12 + m21) / s, (m02 - m20) / s};
+    } else {
+        const float s = std::sqrt(1.0f + m22 - m00 - m11) * 2;
+        q = {(m02 + m20) / s, (m12 + m21) / s, 0.25f * s, (m10 - m01) / s};
+    }
+    return NormalizedQ(q);
+}
+
+inline Quaternion NormalisedLerp(Quaternion a, Quaternion b, float t) {
+    t = engine::Mathf::Clamp01(t);
+    if (Quaternion::Dot(a, b) < 0) b = {-b.x, -b.y, -b.z, -b.w};
+    return NormalizedQ({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t});
+}
+
+}  // namespace
 
 std::string GuidanceTypeName(MissileGuidance::GuidanceType t) {
     switch (t) {
@@ -139,8 +187,8 @@ std::optional<Quaternion> MissileGuidance::Attitude(const BodyState& body) const
     const float dt = m_firstCommand ? 0.0f : body.now - m_lastTime;
     if (body.velocity.SqrMagnitude() < kEpsilon) return std::nullopt;
     if (m_firstCommand) return body.rotation;
-    return Quaternion::Lerp(body.rotation, Quaternion::LookRotation(body.velocity, Vector3::Up()),
-                            std::clamp(dt / 0.1f, 0.0f, 1.0f));
+    // Quaternion::Lerp(rotation, Quaternion::LookRotation(velocity, up), dt / 0.1 clamped).
+    return NormalisedLerp(body.rotation, LookAlong(body.direction), std::clamp(dt / 0.1f, 0.0f, 1.0f));
 }
 
 }  // namespace Orvane::Steerwise

@@ -27,7 +27,7 @@ std::optional<Vector3> ProportionalNavigation::GetCommand(const BodyState& body)
     if (!EnsureTargetState()) return std::nullopt;
     Vector3 pt, vt;
     if (!m_targetState->GetStateAt(body.now, pt, vt)) return std::nullopt;
-    return ProportionalNavigationCommand(body.position, body.velocity, pt, vt, m_settings->m_N,
+    return ProportionalNavigationCommand(body.position, body.velocity, body.speed, body.direction, pt, vt, m_settings->m_N,
                                          m_settings->m_limitAcceleration, m_settings->m_maxAcceleration);
 }
 

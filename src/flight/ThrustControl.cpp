@@ -50,7 +50,7 @@ ThrustControl::ThrustControl(engine::GameObject* missile, MotorSettings* setting
 }
 
 Vector3 ThrustControl::GetThrustDir(const BodyState& body) {
-    if (body.velocity.SqrMagnitude() > kEpsilon) return body.velocity.Normalized();
+    if (body.velocity.SqrMagnitude() > kEpsilon) return body.direction;
     return body.rotation * Vector3::Forward();
 }
 
@@ -107,8 +107,7 @@ float ConstantSpeed::TargetSpeedAt(float s, float now) {
 }
 
 float ConstantSpeed::GetCommand(const BodyState& body) {
-    const float s = body.velocity.Magnitude();
-    return TargetSpeedAt(s, body.now) - s;
+    return TargetSpeedAt(body.speed, body.now) - body.speed;
 }
 
 }  // namespace Orvane::Steerwise

@@ -180,7 +180,7 @@ TEST_F(Guidance, AnAbandonedCycleNeitherTurnsNorAccelerates) {
     GameObject* m = MakeBody("M", {}, {10, 0, 0});
     Settings s;
     FixedLaw law(m, &s);
-    BodyState body{{}, {10, 0, 0}, Quaternion::Identity(), 1.0f};
+    BodyState body = BodyState::Of({}, {10, 0, 0}, Quaternion::Identity(), 1.0f);
     law.cmd = Vector3(0, 5, 0);
     auto first = law.Steer(body, true);
     EXPECT_TRUE(first.commanded && first.turn && first.accelerate);
@@ -205,7 +205,7 @@ TEST_F(Guidance, AttitudeBlendsTwentyPercentPerStepAndSnapsAfterATenthOfASecond)
     const Quaternion start = Quaternion::Euler(0, 30, 0);
     const Vector3 v{3, 4, 12};
     const Quaternion look = Quaternion::LookRotation(v, Vector3::Up());
-    BodyState body{{}, v, start, 0.0f};
+    BodyState body = BodyState::Of({}, v, start, 0.0f);
     // Before any command was applied the nose keeps its attitude.
     auto r = law.Steer(body, true);
     ASSERT_TRUE(r.turn);
@@ -229,8 +229,34 @@ TEST_F(Guidance, AttitudeBlendsTwentyPercentPerStepAndSnapsAfterATenthOfASecond)
     body.now = 0.3f;
     EXPECT_EQ(law.Steer(body, false).rotation, Quaternion::Lerp(start, look, 1.0f));
     // At rest nothing is turned.
-    body.velocity = Vector3::Zero();
+    body.SetVelocity(Vector3::Zero());
     EXPECT_FALSE(law.Steer(body, true).turn);
+}
+
+// The same bits as the engine's look rotation and normalised interpolation, for attitudes and
+// velocities all round (vertical ones included) and blend factors from 0 to past 1.
+TEST_F(Guidance, AttitudeIsTheEnginesLookRotationAndInterpolationBitForBit) {
+    GameObject* m = MakeBody("M", {}, {10, 0, 0});
+    Settings s;
+    FixedLaw law(m, &s);
+    law.cmd = Vector3();
+    BodyState first = BodyState::Of({}, {1, 0, 0}, Quaternion::Identity(), 0.0f);
+    law.Steer(first, true);  // a command applied at t = 0
+    engine::RandomGenerator g(5);
+    auto r = [&] { return g.RangeFloat(-1, 1); };
+    std::vector<Vector3> velocities{{0, 5, 0}, {0, -3, 0}, {0, 0, 2}, {1e-4f, 7, 0}};
+    for (int i = 0; i < 2000; ++i) velocities.push_back(Vector3{r(), r(), r()} * g.RangeFloat(0.01f, 300));
+    for (size_t i = 0; i < velocities.size(); ++i) {
+        const Vector3 v = velocities[i];
+        const Quaternion current = Quaternion::Euler(r() * 180, r() * 180, r() * 180);
+        const float now = g.RangeFloat(0.001f, 0.15f);
+        BodyState body = BodyState::Of({}, v, current, now);
+        auto res = law.Steer(body, false);
+        ASSERT_TRUE(res.turn);
+        const Quaternion want =
+            Quaternion::Lerp(current, Quaternion::LookRotation(v, Vector3::Up()), std::clamp(now / 0.1f, 0.0f, 1.0f));
+        ASSERT_EQ(res.rotation, want) << "case " << i;
+    }
 }
 
 TEST_F(Guidance, NoseBlendsTowardTheVelocity) {
