@@ -16,6 +16,7 @@
 #include "profile/GameManager.h"
 #include "profile/Profile.h"
 #include "profile/ProfileKeys.h"
+#include "services/AdsController.h"
 
 using namespace engine;
 using korvath::GameManager;
@@ -171,7 +172,8 @@ void InGameControls::EnableRewarded() {
 
 void InGameControls::StartRewarded() {
     SetActive(rewardButton, false);
-    Debug::LogWarning("No advertising controller in this scene; the rewarded advertisement cannot be shown");
+    if (korvath::AdsController::Instance) korvath::AdsController::Instance->UserChoseToWatchAd();
+    else Debug::LogWarning("No advertising controller in this scene; the rewarded advertisement cannot be shown");
 }
 
 void InGameControls::GetReward() {

@@ -30,12 +30,14 @@
 #include "engine/ui/TargetMarker.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "korvath/DeploymentConfig.h"
 #include "level/AudioManager.h"
 #include "level/EnemySpawner.h"
 #include "level/InGameControls.h"
 #include "level/LevelBot.h"
 #include "scenes/Authoring.h"
 #include "scenes/Templates.h"
+#include "services/AdsController.h"
 
 namespace korvath {
 
@@ -98,6 +100,9 @@ std::shared_ptr<Texture> RankPicture(int k) {
 }
 
 // ---- widgets ----
+
+// The lowest row of the HUD keeps clear of the advertising banner along the bottom edge.
+constexpr float kBottomRow = 84;
 
 Image* Panel(const char* name, Transform* ui, Vector2 size) {
     auto* p = Widget<Image>(name, ui, {0.5f, 0.5f}, {0, 0}, size);
@@ -267,7 +272,7 @@ void BuildGameScene() {
     Button* musicButton = nullptr;
     c->soundButton = IconButton("Sound Button", ui, {1, 1}, {-24, -96}, 64, c->soundOn, &soundButton);
     c->musicButton = IconButton("Music Button", ui, {1, 1}, {-98, -96}, 64, c->musicOn, &musicButton);
-    Button* aimButton = PushButton("Aim Button", ui, {1, 0}, {-24, 160}, {120, 90}, "AIM", 30);
+    Button* aimButton = PushButton("Aim Button", ui, {1, 0}, {-24, kBottomRow + 136}, {120, 90}, "AIM", 30);
     soundButton->onClick.AddListener([ctl] {
         if (ctl) ctl->ControlSound();
     });
@@ -394,6 +399,22 @@ void BuildGameScene() {
     c->skyboxes = {SkyMaterial::Day(), SkyMaterial::Dusk(), SkyMaterial::Overcast()};
     c->postProcessVolume = volume;
     c->mainCamera = mainCam;
+
+    // ---- advertising: the reward button's advertisement and its two events ----
+    GameObject* adsObj = GameObject::Create("Ads Controller");
+    auto* ads = adsObj->AddComponent<AdsController>([](AdsController& a) {
+        a.rewardedIdAndroid = deployment::kAdUnitRewarded;
+        a.interIdAndroid = deployment::kAdUnitInterstitial;
+        a.bannerIdAndroid = deployment::kAdUnitBanner;
+        a.showBanner = deployment::kShowBanner;
+        a.showAppOpen = deployment::kShowAppOpen;
+    });
+    ads->makeRewardActive.AddListener([ctl] {
+        if (ctl) ctl->EnableRewarded();
+    });
+    ads->rewardAction.AddListener([ctl] {
+        if (ctl) ctl->GetReward();
+    });
 }
 
 }  // namespace

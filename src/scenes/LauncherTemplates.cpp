@@ -201,7 +201,7 @@ LauncherParts Rig(int index, const Look& look, Transform* guns, Transform* ui, F
     });
     gun->SetActive(false);
 
-    auto* fire = Widget<Button>(("Fire Button " + std::to_string(index)).c_str(), ui, {1, 0}, {-24, 24}, {170, 120});
+    auto* fire = Widget<Button>(("Fire Button " + std::to_string(index)).c_str(), ui, {1, 0}, {-24, 84}, {170, 120});  // above the banner row
     fire->label = look.tubes > 0 ? "FIRE" : "HOLD";
     fire->fontSize = 38;
     fire->normalColor = {0.72f, 0.14f, 0.11f, 0.92f};
