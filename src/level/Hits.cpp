@@ -150,7 +150,7 @@ Routine MissileDestroy::StartTrail() {
 void MissileDestroy::FixedUpdate() {
     // A flight that has ended (time limit, intercept stop) leaves nothing steering the missile;
     // it would fly on for ever, so it ends here as if it had burnt out.
-    if (auto* sup = GetComponent<MissileSupervisor>(); sup && sup->m_phase() == MissileSupervisor::PhaseEnum::DONE)
+    if (auto* sup = GetComponent<MissileSupervisor>(); sup && sup->phase() == MissileSupervisor::PhaseEnum::DONE)
         Destroy(gameObject());
 }
 

@@ -124,7 +124,8 @@ GameObject* Tank() {
               t->transform());
     GameObject* turret =
         Solid("Turret", PrimitiveMesh::Box({2.0f, 0.8f, 2.4f}), hull, {0, 2.4f, -0.2f}, {}, {1, 1, 1}, t->transform());
-    Solid("Barrel", PrimitiveMesh::Cylinder(0.14f, 3.2f), dark, {0, 0, 2.6f}, {90, 0, 0}, {1, 1, 1}, turret->transform());
+    Solid("Barrel", PrimitiveMesh::Cylinder(0.14f, 3.2f), dark, {0, 0, 2.6f}, {90, 0, 0}, {1, 1, 1},
+          turret->transform());
     t->AddComponent<TankBehaviour>([&](TankBehaviour& b) { b.turret = turret->transform(); });
     Lift(t, 1.2f);
     return t;
@@ -163,8 +164,8 @@ GameObject* Soldier() {
     Solid("Body", PrimitiveMesh::Capsule(0.32f, 1.5f), fatigues, {0, 0.95f, 0}, {}, {1, 1, 1}, s->transform());
     Solid("Helmet", PrimitiveMesh::Sphere(0.24f, 12), Material::Create({0.25f, 0.28f, 0.18f}), {0, 1.8f, 0}, {},
           {1, 1, 1}, s->transform());
-    Solid("Rifle", PrimitiveMesh::Box({0.08f, 0.08f, 0.9f}), Material::Create({0.1f, 0.1f, 0.1f}), {0.3f, 1.2f, 0.3f}, {},
-          {1, 1, 1}, s->transform());
+    Solid("Rifle", PrimitiveMesh::Box({0.08f, 0.08f, 0.9f}), Material::Create({0.1f, 0.1f, 0.1f}), {0.3f, 1.2f, 0.3f},
+          {}, {1, 1, 1}, s->transform());
     Lift(s, 1.0f);
     return s;
 }
@@ -196,7 +197,8 @@ GameObject* Helicopter(const std::vector<GameObject*>& path) {
     // Child 1: the rotors (spinning until it is hit).
     GameObject* mast = Child("Rotor Mast", h->transform());
     mast->transform()->SetLocalPosition({0, 1.6f, 0});
-    GameObject* rotor = Solid("Rotor", PrimitiveMesh::Box({11, 0.08f, 0.5f}), paint, {}, {}, {1, 1, 1}, mast->transform());
+    GameObject* rotor =
+        Solid("Rotor", PrimitiveMesh::Box({11, 0.08f, 0.5f}), paint, {}, {}, {1, 1, 1}, mast->transform());
     Solid("Rotor Cross", PrimitiveMesh::Box({0.5f, 0.08f, 11}), paint, {}, {}, {1, 1, 1}, rotor->transform());
     rotor->AddComponent<Animator>([](Animator& a) { a.states = {Animator::SpinState(1100)}; });
     GameObject* tail = Solid("Tail Rotor", PrimitiveMesh::Box({0.08f, 2.2f, 0.3f}), paint, {0.3f, 1.2f, -6.8f}, {},

@@ -135,8 +135,8 @@ struct Look {
 // The "Player" rig: yaw pivot (aiming, hit volume) > pitch pivot > model, camera, lock volume,
 // aim point. `weapon` adds the launcher component to the lock-volume object and returns it.
 LauncherParts Rig(int index, const Look& look, Transform* guns, Transform* ui, FloatingJoystick* stick,
-                  Slider* sensitivity, const std::function<Component*(GameObject* muzzle, GameObject* aim,
-                                                                      GameObject* camera)>& weapon) {
+                  Slider* sensitivity,
+                  const std::function<Component*(GameObject* muzzle, GameObject* aim, GameObject* camera)>& weapon) {
     auto body = Material::Create(look.body);
     auto accent = Material::Create(look.accent);
     accent->smoothness = 0.6f;
@@ -158,10 +158,10 @@ LauncherParts Rig(int index, const Look& look, Transform* guns, Transform* ui, F
         Solid("Tube", PrimitiveMesh::Cylinder(look.tubeRadius, 2.6f), accent, {x, 0, 0.6f}, {90, 0, 0}, {1, 1, 1},
               pitch->transform());
     }
-    Solid("Housing", PrimitiveMesh::Box({spread * look.tubes + 0.2f, 0.35f, 1.2f}), body, {0, -look.tubeRadius - 0.2f, 0.2f},
+    Solid("Housing", PrimitiveMesh::Box({spread * look.tubes + 0.2f, 0.35f, 1.2f}), body,
+          {0, -look.tubeRadius - 0.2f, 0.2f}, {}, {1, 1, 1}, pitch->transform());
+    Solid("Sight", PrimitiveMesh::Box({0.25f, 0.25f, 0.6f}), accent, {-spread * look.tubes * 0.5f - 0.3f, 0.3f, 0.1f},
           {}, {1, 1, 1}, pitch->transform());
-    Solid("Sight", PrimitiveMesh::Box({0.25f, 0.25f, 0.6f}), accent, {-spread * look.tubes * 0.5f - 0.3f, 0.3f, 0.1f}, {},
-          {1, 1, 1}, pitch->transform());
 
     GameObject* cam = Child(("Gun Camera " + std::to_string(index)).c_str(), pitch->transform());
     cam->transform()->SetLocalPosition({0.2f, 0.9f, -3.2f});
@@ -201,7 +201,8 @@ LauncherParts Rig(int index, const Look& look, Transform* guns, Transform* ui, F
     });
     gun->SetActive(false);
 
-    auto* fire = Widget<Button>(("Fire Button " + std::to_string(index)).c_str(), ui, {1, 0}, {-24, 84}, {170, 120});  // above the banner row
+    auto* fire = Widget<Button>(("Fire Button " + std::to_string(index)).c_str(), ui, {1, 0}, {-24, 84},
+                                {170, 120});  // above the banner row
     fire->label = look.tubes > 0 ? "FIRE" : "HOLD";
     fire->fontSize = 38;
     fire->normalColor = {0.72f, 0.14f, 0.11f, 0.92f};
@@ -278,8 +279,8 @@ GameObject* Missile(int variant) {
     Solid("Nose", PrimitiveMesh::Cone(heavy ? 0.22f : 0.15f, 0.4f), skin, {0, 0, heavy ? 1.1f : 0.85f}, {90, 0, 0},
           {1, 1, 1}, body->transform());
     for (int k = 0; k < 4; ++k)
-        Solid("Fin", PrimitiveMesh::Box({0.04f, 0.5f, 0.35f}), skin, {0, 0, -0.55f}, {0, 0, 45.0f + 90.0f * k}, {1, 1, 1},
-              body->transform());
+        Solid("Fin", PrimitiveMesh::Box({0.04f, 0.5f, 0.35f}), skin, {0, 0, -0.55f}, {0, 0, 45.0f + 90.0f * k},
+              {1, 1, 1}, body->transform());
     m->AddComponent<MissileSupervisor>([&](MissileSupervisor& s) {
         s.m_autoLaunch = true;
         s.m_trackingDelay = 0.1f;
@@ -329,13 +330,14 @@ std::vector<LauncherParts> Launchers(Transform* guns, Transform* ui) {
     int i = 0;
     for (const Look* look : {&hornet, &viper}) {
         const int variant = i;
-        out.push_back(Rig(i, *look, guns, ui, stick, sensitivity, [&](GameObject* muzzle, GameObject* aim, GameObject* cam) {
-            return muzzle->AddComponent<RocketShooter>([&](RocketShooter& r) {
-                r.rocket = Missile(variant);
-                r.gunCamera = cam->transform();
-                r.targetPoint = aim;
-            });
-        }));
+        out.push_back(
+            Rig(i, *look, guns, ui, stick, sensitivity, [&](GameObject* muzzle, GameObject* aim, GameObject* cam) {
+                return muzzle->AddComponent<RocketShooter>([&](RocketShooter& r) {
+                    r.rocket = Missile(variant);
+                    r.gunCamera = cam->transform();
+                    r.targetPoint = aim;
+                });
+            }));
         ++i;
     }
     // The cannon: its rounds carry "bullet", so they destroy what they touch.

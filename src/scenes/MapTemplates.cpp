@@ -22,9 +22,9 @@ using authoring::Solid;
 
 namespace {
 
-constexpr float kSize = 1400;    // metres on each side
-constexpr float kHeight = 60;    // metres of height 1
-constexpr int kResolution = 129; // samples per side
+constexpr float kSize = 1400;     // metres on each side
+constexpr float kHeight = 60;     // metres of height 1
+constexpr int kResolution = 129;  // samples per side
 
 struct Relief {
     float hills;      // height of the side hills, metres
@@ -37,8 +37,8 @@ float HeightAt(const Relief& r, float x, float z) {
     // Flat where the enemies drive (|x| < corridor, in front of the launcher), rising beyond.
     const float side = std::max(0.0f, std::fabs(x) - r.corridor) / 250.0f;
     const float behind = std::max(0.0f, -z - 60.0f) / 300.0f;
-    const float hill = r.hills * std::min(1.0f, side * side + behind * behind) *
-                       (0.7f + 0.3f * std::sin(z * 0.011f + x * 0.004f));
+    const float hill =
+        r.hills * std::min(1.0f, side * side + behind * behind) * (0.7f + 0.3f * std::sin(z * 0.011f + x * 0.004f));
     const float flat = std::min(1.0f, side * 4.0f + behind * 4.0f);
     const float ripple = r.ripple * flat * std::sin(x * r.frequency) * std::cos(z * r.frequency * 1.3f);
     return std::max(0.0f, hill + ripple);
@@ -58,8 +58,8 @@ GameObject* Terrain(Transform* map, const Relief& r, Color low, Color high, uint
             mesh->vertices.push_back({i * step, h, j * step});
             mesh->uv.push_back({i / 8.0f, j / 8.0f});
             const float t = std::min(1.0f, h / (r.hills * 0.8f + 1e-3f));
-            mesh->colors.push_back({low.r + (high.r - low.r) * t, low.g + (high.g - low.g) * t,
-                                    low.b + (high.b - low.b) * t, 1});
+            mesh->colors.push_back(
+                {low.r + (high.r - low.r) * t, low.g + (high.g - low.g) * t, low.b + (high.b - low.b) * t, 1});
         }
     for (int j = 0; j + 1 < kResolution; ++j)
         for (int i = 0; i + 1 < kResolution; ++i) {
@@ -75,8 +75,9 @@ GameObject* Terrain(Transform* map, const Relief& r, Color low, Color high, uint
     ground->tag = "ground";
     ground->isStatic = true;
     ground->GetComponent<MeshRenderer>()->castShadows = false;
-    ground->AddComponent<HeightfieldCollider>(
-        [&](HeightfieldCollider& c) { c.SetHeights(heights, kResolution, {kSize, kHeight, kSize}); });
+    ground->AddComponent<HeightfieldCollider>([&](HeightfieldCollider& c) {
+        c.SetHeights(heights, kResolution, {kSize, kHeight, kSize});
+    });
     return ground;
 }
 
