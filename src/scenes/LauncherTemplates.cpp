@@ -164,14 +164,14 @@ LauncherParts Rig(int index, const Look& look, Transform* guns, Transform* ui, F
           {}, {1, 1, 1}, pitch->transform());
 
     GameObject* cam = Child(("Gun Camera " + std::to_string(index)).c_str(), pitch->transform());
-    cam->transform()->SetLocalPosition({0.2f, 0.9f, -3.2f});
+    cam->transform()->SetLocalPosition({0.0f, 1.3f, -4.6f});
+    cam->transform()->SetLocalEulerAngles({6, 0, 0});
     cam->AddComponent<Camera>([](Camera& c) {
         c.fieldOfView = 50;
         c.farClipPlane = 1500;
         c.depth = 1;
         c.usePostProcessing = true;
     });
-    cam->SetActive(false);
 
     GameObject* muzzle = Child("Launcher", pitch->transform());
     muzzle->transform()->SetLocalPosition({0, 0, 2.2f});
