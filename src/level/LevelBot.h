@@ -28,7 +28,7 @@ class LevelBot final : public engine::Component {
     KORVATH_COMPONENT(LevelBot)
 public:
     /// Seconds the bot looks at an end panel before pressing its button.
-    float panelDelay = 1.0f;
+    float panelDelay = 1.5f;
     /// Shortest time between two fire presses, seconds.
     float pressInterval = 0.35f;
 

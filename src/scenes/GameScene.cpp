@@ -393,6 +393,7 @@ void BuildGameScene() {
     }
     for (GameObject* m : mapList) c->maps.emplace_back(m);
     templates::LinkControlToggles(guns->transform(), c->controlToggles);
+    templates::LastKillView(guns->transform());
     // The run's level report, and the bot when the run plays itself.
     controllerObj->AddComponent<LevelRunRecorder>();
     if (Application::autoplay()) controllerObj->AddComponent<LevelBot>();

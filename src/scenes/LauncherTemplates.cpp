@@ -24,6 +24,7 @@
 #include "level/Aiming.h"
 #include "level/DesktopControls.h"
 #include "level/Hits.h"
+#include "level/LastKillCamera.h"
 #include "level/Launchers.h"
 #include "scenes/Authoring.h"
 #include "scenes/Templates.h"
@@ -374,6 +375,23 @@ std::vector<LauncherParts> Launchers(Transform* guns, Transform* ui) {
         });
     }));
     return out;
+}
+
+GameObject* LastKillView(Transform* guns) {
+    GameObject* o = GameObject::Create("Last Kill Camera");
+    auto* cam = o->AddComponent<Camera>([](Camera& c) {
+        c.fieldOfView = 55;
+        c.farClipPlane = 1500;
+        c.depth = 5;
+        c.usePostProcessing = true;
+        c.SetEnabled(false);
+    });
+    o->AddComponent<LastKillCamera>([&](LastKillCamera& k) {
+        k.view = cam;
+        for (RocketShooter* r : guns->gameObject()->GetComponentsInChildren<RocketShooter>(true))
+            k.launchers.emplace_back(r);
+    });
+    return o;
 }
 
 void LinkControlToggles(Transform* guns, const std::vector<Ref<Toggle>>& toggles) {

@@ -37,6 +37,10 @@ std::vector<LauncherParts> Launchers(engine::Transform* guns, engine::Transform*
 /// Hands the level's control toggles (index = control type) to every launcher's aiming.
 void LinkControlToggles(engine::Transform* guns, const std::vector<engine::Ref<engine::Toggle>>& toggles);
 
+/// The last-kill view (a camera above the launchers' own, off until the quota shot flies),
+/// following the guided-missile launchers under `guns`.
+engine::GameObject* LastKillView(engine::Transform* guns);
+
 /// Guided missiles: "bullet", trigger, rigid body, auto-launching proportional navigation with a
 /// constant-speed stage, the trail and the ground blast. Variant 0 is the standard round, 1 the
 /// heavier, harder-turning one with a boost stage.

@@ -18,6 +18,8 @@
 #include "flight/ThrustControl.h"
 #include "level/Hits.h"
 #include "level/InGameControls.h"
+#include "level/LastKillCamera.h"
+#include "level/Launchers.h"
 #include "level/LevelBot.h"
 #include "level/LevelRuns.h"
 #include "profile/GameManager.h"
@@ -183,6 +185,62 @@ TEST_F(Rules, AKillByAMissileCountsOnceInTheController) {
     EXPECT_EQ(enemy->tag, "died");
     EXPECT_EQ(c->killedEnemyCount, 1);
     EXPECT_EQ(c->scoreText->text, "Enemy Destroyed : 1/3");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Rules, TheLastKillViewFollowsOnlyTheQuotaShotAndCutsBack) {
+    Ref<korvath::LastKillCamera> view(GameObject::Find("Last Kill Camera")->GetComponent<korvath::LastKillCamera>());
+    ASSERT_TRUE(view);
+    korvath::RocketShooter* launcher = nullptr;
+    for (auto* r : c->guns[0]->GetComponentsInChildren<korvath::RocketShooter>()) launcher = r;
+    ASSERT_NE(launcher, nullptr);
+    // An enemy far out, locked by hand through the launcher's own trigger rule.
+    GameObject* enemy = nullptr;
+    for (GameObject* o : engine.LiveObjects())
+        if (korvath::tags::IsLockable(o->tag) && o->GetComponent<korvath::ShootDown>()) enemy = o;
+    ASSERT_NE(enemy, nullptr);
+    auto lockAndFire = [&]() -> GameObject* {
+        if (Transform* other = launcher->lockedTarget())  // whatever the first wave left locked
+            launcher->OnTriggerExit(other->GetComponent<BoxCollider>());
+        enemy->GetComponent<korvath::ShootDown>()->missileIntercepting = false;  // lockable again
+        launcher->OnTriggerEnter(enemy->GetComponent<BoxCollider>());
+        EXPECT_EQ(launcher->lockedTarget(), enemy->transform());
+        return launcher->Fire();
+    };
+    struct Row {
+        int kills;
+        bool settingOn;
+        bool killInFlight;  // another kill lands while this missile flies
+        bool follows;
+    };
+    for (Row row : {Row{0, true, false, false}, Row{1, true, false, false}, Row{1, true, true, true},
+                    Row{2, false, false, false}, Row{2, true, false, true}}) {
+        SCOPED_TRACE(testing::Message() << row.kills << (row.killInFlight ? " + kill in flight" : ""));
+        while (c->killedEnemyCount < row.kills) c->IncreaseScore();
+        korvath::LastKillCamera::SetEnabled(row.settingOn);
+        Ref<GameObject> missile(lockAndFire());
+        engine.RunFrames(2);
+        if (row.killInFlight) {
+            EXPECT_EQ(view->following(), nullptr);
+            c->IncreaseScore();  // now one short: this missile can make the last kill
+            engine.RunFrames(2);
+        }
+        EXPECT_EQ(view->following() == missile.Get() && missile, row.follows);
+        EXPECT_EQ(view->showing(), row.follows);
+        if (missile) DestroyImmediate(missile.Get());
+        engine.RunFrames(2);
+        if (row.follows) {
+            EXPECT_TRUE(view->showing());  // lingers on the blast
+            engine.RunSeconds(view->linger);
+        }
+        EXPECT_FALSE(view->showing());
+        EXPECT_EQ(view->following(), nullptr);
+    }
+    EXPECT_EQ(c->killedEnemyCount, 2);  // the view changed no counter
+    EXPECT_FALSE(c->finished);
 }
 
 }  // namespace
