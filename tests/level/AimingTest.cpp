@@ -11,6 +11,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
 #include "level/Aiming.h"
+#include "level/DesktopControls.h"
 #include "profile/ProfileKeys.h"
 
 using namespace combattest;
@@ -214,6 +215,77 @@ TEST_F(Aim, FollowLayerBlendsOrReparents) {
     m->_rotateSpeed = 0;
     engine.Step();
     EXPECT_EQ(layer->transform()->parent(), tracked->transform());
+}
+
+}  // namespace
+
+namespace {
+
+/// Counts the presses and releases a launcher would get.
+class PressLog final : public engine::Component {
+    KORVATH_COMPONENT(PressLog)
+public:
+    int downs = 0, ups = 0;
+    void OnPointerDown(const engine::PointerEventData&) override { ++downs; }
+    void OnPointerUp(const engine::PointerEventData&) override { ++ups; }
+};
+
+TEST_F(Aim, StickDeadZoneRescalesTheRest) {
+    struct Row {
+        float value, zone, expected;
+    };
+    for (Row row : {Row{0.1f, 0.15f, 0}, Row{-0.15f, 0.15f, 0}, Row{1, 0.15f, 1}, Row{-1, 0.15f, -1},
+                    Row{0.575f, 0.15f, 0.5f}, Row{-0.575f, 0.15f, -0.5f}, Row{0.5f, 1.0f, 0}}) {
+        SCOPED_TRACE(row.value);
+        EXPECT_NEAR(DesktopAim::DeadZone(row.value, row.zone), row.expected, 1e-5f);
+    }
+}
+
+TEST_F(Aim, RightStickTurnsWithTheGainAndTheStoredInversion) {
+    Prefs::SetInt(ProfileKeys::Control(), 0);  // the stick works whatever the touch control
+    auto* r = Rig();
+    r->gameObject()->AddComponent<DesktopAim>([&](DesktopAim& d) { d.aiming = r; });
+    input().GamepadConnected(true);
+    for (bool inverted : {false, true}) {
+        SCOPED_TRACE(inverted);
+        DesktopAim::SetInvertVertical(inverted);
+        const float yaw0 = Yaw(r), pitch0 = Pitch();
+        input().GamepadAxis(2, 0.1f);  // inside the dead zone
+        input().GamepadAxis(3, 0.0f);
+        engine.RunFrames(3);
+        EXPECT_NEAR(Yaw(r), yaw0, 1e-4f);
+        input().GamepadAxis(2, 1.0f);
+        input().GamepadAxis(3, 1.0f);  // stick up
+        engine.RunFrames(2);
+        EXPECT_GT(Yaw(r), yaw0 + 4.0f);  // gain 5, half a gain per frame at full deflection
+        // Up aims up (a negative pitch angle) unless inverted.
+        EXPECT_EQ(Pitch() < pitch0, !inverted);
+        input().GamepadAxis(2, 0);
+        input().GamepadAxis(3, 0);
+        engine.RunFrames(2);
+    }
+}
+
+TEST_F(Aim, SpaceAndTheRightTriggerPressAndReleaseTheLauncher) {
+    auto* r = Rig();
+    auto* presses = GameObject::Create("Launcher")->AddComponent<PressLog>();
+    r->gameObject()->AddComponent<DesktopAim>([&](DesktopAim& d) {
+        d.aiming = r;
+        d.launcher = presses;
+    });
+    input().KeyDown(KeyCode::Space);
+    engine.RunFrames(3);
+    EXPECT_EQ(presses->downs, 1);  // held: one press, as a finger held on the button
+    input().KeyUp(KeyCode::Space);
+    engine.RunFrames(2);
+    EXPECT_EQ(presses->ups, 1);
+    input().GamepadConnected(true);
+    input().GamepadAxis(5, 0.9f);
+    engine.RunFrames(2);
+    input().GamepadAxis(5, 0.0f);
+    engine.RunFrames(2);
+    EXPECT_EQ(presses->downs, 2);
+    EXPECT_EQ(presses->ups, 2);
 }
 
 }  // namespace
