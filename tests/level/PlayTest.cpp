@@ -106,6 +106,17 @@ TEST(Play, TheSameSeedGivesTheSameLines) {
     EXPECT_EQ(a, b);
 }
 
+TEST(Play, TenLevelsBackToBackWithSceneReloads) {
+    const auto lines = PlayLevels(11, 10, 3600);
+    ASSERT_EQ(lines.size(), 10u);
+    // Each line is a level finished: won levels advance, lost ones are played again.
+    int expected = 0;
+    for (const std::string& l : lines) {
+        EXPECT_NE(l.find("\"level\":" + std::to_string(expected) + ","), std::string::npos) << l;
+        if (l.find("\"result\":\"won\"") != std::string::npos) ++expected;
+    }
+}
+
 class Rules : public ::testing::Test {
 protected:
     void SetUp() override {
