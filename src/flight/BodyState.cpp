@@ -5,9 +5,11 @@
 
 namespace Orvane::Steerwise {
 
-BodyState BodyState::Read(const engine::Rigidbody& rb, float now) {
+BodyState BodyState::Read(const engine::Rigidbody& rb, float now) { return Read(rb, *rb.transform(), now); }
+
+BodyState BodyState::Read(const engine::Rigidbody& rb, const engine::Transform& tr, float now) {
     BodyState s;
-    const engine::Transform* t = rb.transform();
+    const engine::Transform* t = &tr;
     s.position = t->position();
     s.SetVelocity(rb.velocity());
     // Without interpolation the transform holds the simulated attitude and is far cheaper to

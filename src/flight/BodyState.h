@@ -6,7 +6,8 @@
 
 namespace engine {
 class Rigidbody;
-}
+class Transform;
+}  // namespace engine
 
 namespace Orvane::Steerwise {
 
@@ -22,6 +23,8 @@ struct BodyState {
 
     /// The state of `rb` (live) at clock `now`.
     static BodyState Read(const engine::Rigidbody& rb, float now);
+    /// The same with the body's transform at hand (rb's own).
+    static BodyState Read(const engine::Rigidbody& rb, const engine::Transform& t, float now);
     /// A state from its parts (speed and direction derived from `velocity`).
     static BodyState Of(engine::Vector3 position, engine::Vector3 velocity, engine::Quaternion rotation, float now) {
         BodyState s;

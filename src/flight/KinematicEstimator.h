@@ -10,6 +10,7 @@
 namespace engine {
 class GameObject;
 class Rigidbody;
+class Transform;
 }  // namespace engine
 
 namespace Orvane {
@@ -47,6 +48,10 @@ private:
     KinematicEstimator() = default;
     bool Sample(float now);
     engine::Ref<engine::Rigidbody> m_rb;
+    // m_obj's transform, kept while m_obj names the object it was taken from: sampled every
+    // step, and reaching it through the object costs a cache miss.
+    const engine::Object* m_transformOf = nullptr;
+    engine::Transform* m_transform = nullptr;
     float m_lastTime = 0;
     Vector3 m_lastPos;
     Vector3 m_lastVel;
