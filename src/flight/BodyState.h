@@ -12,8 +12,8 @@ class Transform;
 namespace Orvane::Steerwise {
 
 struct BodyState {
-    engine::Vector3 position;     ///< world, of the body's transform
-    engine::Vector3 velocity;     ///< world, units/s
+    engine::Vector3 position;  ///< world, of the body's transform
+    engine::Vector3 velocity;  ///< world, units/s
     /// |velocity| and velocity.Normalized(), computed once: the motor, the law and the attitude
     /// step all need them (the same values the platform's normalise gives).
     float speed = 0;
