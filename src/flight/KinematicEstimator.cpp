@@ -28,38 +28,6 @@ std::unique_ptr<KinematicEstimator> KinematicEstimator::Create(engine::GameObjec
 
 bool KinematicEstimator::UpdateState() { return UpdateStateAt(FlightNow()); }
 
-bool KinematicEstimator::UpdateStateAt(float now) {
-    if (now - m_lastTime <= kEpsilon) return true;
-    return Sample(now);
-}
-
-bool KinematicEstimator::Sample(float now) {
-    engine::GameObject* obj = m_obj.Get();
-    if (!obj) return false;
-    const float dt = now - m_lastTime;
-    if (m_transformOf != m_obj.Target()) {
-        m_transformOf = m_obj.Target();
-        m_transform = obj->transform();
-    }
-    const Vector3 pos = m_transform->position();
-    const engine::Rigidbody* rb = m_rb.Get();
-    const Vector3 vel = rb ? rb->velocity() : (pos - m_lastPos) / dt;
-    const Vector3 acc = m_firstSample ? Vector3::Zero() : (vel - m_lastVel) / dt;
-    m_lastPos = pos;
-    m_lastVel = vel;
-    m_lastAcc = acc;
-    m_firstSample = false;
-    m_lastTime = now;
-    return true;
-}
-
-bool KinematicEstimator::GetStateAt(float now, Vector3& pos, Vector3& vel) {
-    if (!UpdateStateAt(now)) return false;
-    pos = m_lastPos;
-    vel = m_lastVel;
-    return true;
-}
-
 bool KinematicEstimator::GetState(Vector3& pos, Vector3& vel) { return GetStateAt(FlightNow(), pos, vel); }
 
 std::optional<Vector3> KinematicEstimator::GetPos() {
