@@ -143,11 +143,6 @@ std::optional<Vector3> MissileGuidance::GetCommand() {
     return GetCommand(body);
 }
 
-void MissileGuidance::SteerResult::ApplyTo(engine::Rigidbody& rb) const {
-    if (turn) rb.MoveRotation(rotation);
-    if (accelerate) rb.AddForce(acceleration, engine::ForceMode::Acceleration);
-}
-
 bool MissileGuidance::CommandMissile(bool doControl) {
     BodyState body;
     if (!ReadBody(body)) return false;

@@ -149,7 +149,8 @@ Toggle* Choice(const char* name, Transform* parent, Vector2 pos, const char* lab
 
 // The camera path of the death sequence: up and back from the launcher, looking down at it.
 std::vector<CameraPose> DeathPath() {
-    Vector3 wreck{0, 0, -2};
+    // Aimed below the wreck, which so sits in the upper half of the view, above the lose panel.
+    Vector3 wreck{0, -9, -2};
     std::vector<CameraPose> path;
     const Vector3 points[] = {{4, 8, -10}, {12, 16, -6}, {14, 22, 6}};
     for (Vector3 p : points) path.push_back({p, Quaternion::LookRotation(wreck - p, {0, 1, 0})});
@@ -291,7 +292,7 @@ void BuildGameScene() {
     Image* settings = Panel("Settings Panel", ui, {600, 440});
     Transform* sp = settings->transform();
     Label("Title", sp, {0.5f, 1}, {0, -24}, {560, 44}, "SETTINGS", 34);
-    Label("Quality Caption", sp, {0.5f, 1}, {0, -82}, {560, 30}, "Quality", 24);
+    Label("Quality Caption", sp, {0.5f, 1}, {0, -70}, {560, 30}, "Quality", 24);
     const char* presetNames[] = {"Low", "Medium", "High"};
     for (int i = 0; i < 3; ++i) {
         Toggle* t = Choice(presetNames[i], sp, {-170.0f + 170.0f * i, 96}, presetNames[i]);
@@ -368,6 +369,7 @@ void BuildGameScene() {
     c->winPanel = win->gameObject();
 
     Image* lose = Panel("Lose Panel", ui, {560, 280});
+    lose->anchoredPosition = {0, -130};  // below the wreck the camera flies over
     Label("Title", lose->transform(), {0.5f, 1}, {0, -40}, {520, 56}, "MISSION FAILED", 44)->color = {1.0f, 0.4f, 0.35f,
                                                                                                       1};
     Label("Hint", lose->transform(), {0.5f, 1}, {0, -100}, {520, 30}, "The line did not hold.", 24);
