@@ -10,6 +10,7 @@
 #include "engine/app/Application.h"
 #include "engine/app/SceneManager.h"
 #include "engine/core/Core.h"
+#include "engine/input/InputSystem.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
@@ -162,8 +163,10 @@ TEST_F(Rules, EnemyFireIntoTheLauncherCostsThreeHealthEach) {
     Shot("enemy_bullet", {0, 2, 0});
     Shot("enemy_bullet", {0.5f, 2.5f, 0});
     Shot("bullet", {-0.5f, 2.5f, 0});  // the player's own rounds cost nothing
+    EXPECT_EQ(engine.GetSubsystem<InputSystem>().lastRumble().x, 0.0f);
     engine.RunFrames(3);
     EXPECT_FLOAT_EQ(c->healthBar->value(), h0 - 6);
+    EXPECT_GT(engine.GetSubsystem<InputSystem>().lastRumble().x, 0.0f);  // a gamepad feels the hits
 }
 
 TEST_F(Rules, OnlyTanksReachingTheDestinationCount) {
