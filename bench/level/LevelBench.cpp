@@ -41,12 +41,14 @@ struct PhysicsClock {
 PhysicsClock g_clock;
 class PhysicsStart final : public Subsystem {
 public:
-    int Order() const override { return -1000000; }
+    // Placed with input (which has no physics hook): before the physics world's step.
+    FrameOrder Order() const override { return FrameOrder::Input; }
     void PhysicsStep(float) override { g_clock.started = ThreadCpuNs(); }
 };
 class PhysicsEnd final : public Subsystem {
 public:
-    int Order() const override { return 1000000; }
+    // Placed with navigation (which has no physics hook): after the physics world's step.
+    FrameOrder Order() const override { return FrameOrder::Navigation; }
     void PhysicsStep(float) override { g_clock.frameNs += ThreadCpuNs() - g_clock.started; }
 };
 
