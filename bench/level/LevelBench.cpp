@@ -189,6 +189,9 @@ void LevelSoak(benchmark::State& state) {
     state.counters["levels"] = static_cast<double>(rss.size() - 1);
     state.counters["rss_kb_level_10"] = at10;
     state.counters["rss_kb_level_100"] = at100;
+    std::string steps;
+    for (size_t i = 10; i < rss.size(); i += 10) steps += " " + std::to_string(rss[i]);
+    std::fprintf(stderr, "soak: resident kB every 10 levels:%s\n", steps.c_str());
     std::fprintf(stderr, "soak: %zu levels, resident %.0f kB after level 10, %.0f kB after level 100 (%+.2f %%)\n",
                  rss.size() - 1, at10, at100, at10 > 0 ? (at100 / at10 - 1) * 100 : 0.0);
 }
