@@ -16,6 +16,7 @@ struct RunOptions {
     std::string screenshot;
     int quality = -1;
     std::string logLevel = "info";
+    std::string platform;  // empty: the build's own
 };
 
 /// Runs the game with these options; returns the process exit code.

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot", opt.screenshot, "Write the last frame to this PNG file");
     app.add_option("--quality", opt.quality, "Quality level 0, 1 or 2")->check(CLI::Range(0, 2));
     app.add_option("--log-level", opt.logLevel, "debug, info, warning, error or off");
+    app.add_option("--platform", opt.platform, "Run as this platform: linux, windows, osx, android or ios");
     CLI11_PARSE(app, argc, argv);
 
     if (!engine::Debug::SetConsoleLevel(opt.logLevel)) {

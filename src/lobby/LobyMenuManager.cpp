@@ -1,8 +1,8 @@
 #include "lobby/LobyMenuManager.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "engine/app/Application.h"
 #include "engine/app/SceneManager.h"
@@ -25,7 +25,7 @@
 namespace korvath {
 
 using engine::Prefs;
-using engine::Tween;
+namespace Tween = engine::Tween;
 using engine::Vector3;
 
 namespace {
@@ -77,7 +77,9 @@ int LobyMenuManager::UpgradeLevel(int i) const { return Prefs::GetInt(ProfileKey
 bool LobyMenuManager::FullyUpgraded(int i) const {
     if (i < 0 || i >= static_cast<int>(gunParameters.size())) return false;
     GunRatings r = gunParameters[i].RatingsAt(UpgradeLevel(i));
-    auto atMax = [](int v, const engine::Ref<engine::Slider>& s) { return s && static_cast<float>(v) >= s->maxValue(); };
+    auto atMax = [](int v, const engine::Ref<engine::Slider>& s) {
+        return s && static_cast<float>(v) >= s->maxValue();
+    };
     return atMax(r.accuracy, accuracy) && atMax(r.reload, reload) && atMax(r.scope, scope);
 }
 
@@ -217,7 +219,9 @@ void LobyMenuManager::SetQuality(int quality) {
     engine::QualitySettings::SetQualityLevel(q, true);
 }
 
-void LobyMenuManager::SetupQuality() { SetQuality(Prefs::GetInt(ProfileKeys::Quality(), ProfileKeys::kDefaultQuality)); }
+void LobyMenuManager::SetupQuality() {
+    SetQuality(Prefs::GetInt(ProfileKeys::Quality(), ProfileKeys::kDefaultQuality));
+}
 
 void LobyMenuManager::SetControl(int controlN) {
     // Control modes past the toggles are accepted (the level knows what they mean); no toggle
@@ -237,7 +241,8 @@ void LobyMenuManager::SelectMap(int index) {
 
 void LobyMenuManager::RefreshMapButtons() {
     for (int m = 0; m < static_cast<int>(mapButton.size()); ++m)
-        if (auto* b = mapButton[m].Get()) b->normalColor = m == GameManager::GetCurrentMap() ? selectedMapColor : mapColor;
+        if (auto* b = mapButton[m].Get())
+            b->normalColor = m == GameManager::GetCurrentMap() ? selectedMapColor : mapColor;
 }
 
 void LobyMenuManager::SetRanks() {
@@ -276,13 +281,17 @@ void LobyMenuManager::MakeRewardedPassive() {
 
 void LobyMenuManager::WatchAdGetMoney() {
     MakeRewardedPassive();
-    if (AdsController::Instance) AdsController::Instance->UserChoseToWatchAd();
-    else engine::Debug::LogWarning("No advertising controller in this scene: nothing to watch");
+    if (AdsController::Instance)
+        AdsController::Instance->UserChoseToWatchAd();
+    else
+        engine::Debug::LogWarning("No advertising controller in this scene: nothing to watch");
 }
 
 void LobyMenuManager::Play() { engine::SceneManager::LoadScene("GameScene"); }
 
-std::string LobyMenuManager::StorePage() { return std::string(deployment::kStoreUrl) + engine::Application::identifier(); }
+std::string LobyMenuManager::StorePage() {
+    return std::string(deployment::kStoreUrl) + engine::Application::identifier();
+}
 
 std::string LobyMenuManager::ShareText() { return "Check out this game  " + StorePage(); }
 

@@ -1,12 +1,11 @@
 #include "services/DeviceServices.h"
 
+#include <fmt/format.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "engine/core/Debug.h"
 
@@ -80,8 +79,8 @@ namespace {
 bool RunNotifySend(const std::string& title, const std::string& text) {
     std::string program = "notify-send";
     std::string appName = "--app-name=Korvath";
-    std::vector<char*> argv{program.data(), appName.data(), const_cast<char*>(title.c_str()), const_cast<char*>(text.c_str()),
-                            nullptr};
+    std::vector<char*> argv{program.data(), appName.data(), const_cast<char*>(title.c_str()),
+                            const_cast<char*>(text.c_str()), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
     int status = 0;
@@ -103,8 +102,8 @@ void InstallDesktopDeviceHooks() {
             if (!SDL_IsGameController(i)) continue;
             // The window layer opened the controller; this finds its handle without opening it again.
             SDL_GameController* gc = SDL_GameControllerFromInstanceID(SDL_JoystickGetDeviceInstanceID(i));
-            if (gc && SDL_GameControllerRumble(gc, static_cast<Uint16>(low * 0xFFFF), static_cast<Uint16>(high * 0xFFFF),
-                                               static_cast<Uint32>(ms)) == 0)
+            if (gc && SDL_GameControllerRumble(gc, static_cast<Uint16>(low * 0xFFFF),
+                                               static_cast<Uint16>(high * 0xFFFF), static_cast<Uint32>(ms)) == 0)
                 any = true;
         }
         return any;
