@@ -19,6 +19,7 @@ bool Pressable(const engine::Button* b) { return b && b->IsInteractable(); }
 
 void LobbyBot::Update() {
     if (played_) return;
+    inLobby_ += engine::Time::unscaledDeltaTime();
     wait_ -= engine::Time::unscaledDeltaTime();
     if (wait_ > 0) return;
     wait_ = thinkInterval;
@@ -94,6 +95,8 @@ LobbyBot::Step LobbyBot::Think() {
                 return Step::PickMap;
             }
     }
+    // A player waits a moment for the reward button before leaving.
+    if (watchAds && !watched_ && inLobby_ < adPatience) return Step::None;
     if (Pressable(l->playButton.Get())) {
         engine::Debug::Log(fmt::format("Lobby bot: plays {} on map {}", l->gunParameters[l->currentIndex].name,
                                        GameManager::GetCurrentMap()));

@@ -26,6 +26,8 @@ public:
     float thinkInterval = 0.35f;
     /// Watch the rewarded advertisement once per lobby visit when it is offered.
     bool watchAds = true;
+    /// Seconds to wait in the lobby for the rewarded advertisement to load before playing on.
+    float adPatience = 3.0f;
 
     void Update() override;
 
@@ -37,6 +39,7 @@ private:
     Step Think();
     bool MoveTowards(int index);
     float wait_ = 0.5f;
+    float inLobby_ = 0;
     bool watched_ = false;
     bool pickedMap_ = false;
     bool played_ = false;

@@ -10,6 +10,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "engine/ui/UIElement.h"
 #include "services/DeviceServices.h"
 
 namespace korvath {
@@ -64,7 +65,7 @@ void DeviceScreenOrientation::GUI_SetScreenOrientation_PortraitDown() {
 
 // ---- cool-down button ----
 
-void ButtonPressBehaviour::Start() { button = GetComponent<engine::Image>(); }
+void ButtonPressBehaviour::Start() { button = GetComponent<engine::UIElement>(); }
 
 void ButtonPressBehaviour::Fire() {
     if (auto* b = button.Get()) b->raycastTarget = false;

@@ -15,6 +15,7 @@ class Image;
 class Slider;
 class Text;
 class Toggle;
+class UIElement;
 }  // namespace engine
 
 namespace korvath {
@@ -43,6 +44,7 @@ private:
 };
 
 /// A button that stops taking presses for two seconds after Fire, its filler refilling meanwhile.
+/// The presses are those of the object's own widget (its image, or the button itself).
 class ButtonPressBehaviour final : public engine::Component {
     KORVATH_COMPONENT(ButtonPressBehaviour)
 public:
@@ -53,7 +55,7 @@ public:
     KORVATH_METHODS(ButtonPressBehaviour, {"Fire", &ButtonPressBehaviour::Fire})
 
 private:
-    engine::Ref<engine::Image> button;
+    engine::Ref<engine::UIElement> button;
 };
 
 /// Quits the application when the back key (Escape) goes down.
