@@ -128,8 +128,8 @@ void BuildLobby() {
     plinth->smoothness = 0.6f;
     auto trim = Material::Create({0.95f, 0.70f, 0.20f});
     trim->emissionColor = {0.35f, 0.22f, 0.04f};
-    Solid("Plinth", PrimitiveMesh::Cylinder(2.0f, 0.3f, 48), plinth, {0, 0.15f, 0});
-    Solid("Plinth Trim", PrimitiveMesh::Cylinder(2.06f, 0.06f, 48), trim, {0, 0.24f, 0});
+    Solid("Plinth", PrimitiveMesh::Cylinder(1.3f, 0.3f, 48), plinth, {0, 0.15f, 0});
+    Solid("Plinth Trim", PrimitiveMesh::Cylinder(1.35f, 0.06f, 48), trim, {0, 0.24f, 0});
     auto crate = Material::Create({0.34f, 0.36f, 0.22f});
     for (int i = 0; i < 6; ++i) {
         float side = i % 2 ? 1.0f : -1.0f;
@@ -257,7 +257,7 @@ void BuildLobby() {
     }
 
     // Bottom left: control and quality; bottom right: reward and play.
-    Image* settings = PanelImage("Settings Panel", ui, {0, 0}, {24, 68}, {500, 130});
+    Image* settings = PanelImage("Settings Panel", ui, {0, 0}, {24, 68}, {560, 130});
     Label("Control Title", settings->transform(), {0, 1}, {14, -6}, {140, 30}, "CONTROL", 20, kGold,
           TextAnchor::MiddleLeft);
     Label("Quality Title", settings->transform(), {0, 1}, {14, -68}, {140, 30}, "QUALITY", 20, kGold,
@@ -265,7 +265,7 @@ void BuildLobby() {
     std::vector<Ref<Toggle>> controlToggles, qualityToggles;
     const char* controlNames[] = {"Swipe", "Joystick"};
     for (int c = 0; c < 2; ++c) {
-        auto* t = Widget<Toggle>(controlNames[c], settings->transform(), {0, 1}, {150.0f + 115 * c, -6}, {108, 30});
+        auto* t = Widget<Toggle>(controlNames[c], settings->transform(), {0, 1}, {150.0f + 132 * c, -6}, {124, 30});
         t->label = controlNames[c];
         t->fontSize = 20;
         controlToggles.push_back(t);
@@ -273,7 +273,7 @@ void BuildLobby() {
     const auto& qualityNames = QualitySettings::names();
     for (int q = 0; q < static_cast<int>(qualityNames.size()); ++q) {
         auto* t =
-            Widget<Toggle>(qualityNames[q].c_str(), settings->transform(), {0, 1}, {150.0f + 115 * q, -68}, {108, 30});
+            Widget<Toggle>(qualityNames[q].c_str(), settings->transform(), {0, 1}, {150.0f + 132 * q, -68}, {124, 30});
         t->label = qualityNames[q];
         t->fontSize = 20;
         qualityToggles.push_back(t);
