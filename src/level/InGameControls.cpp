@@ -57,7 +57,8 @@ void InGameControls::Start() {
     if (!skyboxes.empty()) RenderSettings::skybox = skyboxes[Random::Range(0, static_cast<int>(skyboxes.size()))];
     audioSource = GetComponent<AudioSource>();
     if (postProcessVolume) {
-        auto& p = *postProcessVolume->profile;
+        effects_ = postProcessVolume->profile;
+        auto& p = *effects_;
         bloom = &p.bloom;
         vignette = &p.vignette;
         filmGrain = &p.grain;

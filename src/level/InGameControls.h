@@ -141,4 +141,6 @@ private:
     void DrawKillLabel();
     void Bank();
     int SelectedGun() const;
+    // Keeps the effect settings above alive as long as the controller points into them.
+    std::shared_ptr<engine::PostProcessProfile> effects_;
 };

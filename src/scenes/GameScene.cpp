@@ -29,13 +29,13 @@
 #include "engine/ui/TargetMarker.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "korvath/DeploymentConfig.h"
 #include "level/AudioManager.h"
 #include "level/EnemySpawner.h"
 #include "level/InGameControls.h"
-#include "korvath/DeploymentConfig.h"
 #include "scenes/Authoring.h"
-#include "services/AdsController.h"
 #include "scenes/Templates.h"
+#include "services/AdsController.h"
 
 namespace korvath {
 
@@ -98,6 +98,9 @@ std::shared_ptr<Texture> RankPicture(int k) {
 }
 
 // ---- widgets ----
+
+// The lowest row of the HUD keeps clear of the advertising banner along the bottom edge.
+constexpr float kBottomRow = 84;
 
 Image* Panel(const char* name, Transform* ui, Vector2 size) {
     auto* p = Widget<Image>(name, ui, {0.5f, 0.5f}, {0, 0}, size);
@@ -171,7 +174,7 @@ LauncherSlot BuildLauncherSlot(Transform* guns, Transform* ui) {
     });
     cam->SetActive(false);
 
-    auto* fire = PushButton("Fire Button 0", ui, {1, 0}, {-24, 24}, {170, 120}, "FIRE", 38);
+    auto* fire = PushButton("Fire Button 0", ui, {1, 0}, {-24, kBottomRow}, {170, 120}, "FIRE", 38);
     fire->normalColor = {0.72f, 0.14f, 0.11f, 0.92f};
     fire->gameObject()->SetActive(false);
     return {gun, fire->gameObject(), cam};
@@ -219,7 +222,8 @@ GameObject* BuildMapSlot(Transform* maps) {
 
 // The camera path of the death sequence: up and back from the launcher, looking down at it.
 std::vector<CameraPose> DeathPath() {
-    Vector3 wreck{0, 0, -2};
+    // Aimed below the wreck, which so sits in the upper half of the view, above the lose panel.
+    Vector3 wreck{0, -9, -2};
     std::vector<CameraPose> path;
     const Vector3 points[] = {{4, 8, -10}, {12, 16, -6}, {14, 22, 6}};
     for (Vector3 p : points) path.push_back({p, Quaternion::LookRotation(wreck - p, {0, 1, 0})});
@@ -341,7 +345,7 @@ void BuildGameScene() {
     Button* musicButton = nullptr;
     c->soundButton = IconButton("Sound Button", ui, {1, 1}, {-24, -96}, 64, c->soundOn, &soundButton);
     c->musicButton = IconButton("Music Button", ui, {1, 1}, {-98, -96}, 64, c->musicOn, &musicButton);
-    Button* aimButton = PushButton("Aim Button", ui, {1, 0}, {-24, 160}, {120, 90}, "AIM", 30);
+    Button* aimButton = PushButton("Aim Button", ui, {1, 0}, {-24, kBottomRow + 136}, {120, 90}, "AIM", 30);
     soundButton->onClick.AddListener([ctl] {
         if (ctl) ctl->ControlSound();
     });
@@ -356,7 +360,7 @@ void BuildGameScene() {
     Image* settings = Panel("Settings Panel", ui, {600, 440});
     Transform* sp = settings->transform();
     Label("Title", sp, {0.5f, 1}, {0, -24}, {560, 44}, "SETTINGS", 34);
-    Label("Quality Caption", sp, {0.5f, 1}, {0, -82}, {560, 30}, "Quality", 24);
+    Label("Quality Caption", sp, {0.5f, 1}, {0, -70}, {560, 30}, "Quality", 24);
     const char* presetNames[] = {"Low", "Medium", "High"};
     for (int i = 0; i < 3; ++i) {
         Toggle* t = Choice(presetNames[i], sp, {-170.0f + 170.0f * i, 96}, presetNames[i]);
@@ -433,6 +437,7 @@ void BuildGameScene() {
     c->winPanel = win->gameObject();
 
     Image* lose = Panel("Lose Panel", ui, {560, 280});
+    lose->anchoredPosition = {0, -130};  // below the wreck the camera flies over
     Label("Title", lose->transform(), {0.5f, 1}, {0, -40}, {520, 56}, "MISSION FAILED", 44)->color = {1.0f, 0.4f, 0.35f,
                                                                                                       1};
     Label("Hint", lose->transform(), {0.5f, 1}, {0, -100}, {520, 30}, "The line did not hold.", 24);

@@ -19,6 +19,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Toggle.h"
+#include "korvath/DeploymentConfig.h"
 #include "level/InGameControls.h"
 #include "profile/GameManager.h"
 #include "profile/ProfileKeys.h"
@@ -31,6 +32,13 @@ namespace {
 
 using namespace engine;
 using korvath::ProfileKeys;
+
+// Stands for the device-orientation aim on the main camera, which the death sequence switches off.
+class MoveWithGyro final : public Component {
+    KORVATH_COMPONENT(MoveWithGyro)
+public:
+    bool ReceivesUpdates() const override { return false; }
+};
 
 class GameSceneTest : public korvath::test::EngineTest {
 protected:
@@ -155,6 +163,7 @@ TEST_F(GameSceneTest, AKillAfterTheWinAdvancesTheLabelAndOpensNothing) {
 
 TEST_F(GameSceneTest, HealthBlinksBelowTenAndItsEndLosesOnceWithTheDeathSequence) {
     InGameControls& c = Load(0);
+    auto* gyro = Obj("Main Camera")->AddComponent<MoveWithGyro>();
     Animator* blink = c.healthBar->GetComponent<Animator>();
     ASSERT_NE(blink, nullptr);
     c.healthBar->SetValue(10);
@@ -166,6 +175,7 @@ TEST_F(GameSceneTest, HealthBlinksBelowTenAndItsEndLosesOnceWithTheDeathSequence
     EXPECT_TRUE(c.dying);
     EXPECT_TRUE(blink->enabled());
     EXPECT_FALSE(Active("Lose Panel"));
+    EXPECT_TRUE(gyro->enabled());
 
     c.healthBar->SetValue(3);
     c.GetDamage();  // 3 - 3 = 0
@@ -176,6 +186,8 @@ TEST_F(GameSceneTest, HealthBlinksBelowTenAndItsEndLosesOnceWithTheDeathSequence
     EXPECT_TRUE(c.finished);
     EXPECT_EQ(Count("Launcher Wreck"), 1);
     EXPECT_EQ(Count("Launcher Fire"), 1);
+    EXPECT_FALSE(gyro->enabled());
+    EXPECT_EQ(Obj("Launcher Wreck")->transform()->position(), c.checkpoint->transform()->position());
     auto* path = Obj("Main Camera")->GetComponent<CameraPathFollower>();
     engine.RunSeconds(1.2f);
     EXPECT_FALSE(path->enabled());  // CameraDieMove waits 1.5 s
@@ -389,6 +401,71 @@ TEST_F(GameSceneTest, StoredIndicesOutsideTheirArraysFallBackToTheDefaultsWithAW
     EXPECT_TRUE(c.maps[0]->activeSelf());
     for (const char* what : {"Stored Quality 7", "Stored Control 9", "Stored launcher 5", "Stored map -1"})
         EXPECT_EQ(log.Count(what), 1) << what;
+}
+
+TEST_F(GameSceneTest, TheHudAndEveryPanelFitTheWindowWithoutOverlapFrom720pTo4K) {
+    InGameControls& c = Load(0);
+    engine.RunSeconds(2);  // the advertising banner comes up along the bottom edge
+    GameObject* banner = korvath::deployment::kShowBanner ? Obj("AdBanner") : nullptr;
+    if (korvath::deployment::kShowBanner) {
+        ASSERT_NE(banner, nullptr);
+    }
+    Transform* canvas = Obj("Canvas")->transform();
+    auto overlap = [](const Rect& a, const Rect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    auto inside = [](const Rect& inner, const Rect& outer) {
+        const float e = 0.5f;
+        return inner.x >= outer.x - e && inner.y >= outer.y - e && inner.x + inner.width <= outer.x + outer.width + e &&
+               inner.y + inner.height <= outer.y + outer.height + e;
+    };
+    // The widgets directly under `parent` that are shown, apart from full-area layers.
+    auto shown = [](Transform* parent) {
+        std::vector<const UIElement*> r;
+        for (Transform* t : parent->children()) {
+            if (!t->gameObject()->activeInHierarchy()) continue;
+            if (auto* w = t->gameObject()->GetComponent<UIElement>(); w && w->anchorMin == w->anchorMax) r.push_back(w);
+        }
+        return r;
+    };
+    auto check = [&](Transform* parent, const Rect& area, int height) {
+        auto widgets = shown(parent);
+        for (size_t i = 0; i < widgets.size(); ++i) {
+            const std::string& name = widgets[i]->gameObject()->name;
+            EXPECT_TRUE(inside(widgets[i]->ScreenRect(), area)) << name << " leaves its area at height " << height;
+            for (size_t j = i + 1; j < widgets.size(); ++j)
+                EXPECT_FALSE(overlap(widgets[i]->ScreenRect(), widgets[j]->ScreenRect()))
+                    << name << " overlaps " << widgets[j]->gameObject()->name << " at height " << height;
+            if (auto* t = widgets[i]->gameObject()->GetComponent<Text>()) {
+                EXPECT_GE(t->fontSize * t->ScaleFactor(), height / 40.0f) << name << " is too small to read";
+            }
+        }
+    };
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{2560, 1440}, std::pair{3840, 2160}}) {
+        Screen::SetSize(w, h);
+        Rect screen{0, 0, static_cast<float>(w), static_cast<float>(h)};
+        EXPECT_NEAR(c.scoreText->ScaleFactor(), h / 720.0f, 1e-4f);
+        // The HUD alone, with the fire button the level shows, clear of the banner.
+        check(canvas, screen, h);
+        if (banner) {
+            Rect strip = banner->GetComponentInChildren<UIElement>()->ScreenRect();
+            for (const UIElement* e : shown(canvas))
+                EXPECT_FALSE(overlap(e->ScreenRect(), strip))
+                    << e->gameObject()->name << " is under the banner at " << h;
+        }
+        // Each panel over the HUD: inside the screen, its own widgets inside it and apart.
+        for (const char* panel : {"Settings Panel", "Win Panel", "Lose Panel", "Rank Panel"}) {
+            SCOPED_TRACE(panel);
+            GameObject* p = canvas->Find(panel)->gameObject();
+            p->SetActive(true);
+            if (std::string(panel) == "Win Panel") c.rewardButton->SetActive(true);
+            Rect box = p->GetComponent<UIElement>()->ScreenRect();
+            EXPECT_TRUE(inside(box, screen));
+            check(p->transform(), box, h);
+            p->SetActive(false);
+        }
+    }
+    Screen::SetSize(1280, 720);
 }
 
 TEST_F(GameSceneTest, EnemiesKeepComingAfterTheEnd) {

@@ -8,6 +8,7 @@
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Core.h"
+#include "engine/input/InputSystem.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
@@ -19,6 +20,7 @@
 #include "level/AudioManager.h"
 #include "level/EnemySpawner.h"
 #include "level/LevelTexts.h"
+#include "level/PlayerController.h"
 #include "level/PowerUp.h"
 #include "level/Target.h"
 #include "scenes/Templates.h"
@@ -302,6 +304,33 @@ TEST(CameraPath, ThePathPassesItsKeysSmoothlyAndTheFollowerFliesItOnce) {
     cam->transform()->SetPosition({1, 2, 3});
     eng.RunSeconds(1);
     EXPECT_EQ(cam->transform()->position(), (Vector3{1, 2, 3}));  // flown once
+}
+
+class RollTest : public EngineTest {};
+
+TEST_F(RollTest, TheMovementAxesRollTheBodyAboutXAndZ) {
+    struct Case {
+        KeyCode key;
+        float sx, sz;  // expected sign of the spin about x and z
+    } cases[] = {{KeyCode::D, 1, 0}, {KeyCode::A, -1, 0}, {KeyCode::W, 0, 1}, {KeyCode::S, 0, -1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(static_cast<int>(k.key));
+        GameObject* ball = GameObject::Create("Ball");
+        ball->AddComponent<SphereCollider>();
+        auto* body = ball->AddComponent<Rigidbody>([](Rigidbody& r) { r.SetUseGravity(false); });
+        ball->AddComponent<PlayerController>([](PlayerController& p) { p.Speed = 200; });
+        auto& in = engine.GetSubsystem<InputSystem>();
+        in.KeyDown(k.key);
+        engine.RunFrames(20);
+        in.KeyUp(k.key);
+        engine.Step();
+        Vector3 w = body->angularVelocity();
+        EXPECT_EQ(w.x > 0.01f ? 1.0f : w.x < -0.01f ? -1.0f : 0.0f, k.sx) << w.x;
+        EXPECT_EQ(w.z > 0.01f ? 1.0f : w.z < -0.01f ? -1.0f : 0.0f, k.sz) << w.z;
+        EXPECT_NEAR(w.y, 0.0f, 1e-4f);
+        DestroyImmediate(ball);
+        engine.RunSeconds(1);  // the smoothed axis settles back to 0 before the next key
+    }
 }
 
 class TemplateTest : public EngineTest {};
