@@ -17,10 +17,7 @@ std::unique_ptr<KinematicEstimator> KinematicEstimator::Create(engine::GameObjec
     e->m_firstSample = true;
     e->m_obj = obj;
     e->m_lastTime = FlightNow();
-    e->m_transformOf = obj;
-    e->m_transform = obj->transform();
-    e->m_poseAt = e->m_transform->PoseAddress();
-    e->m_lastPos = e->m_transform->position();
+    e->m_lastPos = obj->transform()->position();
     e->m_rb = obj->GetComponent<engine::Rigidbody>();
     e->m_lastVel = e->m_rb ? e->m_rb->velocity() : Vector3::Zero();
     e->m_lastAcc = Vector3::Zero();
@@ -29,26 +26,31 @@ std::unique_ptr<KinematicEstimator> KinematicEstimator::Create(engine::GameObjec
 
 bool KinematicEstimator::UpdateState() { return UpdateStateAt(FlightNow()); }
 
+bool KinematicEstimator::UpdateStateAt(float now) {
+    if (now - m_lastTime <= kEpsilon) return true;
+    return Sample(now);
+}
+
 bool KinematicEstimator::Sample(float now) {
     engine::GameObject* obj = m_obj.Get();
     if (!obj) return false;
-    float dt = now - m_lastTime;
-    if (!(m_transformOf == obj)) {
-        m_transformOf = obj;
-        m_transform = obj->transform();
-        m_poseAt = m_transform->PoseAddress();
-    }
-    Vector3 pos = m_transform->position();
-    engine::Rigidbody* rb = m_rb.Get();
-    // One division for both differences (dt > 0 here).
-    const float invDt = 1.0f / dt;
-    Vector3 vel = rb ? rb->velocity() : (pos - m_lastPos) * invDt;
-    Vector3 acc = m_firstSample ? Vector3::Zero() : (vel - m_lastVel) * invDt;
+    const float dt = now - m_lastTime;
+    const Vector3 pos = obj->transform()->position();
+    const engine::Rigidbody* rb = m_rb.Get();
+    const Vector3 vel = rb ? rb->velocity() : (pos - m_lastPos) / dt;
+    const Vector3 acc = m_firstSample ? Vector3::Zero() : (vel - m_lastVel) / dt;
     m_lastPos = pos;
     m_lastVel = vel;
     m_lastAcc = acc;
     m_firstSample = false;
     m_lastTime = now;
+    return true;
+}
+
+bool KinematicEstimator::GetStateAt(float now, Vector3& pos, Vector3& vel) {
+    if (!UpdateStateAt(now)) return false;
+    pos = m_lastPos;
+    vel = m_lastVel;
     return true;
 }
 

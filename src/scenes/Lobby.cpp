@@ -102,8 +102,8 @@ void BuildLobby() {
     // ---- the stage ----
     GameObject* camObj = GameObject::Create("Main Camera");
     camObj->tag = "MainCamera";
-    camObj->transform()->SetPosition({0, 2.1f, -4.9f});
-    camObj->transform()->LookAt({0, 0.95f, 0});
+    camObj->transform()->SetPosition({0, 2.5f, -5.4f});
+    camObj->transform()->LookAt({0, 1.25f, 0});
     camObj->AddComponent<Camera>([](Camera& c) {
         c.fieldOfView = 50;
         c.farClipPlane = 300;

@@ -18,57 +18,56 @@ using authoring::Solid;
 using authoring::Template;
 
 std::vector<GunScriptable> LauncherCatalogue() {
-    // name, reload, price, scope, accuracy, upgradePrice. The lobby's bars end at 100, 100 and 20.
+    // The level's launchers, in its order. name, reload, price, scope, accuracy, upgradePrice;
+    // the lobby's bars end at 100, 100 and 20.
     return {
-        {"KV-1 Scout", 40, 0, 4, 40, 300},
-        {"KV-2 Ranger", 45, 1500, 6, 50, 500},
-        {"KV-3 Bastion", 55, 4000, 8, 60, 800},
-        {"KV-4 Tempest", 70, 8000, 10, 70, 1200},
+        {"Hornet", 40, 0, 4, 40, 300},
+        {"Viper", 50, 2500, 6, 55, 600},
+        {"Rattler", 70, 6000, 8, 45, 900},
     };
 }
 
 GameObject* LobbyLauncherModel(int index) {
+    // The level's launchers as they look, without their aiming, cameras and colliders.
     struct Look {
-        Color body, tube;
-        float tubeLength, tubeRadius;
+        Color body, accent;
+        int tubes;
+        float tubeRadius;
     };
     static const Look looks[] = {
-        {{0.36f, 0.40f, 0.24f}, {0.30f, 0.33f, 0.20f}, 2.4f, 0.16f},
-        {{0.46f, 0.42f, 0.32f}, {0.25f, 0.26f, 0.28f}, 2.8f, 0.18f},
-        {{0.28f, 0.32f, 0.36f}, {0.18f, 0.20f, 0.22f}, 3.0f, 0.22f},
-        {{0.20f, 0.22f, 0.26f}, {0.62f, 0.52f, 0.22f}, 3.3f, 0.20f},
+        {{0.33f, 0.37f, 0.22f}, {0.45f, 0.48f, 0.50f}, 2, 0.2f},
+        {{0.28f, 0.26f, 0.22f}, {0.62f, 0.55f, 0.36f}, 4, 0.26f},
+        {{0.20f, 0.22f, 0.24f}, {0.70f, 0.70f, 0.72f}, 1, 0.12f},
     };
-    const Look& k = looks[std::clamp(index, 0, 3)];
+    const Look& k = looks[std::clamp(index, 0, 2)];
     auto body = Material::Create(k.body);
     body->smoothness = 0.35f;
-    auto tube = Material::Create(k.tube);
-    tube->smoothness = 0.55f;
+    auto accent = Material::Create(k.accent);
+    accent->smoothness = 0.6f;
     auto lens = Material::Create({0.2f, 0.6f, 0.9f});
     lens->emissionColor = {0.1f, 0.4f, 0.8f};
 
     GameObject* root = Template("Launcher");
     // Child 0: where the muzzle is (the unlock burst starts there).
     GameObject* muzzle = Child("Muzzle", root->transform());
-    muzzle->transform()->SetLocalPosition({0, 1.35f, k.tubeLength * 0.5f + 0.1f});
-    Solid("Tripod", PrimitiveMesh::Cone(0.9f, 0.8f), body, {0, 0.4f, 0}, {}, {1, 1, 1}, root->transform());
-    Solid("Post", PrimitiveMesh::Cylinder(0.12f, 0.6f), body, {0, 0.95f, 0}, {}, {1, 1, 1}, root->transform());
-    Solid("Tube", PrimitiveMesh::Cylinder(k.tubeRadius, k.tubeLength), tube, {0, 1.35f, 0}, {90, 0, 0}, {1, 1, 1},
-          root->transform());
-    Solid("Sight", PrimitiveMesh::Box({0.22f, 0.22f, 0.5f}), body, {k.tubeRadius + 0.16f, 1.45f, -0.2f}, {}, {1, 1, 1},
-          root->transform());
-    Solid("Lens", PrimitiveMesh::Sphere(0.08f, 12), lens, {k.tubeRadius + 0.16f, 1.45f, 0.06f}, {}, {1, 1, 1},
-          root->transform());
-    // Higher launchers carry more: a second tube, then side fins.
-    if (index >= 1)
-        Solid("Grip", PrimitiveMesh::Box({0.12f, 0.4f, 0.16f}), body, {0, 1.05f, -0.4f}, {}, {1, 1, 1},
-              root->transform());
-    if (index >= 2)
-        Solid("Second Tube", PrimitiveMesh::Cylinder(k.tubeRadius * 0.8f, k.tubeLength * 0.8f), tube,
-              {-k.tubeRadius * 2.1f, 1.35f, 0.1f}, {90, 0, 0}, {1, 1, 1}, root->transform());
-    if (index >= 3)
-        for (int s : {-1, 1})
-            Solid("Fin", PrimitiveMesh::Box({0.04f, 0.35f, 0.6f}), tube, {s * 0.4f, 1.35f, -k.tubeLength * 0.4f},
-                  {0, 0, s * 30.0f}, {1, 1, 1}, root->transform());
+    muzzle->transform()->SetLocalPosition({0, 2.2f, 2.0f});
+    Solid("Base", PrimitiveMesh::Cylinder(1.0f, 0.5f), body, {0, 0.25f, 0}, {}, {1, 1, 1}, root->transform());
+    Solid("Column", PrimitiveMesh::Cylinder(0.3f, 1.8f), accent, {0, 1.2f, 0}, {}, {1, 1, 1}, root->transform());
+    GameObject* pitch = Child("Pitch", root->transform());
+    pitch->transform()->SetLocalPosition({0, 2.2f, 0});
+    pitch->transform()->SetLocalEulerAngles({-8, 0, 0});
+    const float spread = k.tubeRadius * 2.3f;
+    for (int t = 0; t < k.tubes; ++t) {
+        const float x = (t - (k.tubes - 1) * 0.5f) * spread;
+        Solid("Tube", PrimitiveMesh::Cylinder(k.tubeRadius, 2.6f), accent, {x, 0, 0.6f}, {90, 0, 0}, {1, 1, 1},
+              pitch->transform());
+    }
+    Solid("Housing", PrimitiveMesh::Box({spread * k.tubes + 0.2f, 0.35f, 1.2f}), body, {0, -k.tubeRadius - 0.2f, 0.2f}, {},
+          {1, 1, 1}, pitch->transform());
+    Solid("Sight", PrimitiveMesh::Box({0.25f, 0.25f, 0.6f}), accent, {-spread * k.tubes * 0.5f - 0.3f, 0.3f, 0.1f}, {},
+          {1, 1, 1}, pitch->transform());
+    Solid("Lens", PrimitiveMesh::Sphere(0.09f, 12), lens, {-spread * k.tubes * 0.5f - 0.3f, 0.3f, 0.42f}, {}, {1, 1, 1},
+          pitch->transform());
     return root;
 }
 
@@ -139,8 +138,8 @@ std::vector<std::string> RankNames() {
     return {"Private", "Corporal", "Sergeant", "Staff Sergeant", "Lieutenant", "Captain", "Major", "Colonel"};
 }
 
-int MapCount() { return 3; }
+int MapCount() { return 2; }
 
-std::vector<std::string> MapNames() { return {"Valley", "Highlands", "Dunes"}; }
+std::vector<std::string> MapNames() { return {"Valley", "Dunes"}; }
 
 }  // namespace korvath::templates

@@ -299,21 +299,23 @@ TEST_F(LobbyTest, LevelsOpenMapsMarkRanksAndPickTheBadge) {
 }
 
 TEST_F(LobbyTest, AMapUnlockedOnceStaysUnlockedAndItsButtonChoosesIt) {
-    Prefs::SetInt(ProfileKeys::Map(2), 1);
     LobyMenuManager& m = Load();
-    EXPECT_TRUE(m.mapButton[2]->interactable);
-    EXPECT_FALSE(m.mapLock[2]->activeSelf());
-    EXPECT_FALSE(m.mapButton[1]->interactable);
-    Tap<Button>("Lobby Canvas/Maps Panel/Map 2");
-    EXPECT_EQ(GameManager::GetCurrentMap(), 2);
+    ASSERT_FALSE(m.mapButton[1]->interactable);
     Tap<Button>("Lobby Canvas/Maps Panel/Map 1");
-    EXPECT_EQ(GameManager::GetCurrentMap(), 2) << "a locked map cannot be chosen";
+    EXPECT_EQ(GameManager::GetCurrentMap(), 0) << "a locked map cannot be chosen";
     m.UnlockMap(1);
     EXPECT_EQ(Stored(ProfileKeys::Map(1)), 1);
     EXPECT_FALSE(m.mapButton[1]->interactable) << "it opens from the next start on";
+    // The stored key opens it although the level (0) has not reached it.
     Load();
+    LobyMenuManager& again = *LobyMenuManager::Instance;
+    EXPECT_TRUE(again.mapButton[1]->interactable);
+    EXPECT_FALSE(again.mapLock[1]->activeSelf());
+    Tap<Button>("Lobby Canvas/Maps Panel/Map 1");
+    EXPECT_EQ(GameManager::GetCurrentMap(), 1);
+    Load();
+    EXPECT_EQ(GameManager::GetCurrentMap(), 1) << "the choice survives the scene";
     EXPECT_TRUE(LobyMenuManager::Instance->mapButton[1]->interactable);
-    EXPECT_EQ(GameManager::GetCurrentMap(), 2) << "the choice survives the scene";
 }
 
 TEST_F(LobbyTest, AWatchedAdvertisementPaysThreeHundred) {
@@ -421,7 +423,7 @@ TEST_F(LobbyTest, TheBotWatchesShopsPicksTheHighestMapAndPlays) {
     EXPECT_EQ(Stored(ProfileKeys::GunLevel(0)), 1) << "the 300 of the advertisement bought the first upgrade";
     EXPECT_EQ(Stored(ProfileKeys::Account()), 0);
     EXPECT_EQ(GameManager::GetCurrentMap(), 1) << "level 5 opens map 1, the highest";
-    EXPECT_TRUE(log.Contains("Lobby bot: plays KV-1 Scout on map 1"));
+    EXPECT_TRUE(log.Contains("Lobby bot: plays Hornet on map 1"));
 }
 
 }  // namespace

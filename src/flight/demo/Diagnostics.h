@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/core/Component.h"
+#include "engine/core/RuntimeOnly.h"
 #include "engine/math/Color.h"
 #include "engine/math/Vector.h"
 #include "engine/ui/GUI.h"
@@ -53,8 +54,8 @@ public:
     static std::string FormatText(float clock, float deltaTime, float fps, float fpsFiltered);
 
 private:
-    float deltaTime_ = 0;
-    float fpsFiltered_ = -1;
+    engine::RuntimeOnly<float> deltaTime_;
+    engine::RuntimeOnly<float, -1.0f> fpsFiltered_;
 };
 
 /// A marker sphere drawn only by editor tooling: its radius and colour, when it has a size.

@@ -3,18 +3,19 @@
 #include <cmath>
 #include <vector>
 
-#include "FlightTestSupport.h"
+#include "../FlightTestSupport.h"
 #include "engine/app/Application.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/ui/GUI.h"
-#include "flight/CollectionTools.h"
-#include "flight/CreateTube.h"
-#include "flight/Diagnostics.h"
-#include "flight/FlightDemoComponents.h"
+#include "flight/demo/CollectionTools.h"
+#include "flight/demo/CreateTube.h"
+#include "flight/demo/Diagnostics.h"
+#include "flight/demo/FlightDemoComponents.h"
 #include "flight/FlightEvents.h"
-#include "flight/Flock.h"
+#include "flight/demo/Flock.h"
+#include "support/AuthoredFields.h"
 
 using namespace flighttest;
 using namespace Orvane;
@@ -56,7 +57,7 @@ TEST_F(Demo, FlockSpawnsHomingMembersAndDestroysThem) {
         EXPECT_FALSE(s->m_autoLaunch);
         EXPECT_EQ(s->m_launchType, MissileSupervisor::LaunchType::CUSTOMDIRECTION);
         EXPECT_NEAR(s->m_launchCustomDir.Magnitude(), 1.0f, 1e-4f);
-        EXPECT_EQ(s->m_phase(), MissileSupervisor::PhaseEnum::TRACKING);
+        EXPECT_EQ(s->phase(), MissileSupervisor::PhaseEnum::TRACKING);
         EXPECT_LE(Vector3::Distance(m->transform()->position(), {10, 20, 30}), 5.0f + 1e-3f);
         float cap = s->m_guidanceSettings.m_maxAcceleration;
         bool fromA = cap >= 80 - 1e-3 && cap <= 125 + 1e-3, fromB = cap >= 160 - 1e-3 && cap <= 250 + 1e-3;
@@ -66,7 +67,7 @@ TEST_F(Demo, FlockSpawnsHomingMembersAndDestroysThem) {
     EXPECT_NE(caps.front(), caps.back());
     engine.RunSeconds(3.0f);
     for (auto& m : flock->m_flockMembers)
-        EXPECT_EQ(m->GetComponent<MissileSupervisor>()->m_phase(), MissileSupervisor::PhaseEnum::FLIGHT);
+        EXPECT_EQ(m->GetComponent<MissileSupervisor>()->phase(), MissileSupervisor::PhaseEnum::FLIGHT);
     std::vector<engine::Ref<GameObject>> members = flock->m_flockMembers;
     flock->DestroyFlock();
     EXPECT_TRUE(flock->m_flockMembers.empty());
@@ -314,6 +315,50 @@ TEST_F(Demo, FrameTimeDisplayText) {
     engine::GUI::BeginPass();
     fps->OnGUI();
     EXPECT_TRUE(engine::GUI::labels().empty());
+}
+
+// The demo components copy with defaulted copies: every authored field reaches the copy.
+TEST_F(Demo, AuthoredFieldsSurviveInstantiate) {
+    using korvath::test::Field;
+    GameObject* followed = GameObject::Create("Followed");
+    using C = FlyingCameraController;
+    korvath::test::ExpectAuthoredFieldsSurviveInstantiate<C>({
+        Field<C>("CameraDistance", &C::CameraDistance, 8.0f),
+        Field<C>("m_cameraAngle", &C::m_cameraAngle, 40.0f),
+        Field<C>("m_cameraType", &C::m_cameraType, C::CameraType::THIRDPERSON),
+        {"m_object", [&](C& c) { c.m_object = followed; }, [&](const C& c) { return c.m_object.Get() == followed; }},
+    });
+    using M = Movement;
+    korvath::test::ExpectAuthoredFieldsSurviveInstantiate<M>({
+        Field<M>("Gain", &M::Gain, 2.0f),
+        Field<M>("Rotation", &M::Rotation, Vector3(0, 90, 0)),
+        Field<M>("Velocity", &M::Velocity, Vector3(1, 2, 3)),
+    });
+    using J = ChangeAcceleration;
+    korvath::test::ExpectAuthoredFieldsSurviveInstantiate<J>({Field<J>("m_factorChange", &J::m_factorChange, 0.3f)});
+    using T = CreateTube;
+    korvath::test::ExpectAuthoredFieldsSurviveInstantiate<T>({
+        Field<T>("height", &T::height, 3.0f),
+        Field<T>("nbSides", &T::nbSides, 7),
+        Field<T>("bottomRadius1", &T::bottomRadius1, 1.5f),
+        Field<T>("topRadius1", &T::topRadius1, 0.25f),
+    });
+    using P = PlayParticleEffect;
+    korvath::test::ExpectAuthoredFieldsSurviveInstantiate<P>({Field<P>("m_StartStopped", &P::m_StartStopped, false)});
+    using F = FPSDisplay;
+    korvath::test::ExpectAuthoredFieldsSurviveInstantiate<F>({Field<F>("m_debug", &F::m_debug, false)});
+    using G = GameSettings;
+    korvath::test::ExpectAuthoredFieldsSurviveInstantiate<G>({
+        Field<G>("m_targetFramerate", &G::m_targetFramerate, 30),
+        Field<G>("m_allDebug", &G::m_allDebug, true),
+        Field<G>("m_backGroundColor", &G::m_backGroundColor, engine::Color(0.5f, 0.25f, 0, 1)),
+    });
+    using K = Flock;
+    korvath::test::ExpectAuthoredFieldsSurviveInstantiate<K>({
+        Field<K>("m_flockSize", &K::m_flockSize, 12),
+        Field<K>("m_autoSpawn", &K::m_autoSpawn, false),
+        {"m_origin", [&](K& f) { f.m_origin = followed; }, [&](const K& f) { return f.m_origin.Get() == followed; }},
+    });
 }
 
 }  // namespace

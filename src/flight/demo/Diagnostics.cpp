@@ -1,4 +1,4 @@
-#include "flight/Diagnostics.h"
+#include "flight/demo/Diagnostics.h"
 
 #include <fmt/format.h>
 
