@@ -62,8 +62,8 @@ GameObject* LobbyLauncherModel(int index) {
         Solid("Tube", PrimitiveMesh::Cylinder(k.tubeRadius, 2.6f), accent, {x, 0, 0.6f}, {90, 0, 0}, {1, 1, 1},
               pitch->transform());
     }
-    Solid("Housing", PrimitiveMesh::Box({spread * k.tubes + 0.2f, 0.35f, 1.2f}), body, {0, -k.tubeRadius - 0.2f, 0.2f}, {},
-          {1, 1, 1}, pitch->transform());
+    Solid("Housing", PrimitiveMesh::Box({spread * k.tubes + 0.2f, 0.35f, 1.2f}), body, {0, -k.tubeRadius - 0.2f, 0.2f},
+          {}, {1, 1, 1}, pitch->transform());
     Solid("Sight", PrimitiveMesh::Box({0.25f, 0.25f, 0.6f}), accent, {-spread * k.tubes * 0.5f - 0.3f, 0.3f, 0.1f}, {},
           {1, 1, 1}, pitch->transform());
     Solid("Lens", PrimitiveMesh::Sphere(0.09f, 12), lens, {-spread * k.tubes * 0.5f - 0.3f, 0.3f, 0.42f}, {}, {1, 1, 1},

@@ -266,9 +266,14 @@ TEST_F(LobbyTest, LevelsOpenMapsMarkRanksAndPickTheBadge) {
         std::vector<bool> maps;
         int rowsMarked, badge;
     } cases[] = {
-        {0, 8, {true, false, false}, 0, 0}, {9, 8, {true, true, false}, 4, 4}, {10, 8, {true, true, true}, 5, 5},
-        {10, 5, {true, true, true}, 5, 0},  // five badges: the badge wraps while every row is marked
-        {16, 8, {true, true, true}, 8, 0},
+        // clang-format off
+        {0, 8, {true, false}, 0, 0},
+        {4, 8, {true, false}, 2, 2},
+        {9, 8, {true, true}, 4, 4},
+        {10, 8, {true, true}, 5, 5},
+        {10, 5, {true, true}, 5, 0},  // five badges: the badge wraps while every row is marked
+        {16, 8, {true, true}, 8, 0},
+        // clang-format on
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "level " << k.level << ", " << k.badges << " badges");
