@@ -74,6 +74,7 @@ private:
     bool closed_ = false;
     bool audio_ = false;
     int width_ = 0, height_ = 0;
+    bool minimised_ = false;  // reported to the engine as paused
     std::string glRenderer_;
     std::vector<void*> controllers_;
     std::vector<int64_t> fingers_;  // SDL finger ids → engine finger ids (index + 1)
