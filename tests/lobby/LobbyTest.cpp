@@ -20,6 +20,7 @@
 #include "engine/ui/Toggle.h"
 #include "korvath/DeploymentConfig.h"
 #include "level/InGameControls.h"
+#include "level/LevelRuns.h"
 #include "lobby/LobbyBot.h"
 #include "lobby/LobyMenuManager.h"
 #include "profile/GameManager.h"
@@ -429,6 +430,34 @@ TEST_F(LobbyTest, TheBotWatchesShopsPicksTheHighestMapAndPlays) {
     EXPECT_EQ(Stored(ProfileKeys::Account()), 0);
     EXPECT_EQ(GameManager::GetCurrentMap(), 1) << "level 5 opens map 1, the highest";
     EXPECT_TRUE(log.Contains("Lobby bot: plays Hornet on map 1"));
+}
+
+}  // namespace
+}  // namespace korvath
+
+namespace korvath {
+namespace {
+
+TEST_F(LobbyTest, TheAutoplayRunShopsInTheLobbyAfterEveryThirdLevel) {
+    Application::SetAutoplay(true);
+    LevelRuns::Reset();
+    Load();
+    std::vector<std::string> scenes{SceneManager::GetActiveSceneName()};
+    std::vector<int> levelsAtLobby;
+    for (int frame = 0; frame < 60 * 400 && levelsAtLobby.size() < 2; ++frame) {
+        engine.Step();
+        if (SceneManager::GetActiveSceneName() != scenes.back()) {
+            scenes.push_back(SceneManager::GetActiveSceneName());
+            if (scenes.back() == "Lobby") levelsAtLobby.push_back(LevelRuns::finished());
+        }
+    }
+    LevelRuns::Reset();
+    ASSERT_EQ(levelsAtLobby, (std::vector<int>{3, 6}));
+    // Each visit banked the levels before it and spent some of it on the launchers.
+    int bought = Prefs::GetInt(ProfileKeys::GunLevel(0)) + Prefs::GetInt(ProfileKeys::Gun(1)) +
+                 Prefs::GetInt(ProfileKeys::Gun(2));
+    EXPECT_GE(bought, 2) << "one upgrade from the first advertisement, more from the banked levels";
+    EXPECT_EQ(Stored(ProfileKeys::Level()), 6);
 }
 
 }  // namespace
