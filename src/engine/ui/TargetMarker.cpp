@@ -6,12 +6,41 @@
 #include <fmt/format.h>
 
 #include "engine/app/Application.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
 
 namespace engine {
 
 Event<MarkerTarget*, bool> TargetMarkerDisplay::TargetStateChanged;
+
+namespace {
+// Targets shown through SetTargetState and not hidden since, for displays that start later.
+struct Shown {
+    MarkerTarget* target;
+    Ref<Component> owner;  // the target pointer is used only while this lives
+};
+std::vector<Shown>& ShownTargets() {
+    static std::vector<Shown> shown;
+    return shown;
+}
+void ForgetDeadTargets() {
+    std::erase_if(ShownTargets(), [](const Shown& s) { return !s.owner; });
+}
+// A target kept through a scene load stays shown; the scene's own are gone with it.
+[[maybe_unused]] const bool kForgetsWithEveryScene = (Engine::ResetWithEveryScene(&ForgetDeadTargets), true);
+}  // namespace
+
+void TargetMarkerDisplay::SetTargetState(MarkerTarget* target, bool show) {
+    if (!target) return;
+    ForgetDeadTargets();
+    auto& shown = ShownTargets();
+    auto it = std::find_if(shown.begin(), shown.end(), [target](const Shown& s) { return s.target == target; });
+    if (show && it == shown.end())
+        shown.push_back({target, Ref<Component>(const_cast<Component*>(target->MarkerComponent()))});
+    if (!show && it != shown.end()) shown.erase(it);
+    TargetStateChanged.Invoke(target, show);
+}
 
 TargetMarkerDisplay::TargetMarkerDisplay() {
     raycastTarget = false;
@@ -22,6 +51,8 @@ TargetMarkerDisplay::TargetMarkerDisplay() {
 void TargetMarkerDisplay::OnEnable() {
     UIElement::OnEnable();
     listener_ = TargetStateChanged.AddListener([this](MarkerTarget* t, bool show) { OnTargetState(t, show); });
+    ForgetDeadTargets();
+    for (const Shown& s : std::vector<Shown>(ShownTargets())) OnTargetState(s.target, true);
 }
 
 void TargetMarkerDisplay::OnDisable() {

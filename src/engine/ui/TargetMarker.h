@@ -52,6 +52,10 @@ public:
     TargetMarkerDisplay(const TargetMarkerDisplay& o) = default;
     /// Raised by targets: (target, true) to show, (target, false) to hide.
     static Event<MarkerTarget*, bool> TargetStateChanged;
+    /// How a target shows (true) or hides (false) its marker: the displays listening now are told
+    /// through TargetStateChanged, and a display enabled later starts with every target shown and
+    /// not yet hidden (until its component is destroyed).
+    static void SetTargetState(MarkerTarget* target, bool show);
 
     /// Box side in screen pixels at 20 world units; boxes shrink with distance (clamped).
     float boxSize = 64.0f;
