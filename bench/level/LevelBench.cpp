@@ -67,7 +67,7 @@ long ResidentKb() {
 }
 
 /// Plays `levels` autoplay levels from a fresh profile and records every frame.
-Run Play(int levels, uint64_t seed, bool recordFrames) {
+Run Play(int levels, uint64_t seed, bool recordFrames, int gun = 0) {
     Run run;
     korvath::LevelRuns::Reset();
     korvath::LevelRuns::SetSink(&Quiet);
@@ -79,7 +79,7 @@ Run Play(int levels, uint64_t seed, bool recordFrames) {
     eng.GetSubsystem<PhysicsEnd>();
     Prefs::UseInMemory();
     Orvane::Steerwise::ThrustControl::SetSpeedRule(&korvath::profile::CurrentMotorSpeed);
-    korvath::GameManager::SetCurrentGun(0);
+    korvath::GameManager::SetCurrentGun(gun);
     korvath::GameManager::SetCurrentMap(0);
     Application::SetAutoplay(true);
     korvath::RegisterAllScenes();
@@ -126,6 +126,12 @@ const Run& LevelFrames() {
     return run;
 }
 
+const Run& CannonFrames() {
+    // The rapid-fire gun: a round (a rigid body) every physics step while the trigger is held.
+    static Run run = Play(3, 1, true, 2);
+    return run;
+}
+
 void Report(benchmark::State& state, double ours, double base, const Run& run) {
     state.counters["ours_ns"] = ours;
     state.counters["baseline_ns"] = base;
@@ -150,6 +156,17 @@ void LevelFrameMean(benchmark::State& state) {
 void LevelFrameP99(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(LevelFrames().frameNs.data());
     const Run& r = LevelFrames();
+    Report(state, Percentile(r.frameNs, 0.99), Percentile(r.physicsNs, 0.99), r);
+}
+
+void CannonFrameMean(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(CannonFrames().frameNs.data());
+    const Run& r = CannonFrames();
+    Report(state, Mean(r.frameNs), Mean(r.physicsNs), r);
+}
+void CannonFrameP99(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(CannonFrames().frameNs.data());
+    const Run& r = CannonFrames();
     Report(state, Percentile(r.frameNs, 0.99), Percentile(r.physicsNs, 0.99), r);
 }
 
@@ -179,6 +196,8 @@ void LevelSoak(benchmark::State& state) {
 // The runs are played once and kept; the timed loop only reads them back.
 BENCHMARK(LevelFrameMean)->Name("LevelFrame/mean");
 BENCHMARK(LevelFrameP99)->Name("LevelFrame/p99");
+BENCHMARK(CannonFrameMean)->Name("LevelFrameCannon/mean");
+BENCHMARK(CannonFrameP99)->Name("LevelFrameCannon/p99");
 BENCHMARK(LevelSoak)->Name("LevelSoak/rss_kb_100_vs_10");
 
 BENCHMARK_MAIN();

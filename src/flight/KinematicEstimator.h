@@ -4,12 +4,17 @@
 #include <memory>
 #include <optional>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
+#include "engine/core/Transform.h"
 #include "engine/math/Vector.h"
+#include "engine/physics/Rigidbody.h"
+#include "flight/VectorCalculation.h"
 
 namespace engine {
 class GameObject;
 class Rigidbody;
+class Transform;
 }  // namespace engine
 
 namespace Orvane {
@@ -21,6 +26,8 @@ public:
     /// A new estimator on `obj` with its first sample taken; null (and the error logged) when
     /// `obj` is not a live scene object.
     static std::unique_ptr<KinematicEstimator> Create(engine::GameObject* obj);
+    /// The same, held by value (an owner that samples every step keeps it beside its own state).
+    static std::optional<KinematicEstimator> Make(engine::GameObject* obj);
 
     /// Current position estimate (world). The last sample when the clock has not moved since;
     /// nullopt when a new sample is due and the tracked object is gone (the caller abandons
@@ -31,11 +38,39 @@ public:
     /// Position and velocity with a single sample at the game clock; false (outputs untouched)
     /// when a sample is due and the object is gone.
     bool GetState(Vector3& pos, Vector3& vel);
-    /// The same at an explicit clock value (s).
-    bool GetStateAt(float now, Vector3& pos, Vector3& vel);
+    /// The same at an explicit clock value (s). Inline, sample included: a guidance law reads
+    /// its target through it once per step, and the results then stay in registers.
+    bool GetStateAt(float now, Vector3& pos, Vector3& vel) {
+        if (now - m_lastTime <= kEpsilon) {
+            pos = m_lastPos;
+            vel = m_lastVel;
+            return true;
+        }
+        engine::GameObject* obj = m_obj.Get();
+        if (!obj) return false;
+        const float dt = now - m_lastTime;
+        if (m_transformOf != m_obj.Target()) {
+            m_transformOf = m_obj.Target();
+            m_transform = obj->transform();
+        }
+        const Vector3 p = m_transform->position();
+        const engine::Rigidbody* rb = m_rb.Get();
+        const Vector3 v = rb ? rb->velocity() : (p - m_lastPos) / dt;
+        m_lastAcc = m_firstSample ? Vector3::Zero() : (v - m_lastVel) / dt;
+        m_lastPos = p;
+        m_lastVel = v;
+        m_firstSample = false;
+        m_lastTime = now;
+        pos = p;
+        vel = v;
+        return true;
+    }
     /// Takes a new sample when the clock (s) has advanced since the last; false when one is due
     /// and the object is gone (the state is then kept).
-    bool UpdateStateAt(float now);
+    bool UpdateStateAt(float now) {
+        Vector3 p, v;
+        return GetStateAt(now, p, v);
+    }
     bool UpdateState();
 
     engine::Ref<engine::GameObject> m_obj;
@@ -45,8 +80,11 @@ public:
 
 private:
     KinematicEstimator() = default;
-    bool Sample(float now);
     engine::Ref<engine::Rigidbody> m_rb;
+    // m_obj's transform, kept while m_obj names the object it was taken from: sampled every
+    // step, and reaching it through the object costs a cache miss.
+    const engine::Object* m_transformOf = nullptr;
+    engine::Transform* m_transform = nullptr;
     float m_lastTime = 0;
     Vector3 m_lastPos;
     Vector3 m_lastVel;

@@ -117,7 +117,7 @@ MissileGuidance::MissileGuidance(engine::GameObject* missile, GuidanceSettings* 
     m_missile = missile;
     m_settings = settings;
     m_missileRb = missile->GetComponent<engine::Rigidbody>();
-    if (settings->m_target) m_targetState = KinematicEstimator::Create(settings->m_target.Get());
+    if (settings->m_target) m_targetState = KinematicEstimator::Make(settings->m_target.Get());
     m_constructed = true;
 }
 
@@ -141,11 +141,6 @@ std::optional<Vector3> MissileGuidance::GetCommand() {
     BodyState body;
     if (!ReadBody(body)) return std::nullopt;
     return GetCommand(body);
-}
-
-void MissileGuidance::SteerResult::ApplyTo(engine::Rigidbody& rb) const {
-    if (turn) rb.MoveRotation(rotation);
-    if (accelerate) rb.AddForce(acceleration, engine::ForceMode::Acceleration);
 }
 
 bool MissileGuidance::CommandMissile(bool doControl) {

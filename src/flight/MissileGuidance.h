@@ -11,6 +11,7 @@
 #include "engine/core/Object.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector.h"
+#include "engine/physics/Rigidbody.h"
 #include "flight/BodyState.h"
 #include "flight/FlightEvents.h"
 #include "flight/KinematicEstimator.h"
@@ -68,7 +69,10 @@ public:
         bool accelerate = false;  ///< apply `acceleration` (units/s^2) as an acceleration
         Vector3 acceleration;
         /// Applies the result to `rb` (the body the state was read from).
-        void ApplyTo(engine::Rigidbody& rb) const;
+        void ApplyTo(engine::Rigidbody& rb) const {
+            if (turn) rb.MoveRotation(rotation);
+            if (accelerate) rb.AddForce(acceleration, engine::ForceMode::Acceleration);
+        }
     };
 
     /// A new guidance law for `settings`; null (with the error logged) when the missile is not a
@@ -119,7 +123,9 @@ protected:
     bool m_raisedEvent = false;
 
     engine::Ref<engine::Rigidbody> m_missileRb;
-    std::unique_ptr<KinematicEstimator> m_targetState;
+    /// Held by value: it is sampled in every step, and one allocation fewer is one cache miss
+    /// fewer per body.
+    std::optional<KinematicEstimator> m_targetState;
 
 private:
     Vector3 m_currentCommand;

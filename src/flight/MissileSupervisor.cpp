@@ -18,6 +18,7 @@ void MissileSupervisor::SetupBody() {
 }
 
 void MissileSupervisor::Awake() {
+    m_transform = transform();
     m_rb = GetComponent<engine::Rigidbody>();
     SetupBody();
     if (m_guidanceSettings.m_target) m_targetState = KinematicEstimator::Create(m_guidanceSettings.m_target.Get());
@@ -146,8 +147,10 @@ void MissileSupervisor::FixedUpdate() {
     engine::Rigidbody* rb = m_rb.get().Get();
     // The body is read once for the motor, the law and the intercept test; again only after
     // listeners (a stage change, a waypoint event) may have moved it.
+    if (!*m_transform) m_transform = transform();
+    engine::Transform& t = **m_transform;
     BodyState body;
-    if (rb) body = BodyState::Read(*rb, now);
+    if (rb) body = BodyState::Read(*rb, t, now);
     if (m_phase == PhaseEnum::FLIGHT && !m_hasMoved && rb && body.velocity.SqrMagnitude() > 1e-6f) m_hasMoved = true;
     if (m_motor) {
         if (!rb) {
@@ -156,7 +159,7 @@ void MissileSupervisor::FixedUpdate() {
             m_motor->Update(body).ApplyTo(*rb);
             if (m_motor->CheckFlightTimeAt(now)) {
                 rb = m_rb.get().Get();
-                if (rb) body = BodyState::Read(*rb, now);
+                if (rb) body = BodyState::Read(*rb, t, now);
             }
         }
         m_retiredMotor.Reset();

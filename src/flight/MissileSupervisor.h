@@ -111,6 +111,9 @@ private:
     engine::RuntimeOnly<PhaseEnum> m_phase;
     engine::RuntimeOnly<int> m_currentMotorStage;
     engine::RuntimeOnly<engine::Ref<engine::Rigidbody>> m_rb;
+    // This object's transform, fixed for the component's life: read in every step, and reaching
+    // it through the object is a cache miss per body.
+    engine::RuntimeOnly<engine::Transform*> m_transform;
     engine::RuntimeOnly<float> m_launchTime;
     engine::RuntimeOnly<bool> m_hasMoved;
     engine::RuntimeOnly<InterceptTracker> m_intercept;

@@ -106,6 +106,13 @@ float ConstantSpeed::TargetSpeedAt(float s, float now) {
     return target;
 }
 
+ThrustControl::MotorResult ConstantSpeed::Update(const BodyState& body) {
+    // ThrustControl::Update with both calls bound here, so they inline.
+    const float c = ConstantSpeed::GetCommand(body);
+    const Vector3 d = ThrustControl::GetThrustDir(body);
+    return {d * c, engine::ForceMode::VelocityChange};
+}
+
 float ConstantSpeed::GetCommand(const BodyState& body) {
     return TargetSpeedAt(body.speed, body.now) - body.speed;
 }

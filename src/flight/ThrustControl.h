@@ -63,9 +63,10 @@ public:
     /// One motor step (once per fixed step) on the missile's body: the command along the thrust
     /// direction, then the stage timer.
     void CommandMissile();
-    /// The command of one step for `body` (the state of this motor's missile at `body.now`);
-    /// the caller applies it and then runs CheckFlightTimeAt(body.now).
-    MotorResult Update(const BodyState& body);
+    /// The command of one step for `body` (the state of this motor's missile at `body.now`):
+    /// GetCommand along GetThrustDir. The caller applies it and then runs
+    /// CheckFlightTimeAt(body.now).
+    virtual MotorResult Update(const BodyState& body);
     /// The stage timer at clock `now` (s); part of every motor step. True when it raised
     /// m_endFlightTimeEvent (whose listeners typically replace this motor).
     bool CheckFlightTimeAt(float now);
@@ -97,6 +98,8 @@ public:
     ConstantSpeed(engine::GameObject* missile, MotorSettings* settings) : ThrustControl(missile, settings) {}
     /// The target speed for a measured speed `s` (units/s) at clock `now` (s); advances the ramp.
     float TargetSpeedAt(float s, float now);
+    /// The base step with this motor's command and thrust direction, in one call.
+    MotorResult Update(const BodyState& body) final;
 
 protected:
     float GetCommand(const BodyState& body) override;

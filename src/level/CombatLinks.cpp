@@ -1,6 +1,7 @@
 #include "level/CombatLinks.h"
 
 #include "engine/core/Core.h"
+#include "engine/input/InputSystem.h"
 #include "level/AudioManager.h"
 #include "level/InGameControls.h"
 #include "level/Target.h"
@@ -20,6 +21,8 @@ void ReportEnemyPassed() {
 }
 void ReportDamage() {
     if (InGameControls* c = InGameControls::Instance.Get()) c->GetDamage();
+    // A hit taken is felt on a gamepad.
+    if (InputSystem* in = InputSystem::Get()) in->Rumble(0.6f, 0.2f);
 }
 void PlayShootDownSound() {
     if (AudioManager* a = AudioManager::Instance.Get()) a->PlayEnemyShootDown();

@@ -268,13 +268,14 @@ GameObject* Jet(const std::vector<GameObject*>& path) {
         rb.SetIsKinematic(true);
         rb.SetUseGravity(false);
     });
-    GameObject* muzzle = Child("Muzzle", j->transform());
+    // The gun's muzzle goes with the gun's reach: a jet shot down fires no more.
+    GameObject* muzzle = Child("Muzzle", reach->transform());
     muzzle->transform()->SetLocalPosition({0, -0.6f, 5.5f});
     reach->AddComponent<JetGun>([&](JetGun& g) {
         g.fireBullet = Effects().round;
         g.muzzle = muzzle;
     });
-    // Child 2: the afterburner (the muzzle sits at index 3, after it).
+    // Child 2: the afterburner.
     GameObject* burner = Child("Afterburner", j->transform());
     burner->transform()->SetLocalPosition({0, 0, -5.4f});
     burner->transform()->SetLocalEulerAngles({0, 180, 0});
@@ -290,7 +291,6 @@ GameObject* Jet(const std::vector<GameObject*>& path) {
         p.startSizeMax = 1.0f;
         p.startColor = {1, 0.6f, 0.3f, 1};
     });
-    burner->transform()->SetSiblingIndex(2);
     j->AddComponent<MissileSupervisor>([&](MissileSupervisor& s) {
         s.m_autoLaunch = true;
         s.m_launchType = MissileSupervisor::LaunchType::NONE;

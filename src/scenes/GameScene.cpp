@@ -34,6 +34,7 @@
 #include "level/AudioManager.h"
 #include "level/EnemySpawner.h"
 #include "level/InGameControls.h"
+#include "level/Aiming.h"
 #include "level/LevelBot.h"
 #include "scenes/Authoring.h"
 #include "scenes/Templates.h"
@@ -190,6 +191,9 @@ void BuildGameScene() {
         c.farClipPlane = 1500;
         c.usePostProcessing = true;
     });
+    // Device-orientation aiming of the main camera (the mouse-look fallback off a phone); the
+    // launcher's own camera draws above it, and the death sequence switches it off.
+    mainCam->AddComponent<MoveWithGyro>();
     mainCam->AddComponent<CameraPathFollower>([](CameraPathFollower& f) {
         f.path = DeathPath();
         f.duration = 5;

@@ -14,13 +14,14 @@ using Intercept = MissileSupervisor::InterceptEnum;
 
 namespace {
 
-// Records, in its frame callback, the intercept status its object's supervisor had then.
+// Records, in its frame callback, the intercept status its object's supervisor had then (into
+// a list the test owns, which outlives the object).
 class StatusInUpdate final : public engine::Component {
     KORVATH_COMPONENT(StatusInUpdate)
 public:
-    std::vector<Intercept> seen;
+    std::vector<Intercept>* seen = nullptr;
     void Update() override {
-        if (auto* s = GetComponent<MissileSupervisor>()) seen.push_back(s->interceptStatus());
+        if (auto* s = GetComponent<MissileSupervisor>()) seen->push_back(s->interceptStatus());
     }
 };
 
@@ -246,12 +247,13 @@ TEST_F(Supervisor, DestroyAtHitWaitsForTheEndOfTheFrame) {
     GameObject* target = GameObject::Create("T");
     target->transform()->SetPosition({0, 0, 60});
     auto* sup = MakeMissile({}, target, [](MissileSupervisor& s) { s.m_destroyAtHit = true; });
-    auto* probe = sup->gameObject()->AddComponent<StatusInUpdate>();
+    std::vector<Intercept> seen;
+    sup->gameObject()->AddComponent<StatusInUpdate>()->seen = &seen;
     engine::Ref<GameObject> missile = sup->gameObject();
     ASSERT_TRUE(RunUntil([&] { return !hits.empty(); }, 4.0f));
     EXPECT_FALSE(missile) << "gone by the end of the frame of the verdict";
-    ASSERT_FALSE(probe->seen.empty());
-    EXPECT_EQ(probe->seen.back(), Intercept::INRANGE) << "its frame callback ran after the verdict";
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), Intercept::INRANGE) << "its frame callback ran after the verdict";
 }
 
 TEST_F(Supervisor, ForcedLaunchFromPretrack) {

@@ -10,22 +10,33 @@
 #include "engine/app/Application.h"
 #include "engine/app/SceneManager.h"
 #include "engine/core/Core.h"
+#include "engine/input/InputSystem.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/store/SettingsStore.h"
+#include "engine/ui/Animator.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Slider.h"
+#include "flight/MissileSupervisor.h"
 #include "flight/ThrustControl.h"
+#include "level/Aiming.h"
+#include "level/AirGuns.h"
+#include "level/GroundEnemy.h"
 #include "level/Hits.h"
 #include "level/InGameControls.h"
 #include "level/LastKillCamera.h"
 #include "level/Launchers.h"
 #include "level/LevelBot.h"
 #include "level/LevelRuns.h"
+#include "level/Target.h"
 #include "profile/GameManager.h"
 #include "profile/Profile.h"
 #include "profile/ProfileKeys.h"
 #include "scenes/Scenes.h"
+#include "scenes/Templates.h"
 
 namespace {
 
@@ -106,6 +117,17 @@ TEST(Play, TheSameSeedGivesTheSameLines) {
     EXPECT_EQ(a, b);
 }
 
+TEST(Play, TenLevelsBackToBackWithSceneReloads) {
+    const auto lines = PlayLevels(11, 10, 3600);
+    ASSERT_EQ(lines.size(), 10u);
+    // Each line is a level finished: won levels advance, lost ones are played again.
+    int expected = 0;
+    for (const std::string& l : lines) {
+        EXPECT_NE(l.find("\"level\":" + std::to_string(expected) + ","), std::string::npos) << l;
+        if (l.find("\"result\":\"won\"") != std::string::npos) ++expected;
+    }
+}
+
 class Rules : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -141,8 +163,10 @@ TEST_F(Rules, EnemyFireIntoTheLauncherCostsThreeHealthEach) {
     Shot("enemy_bullet", {0, 2, 0});
     Shot("enemy_bullet", {0.5f, 2.5f, 0});
     Shot("bullet", {-0.5f, 2.5f, 0});  // the player's own rounds cost nothing
+    EXPECT_EQ(engine.GetSubsystem<InputSystem>().lastRumble().x, 0.0f);
     engine.RunFrames(3);
     EXPECT_FLOAT_EQ(c->healthBar->value(), h0 - 6);
+    EXPECT_GT(engine.GetSubsystem<InputSystem>().lastRumble().x, 0.0f);  // a gamepad feels the hits
 }
 
 TEST_F(Rules, OnlyTanksReachingTheDestinationCount) {
@@ -241,6 +265,104 @@ TEST_F(Rules, TheLastKillViewFollowsOnlyTheQuotaShotAndCutsBack) {
     }
     EXPECT_EQ(c->killedEnemyCount, 2);  // the view changed no counter
     EXPECT_FALSE(c->finished);
+}
+
+}  // namespace
+
+namespace {
+
+// The authored templates have the structure the hit and lock rules rely on.
+TEST(Templates, EnemiesMissilesAndLaunchersAreBuiltAsTheRulesExpect) {
+    Engine eng{EngineOptions{}};
+    Prefs::UseInMemory();
+    namespace t = korvath::templates;
+    GameObject* routes = GameObject::Create("Routes");
+    const auto heliPath = t::HelicopterCircuit(routes->transform());
+    const auto jetPath = t::JetCircuit(routes->transform());
+    struct Row {
+        GameObject* enemy;
+        const char* tag;
+    };
+    for (Row row : {Row{t::Tank(), "EnemyTank"}, Row{t::ArmoredVehicle(), "EnemyArmored"},
+                    Row{t::Vehicle(), "EnemyVehicle"}, Row{t::Soldier(), "EnemyVehicle"},
+                    Row{t::Helicopter(heliPath), "enemy_helicopter"}, Row{t::Jet(jetPath), "enemy_jet"}}) {
+        SCOPED_TRACE(row.enemy->name);
+        EXPECT_TRUE(row.enemy->IsTemplate());
+        EXPECT_EQ(row.enemy->tag, row.tag);
+        EXPECT_TRUE(korvath::tags::IsLockable(row.enemy->tag));
+        EXPECT_NE(row.enemy->GetComponent<BoxCollider>(), nullptr);
+        EXPECT_NE(row.enemy->GetComponent<Rigidbody>(), nullptr);
+        auto* sd = row.enemy->GetComponent<korvath::ShootDown>();
+        ASSERT_NE(sd, nullptr);
+        EXPECT_TRUE(sd->blastEffect && sd->firedEffect);
+        auto* marker = row.enemy->GetComponent<Target>();
+        ASSERT_NE(marker, nullptr);
+        EXPECT_FALSE(marker->enabled());
+        const bool air = row.enemy->tag == "enemy_helicopter" || row.enemy->tag == "enemy_jet";
+        EXPECT_EQ(row.enemy->GetComponent<korvath::PlayerNavMesh>() != nullptr, !air);
+        if (air) {
+            auto* sup = row.enemy->GetComponent<Orvane::Steerwise::MissileSupervisor>();
+            ASSERT_NE(sup, nullptr);
+            EXPECT_GE(sup->m_guidanceSettings.PathCount(), 4);
+            EXPECT_TRUE(sup->m_guidanceSettings.m_loopPath);
+        }
+    }
+    GameObject* tank = t::Tank();
+    auto* tb = tank->GetComponent<korvath::TankBehaviour>();
+    ASSERT_TRUE(tb && tb->turret);
+    EXPECT_NE(tb->turret->GetComponent<MeshFilter>(), nullptr);  // its collider is made from the mesh
+
+    GameObject* heli = t::Helicopter(heliPath);
+    EXPECT_GE(heli->transform()->GetChild(0)->childCount(), 3);  // the parts that fall free
+    EXPECT_NE(heli->GetComponent<korvath::SimpleMovement>(), nullptr);
+    EXPECT_NE(heli->GetComponent<korvath::JetMover>(), nullptr);
+    EXPECT_FALSE(heli->transform()->GetChild(0)->gameObject()->GetComponentInChildren<Animator>(true))
+        << "rotors sit outside the first child, so the hit stops them";
+
+    GameObject* jet = t::Jet(jetPath);
+    ASSERT_EQ(jet->transform()->childCount(), 3);
+    EXPECT_GE(jet->transform()->GetChild(0)->childCount(), 2);
+    GameObject* reach = jet->transform()->GetChild(1)->gameObject();
+    EXPECT_NE(reach->GetComponent<korvath::JetGun>(), nullptr);
+    ASSERT_NE(reach->GetComponent<SphereCollider>(), nullptr);
+    EXPECT_TRUE(reach->GetComponent<SphereCollider>()->isTrigger());
+    EXPECT_NE(reach->GetComponent<Rigidbody>(), nullptr) << "a body of its own: bullets touching it miss the jet";
+
+    for (int variant : {0, 1}) {
+        SCOPED_TRACE(variant);
+        GameObject* m = t::Missile(variant);
+        EXPECT_EQ(m->tag, "bullet");
+        ASSERT_NE(m->GetComponent<SphereCollider>(), nullptr);
+        EXPECT_TRUE(m->GetComponent<SphereCollider>()->isTrigger());
+        auto* sup = m->GetComponent<Orvane::Steerwise::MissileSupervisor>();
+        ASSERT_NE(sup, nullptr);
+        EXPECT_TRUE(sup->m_autoLaunch);
+        EXPECT_FALSE(sup->m_motorStages.empty());
+        auto* md = m->GetComponent<korvath::MissileDestroy>();
+        ASSERT_TRUE(md && md->blastGround && md->missileBody);
+        Transform* trail = m->transform()->GetChild(0)->GetChild(0);
+        ASSERT_NE(trail, nullptr);
+        EXPECT_FALSE(trail->gameObject()->activeSelf());
+    }
+    EXPECT_NE(t::Missile(0)->GetComponent<Orvane::Steerwise::MissileSupervisor>()->m_guidanceSettings.m_N,
+              t::Missile(1)->GetComponent<Orvane::Steerwise::MissileSupervisor>()->m_guidanceSettings.m_N);
+
+    GameObject* guns = GameObject::Create("Guns");
+    GameObject* ui = GameObject::Create("UI");
+    const auto launchers = t::Launchers(guns->transform(), ui->transform());
+    ASSERT_EQ(launchers.size(), 3u);
+    int rockets = 0, cannons = 0;
+    for (const auto& l : launchers) {
+        EXPECT_EQ(l.gun->tag, "Player");
+        EXPECT_NE(l.gun->GetComponent<korvath::RoatateWithSwipe>(), nullptr);
+        EXPECT_NE(l.camera->GetComponent<Camera>(), nullptr);
+        EXPECT_NE(l.fireButton->GetComponent<Button>(), nullptr);
+        rockets += l.gun->GetComponentInChildren<korvath::RocketShooter>(true) ? 1 : 0;
+        cannons += l.gun->GetComponentInChildren<korvath::MisileShooter>(true) ? 1 : 0;
+    }
+    EXPECT_EQ(rockets, 2);
+    EXPECT_EQ(cannons, 1);
+    EXPECT_EQ(t::Maps(GameObject::Create("Maps")->transform()).size(), 2u);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ public:
     float deltaTime() const { return deltaTime_; }
     float fpsFiltered() const { return fpsFiltered_; }
     /// The two-line display text for a clock (s), smoothed frame time (s), frame rate and
-    /// filtered frame rate.
+    /// filtered frame rate; every figure rounds half away from zero.
     static std::string FormatText(float clock, float deltaTime, float fps, float fpsFiltered);
 
 private:

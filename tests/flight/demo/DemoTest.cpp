@@ -163,6 +163,40 @@ TEST_F(Demo, ChangeAccelerationJittersOnlyWhenVelocityChanges) {
     EXPECT_NEAR(go->GetComponent<Rigidbody>()->velocity().z, 5.0f, 1e-4f);
 }
 
+// A body pushed along x at 10 units/s^2: the jitter adds, per axis and step, a random fraction
+// (up to m_factorChange) of the body's own last change of velocity, and nothing on the axes that
+// do not change. A twin without the jitter shows that it did act.
+TEST_F(Demo, ChangeAccelerationJittersAMovingBodyWithinItsOwnChange) {
+    engine.BeginSceneBuild();
+    GameObject* jittered = MakeBody("J", {}, {0, 0, 5});
+    GameObject* plain = MakeBody("P", {0, 50, 0}, {0, 0, 5});
+    std::vector<Vector3> seen;
+    jittered->AddComponent<FixedHook>()->fn = [&] {
+        auto* rb = jittered->GetComponent<Rigidbody>();
+        seen.push_back(rb->velocity());
+        rb->AddForce({10, 0, 0}, engine::ForceMode::Acceleration);
+    };
+    jittered->AddComponent<ChangeAcceleration>([](ChangeAcceleration& c) { c.m_factorChange = 0.5f; });
+    plain->AddComponent<FixedHook>()->fn = [&] {
+        plain->GetComponent<Rigidbody>()->AddForce({10, 0, 0}, engine::ForceMode::Acceleration);
+    };
+    engine.EndSceneBuild();
+    engine.RunSeconds(1.0f);
+    ASSERT_GT(seen.size(), 40u);
+    const float push = 10.0f * 0.02f;
+    int jitteredSteps = 0;
+    for (size_t i = 2; i < seen.size(); ++i) {
+        const float change = seen[i].x - seen[i - 1].x, previous = seen[i - 1].x - seen[i - 2].x;
+        EXPECT_LE(std::fabs(change - push), 0.5f * std::fabs(previous) + 1e-4f) << i;
+        jitteredSteps += std::fabs(change - push) > 1e-4f;
+        EXPECT_EQ(seen[i].y, 0.0f);
+        EXPECT_NEAR(seen[i].z, 5.0f, 1e-5f);
+    }
+    EXPECT_GT(jitteredSteps, 30);
+    EXPECT_GT(std::fabs(jittered->GetComponent<Rigidbody>()->velocity().x - plain->GetComponent<Rigidbody>()->velocity().x),
+              1e-3f);
+}
+
 TEST_F(Demo, CreateObjectAndParticleEffects) {
     engine.BeginSceneBuild();
     GameObject* tmpl = GameObject::CreateTemplate("Spark");
@@ -293,7 +327,17 @@ TEST_F(Demo, DiagnosticsLoggerSettingsAndMarker) {
 }
 
 TEST_F(Demo, FrameTimeDisplayText) {
-    EXPECT_EQ(FPSDisplay::FormatText(12.345f, 0.02f, 50.0f, 49.6f), "Time: 12.35\n20.0 ms (50 fps, 50)");
+    // Every figure rounds half away from zero, as the written formats do (exact halves below).
+    struct Case {
+        float clock, dt, fps, filtered;
+        const char* text;
+    } cases[] = {
+        {12.345f, 0.02f, 50.0f, 49.6f, "Time: 12.35\n20.0 ms (50 fps, 50)"},
+        {0.125f, 0.00025f, 2.5f, 0.5f, "Time: 0.13\n0.3 ms (3 fps, 1)"},
+        {0.375f, 0.02025f, 49.5f, 48.5f, "Time: 0.38\n20.3 ms (50 fps, 49)"},
+        {3.0f, 0.01625f, 61.5f, -0.5f, "Time: 3.00\n16.3 ms (62 fps, -1)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FPSDisplay::FormatText(c.clock, c.dt, c.fps, c.filtered), c.text);
     engine.BeginSceneBuild();
     GameObject* go = GameObject::Create("Fps");
     auto* fps = go->AddComponent<FPSDisplay>();
