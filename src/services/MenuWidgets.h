@@ -119,7 +119,6 @@ public:
     void Start() override;
     /// The label reads value × 100 rounded to the nearest whole number (halves to even), then "%".
     void UpdateProgress(float value);
-    bool ReceivesUpdates() const override { return true; }
     KORVATH_METHODS(SliderValuePass, {"UpdateProgress", &SliderValuePass::UpdateProgress})
 };
 

@@ -20,7 +20,6 @@ engine::GameObject* RateMechanics::Panel() const {
 }
 
 void RateMechanics::Start() {
-    (void)testCount_;
     if (auto* panel = Panel(); panel && panel->transform()->childCount() > 0)
         rateBar_ = panel->transform()->GetChild(0)->gameObject()->GetComponent<engine::Slider>();
     if (!rateBar_) engine::Debug::LogWarning("The rate panel has no rating slider; ratings read as 0");

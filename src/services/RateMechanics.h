@@ -44,7 +44,7 @@ private:
     engine::Ref<engine::Slider> rateBar_;
     float rate_ = 0;
     bool rateOpened_ = false;
-    int testCount_ = 0;
+    [[maybe_unused]] int testCount_ = 0;  // kept with the authored fields; nothing reads it
     int useCount_ = 0;
 };
 
