@@ -179,7 +179,7 @@ void BuildLobby() {
     Button* right = MakeButton("Next Launcher", ui, {0.5f, 0.5f}, {262, 30}, {64, 110}, ">", 48);
 
     // Left: the stats and the upgrade.
-    Image* stats = PanelImage("Stats Panel", ui, {0, 1}, {24, -120}, {300, 320});
+    Image* stats = PanelImage("Stats Panel", ui, {0, 1}, {24, -120}, {300, 350});
     Transform* sp = stats->transform();
     Label("Stats Title", sp, {0, 1}, {16, -10}, {268, 32}, "LAUNCHER", 24, kGold, TextAnchor::MiddleLeft);
     auto [accuracy, accuracyUpdate] = StatRow("Accuracy", sp, -50, 100);
@@ -187,7 +187,10 @@ void BuildLobby() {
     auto [scope, scopeUpdate] = StatRow("Scope", sp, -170, 20);
     Button* upgrade = MakeButton("Upgrade", sp, {0.5f, 0}, {0, 16}, {268, 58}, "UPGRADE", 26);
     upgrade->normalColor = {0.16f, 0.42f, 0.62f, 0.95f};
-    Text* upgradePrice = Label("Upgrade Price", upgrade->transform(), {1, 0.5f}, {-12, 0}, {110, 40}, "", 22, kGold,
+    // Above the button (and hidden with it): what the next upgrade is priced at.
+    Label("Upgrade Caption", upgrade->transform(), {0, 1}, {0, 34}, {150, 30}, "NEXT LEVEL", 20, kMuted,
+          TextAnchor::MiddleLeft);
+    Text* upgradePrice = Label("Upgrade Price", upgrade->transform(), {1, 1}, {0, 34}, {130, 30}, "", 24, kGold,
                                TextAnchor::MiddleRight);
 
     // Centre, under the model: the lock with the price and the buy button.
