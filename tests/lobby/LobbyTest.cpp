@@ -15,6 +15,7 @@
 #include "engine/store/SettingsStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
@@ -458,6 +459,43 @@ TEST_F(LobbyTest, TheAutoplayRunShopsInTheLobbyAfterEveryThirdLevel) {
                  Prefs::GetInt(ProfileKeys::Gun(2));
     EXPECT_GE(bought, 2) << "one upgrade from the first advertisement, more from the banked levels";
     EXPECT_EQ(Stored(ProfileKeys::Level()), 6);
+}
+
+}  // namespace
+}  // namespace korvath
+
+namespace korvath {
+namespace {
+
+TEST_F(LobbyTest, EveryControlStaysOnScreenClearOfTheBannerAndOfEachOther) {
+    for (Vector2 size : {Vector2{1280, 720}, Vector2{1920, 1080}, Vector2{3840, 2160}, Vector2{1024, 768}}) {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+        Screen::SetSize(static_cast<int>(size.x), static_cast<int>(size.y));
+        Load();
+        engine.RunSeconds(2.0f);  // the banner is up
+        ASSERT_NE(provider->bannerObject(), nullptr);
+        Rect banner = provider->bannerObject()->GetComponentInChildren<Image>()->ScreenRect();
+        std::vector<const Selectable*> controls;
+        for (auto* b : Obj("Lobby Canvas")->GetComponentsInChildren<Button>()) controls.push_back(b);
+        for (auto* t : Obj("Lobby Canvas")->GetComponentsInChildren<Toggle>()) controls.push_back(t);
+        ASSERT_GT(controls.size(), 10u);
+        auto overlap = [](Rect a, Rect b) {
+            return a.x < b.x + b.width - 0.5f && b.x < a.x + a.width - 0.5f && a.y < b.y + b.height - 0.5f &&
+                   b.y < a.y + a.height - 0.5f;
+        };
+        for (size_t i = 0; i < controls.size(); ++i) {
+            Rect r = controls[i]->ScreenRect();
+            const std::string& name = controls[i]->gameObject()->name;
+            EXPECT_GE(r.x, 0) << name;
+            EXPECT_LE(r.x + r.width, size.x) << name;
+            EXPECT_LE(r.y + r.height, size.y) << name;
+            EXPECT_GE(r.y, banner.y + banner.height - 0.5f) << name << " is under the banner";
+            for (size_t j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE(overlap(r, controls[j]->ScreenRect()))
+                    << name << " overlaps " << controls[j]->gameObject()->name;
+        }
+    }
+    Screen::SetSize(1280, 720);
 }
 
 }  // namespace

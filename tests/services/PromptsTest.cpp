@@ -151,6 +151,31 @@ TEST_F(RatePromptTest, APeriodBelowOnePromptsEveryStartInsteadOfDividingByZero) 
     EXPECT_TRUE(PanelOpen());
 }
 
+TEST(PlatformOption, NamesChooseThePlatformTheGameRunsAs) {
+    struct Case {
+        const char* name;
+        bool known;
+        RuntimePlatform platform;
+    } cases[] = {{"linux", true, RuntimePlatform::LinuxPlayer},
+                 {"android", true, RuntimePlatform::Android},
+                 {"ios", true, RuntimePlatform::IPhonePlayer},
+                 {"windows", true, RuntimePlatform::WindowsPlayer},
+                 {"Android", false, {}},
+                 {"", false, {}}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        RuntimePlatform p = RuntimePlatform::OSXPlayer;
+        ASSERT_EQ(Application::ParsePlatform(k.name, p), k.known);
+        if (!k.known) continue;
+        EXPECT_EQ(p, k.platform);
+        Application::SetPlatform(p);
+        EXPECT_EQ(Application::platform(), k.platform);
+        EXPECT_EQ(Application::isMobilePlatform(), p == RuntimePlatform::Android || p == RuntimePlatform::IPhonePlayer);
+    }
+    Application::ResetPlatform();
+    EXPECT_EQ(Application::platform(), RuntimePlatform::LinuxPlayer) << "the build's own";
+}
+
 // ---- update check ----
 
 class ScriptedUpdates final : public AppUpdateService {
