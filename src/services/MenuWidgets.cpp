@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/app/Application.h"
+#include "engine/app/SceneManager.h"
 #include "engine/core/Core.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Animator.h"
@@ -82,6 +83,8 @@ void ButtonPressBehaviour::Update() {
 }
 
 // ---- back-key quit ----
+
+void Quit::Awake() { engine::SceneManager::SetHandlesBackKey(true); }
 
 void Quit::Update() {
     if (engine::Input::GetKeyDown(engine::KeyCode::Escape)) engine::Application::Quit();

@@ -62,6 +62,8 @@ private:
 class Quit final : public engine::Component {
     KORVATH_COMPONENT(Quit)
 public:
+    /// Tells the engine that this scene handles the back key (no pause panel).
+    void Awake() override;
     void Update() override;
 };
 

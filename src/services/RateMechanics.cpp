@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/app/Application.h"
+#include "engine/app/SceneManager.h"
 #include "engine/core/Core.h"
 #include "engine/input/Input.h"
 #include "engine/store/SettingsStore.h"
@@ -17,6 +18,11 @@ using engine::Prefs;
 engine::GameObject* RateMechanics::Panel() const {
     auto* t = transform();
     return t->childCount() > 0 ? t->GetChild(0)->gameObject() : nullptr;
+}
+
+void RateMechanics::Awake() {
+    if (engine::Application::platform() == engine::RuntimePlatform::Android)
+        engine::SceneManager::SetHandlesBackKey(true);
 }
 
 void RateMechanics::Start() {

@@ -22,6 +22,8 @@ public:
     /// Period of the prompt in starts; at least 1 (smaller values are taken as 1).
     int minUseCount = 2;
 
+    /// On Android the back key is this component's (no pause panel).
+    void Awake() override;
     void Start() override;
     void Update() override;
 

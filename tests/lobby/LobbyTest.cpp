@@ -15,6 +15,7 @@
 #include "engine/store/SettingsStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/PauseMenu.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
@@ -496,6 +497,39 @@ TEST_F(LobbyTest, EveryControlStaysOnScreenClearOfTheBannerAndOfEachOther) {
         }
     }
     Screen::SetSize(1280, 720);
+}
+
+}  // namespace
+}  // namespace korvath
+
+namespace korvath {
+namespace {
+
+TEST_F(LobbyTest, TheBackKeyLeavesTheGameOnTheDesktopAndAsksForARatingOnAndroid) {
+    auto& pause = engine.GetSubsystem<PauseMenu>();
+    {
+        SCOPED_TRACE("desktop");
+        Load();
+        engine.GetSubsystem<InputSystem>().TapKey(KeyCode::Escape);
+        engine.Step();
+        EXPECT_TRUE(engine.quitRequested());
+        EXPECT_FALSE(pause.isOpen()) << "the lobby has its own back-key rule";
+    }
+    {
+        SCOPED_TRACE("android, a prompting start");
+        Application::SetPlatform(RuntimePlatform::Android);
+        Engine fresh{EngineOptions{}};
+        auto& freshPause = fresh.GetSubsystem<PauseMenu>();
+        Prefs::SetInt(ProfileKeys::UseCount(), 1);
+        SceneManager::LoadSceneNow("Lobby");
+        fresh.Step();
+        fresh.GetSubsystem<InputSystem>().TapKey(KeyCode::Escape);
+        fresh.Step();
+        Application::ResetPlatform();
+        EXPECT_FALSE(fresh.quitRequested());
+        EXPECT_FALSE(freshPause.isOpen());
+        EXPECT_NE(GameObject::Find("Lobby Canvas/Rate Prompt/Rate Panel"), nullptr);
+    }
 }
 
 }  // namespace
