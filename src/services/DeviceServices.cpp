@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Debug.h"
+#include "engine/input/InputSystem.h"
 
 #ifdef KORVATH_SERVICES_HAS_SDL
 #include <SDL.h>
@@ -34,9 +35,10 @@ bool Vibration::Vibrate(int milliseconds, float amplitude) {
     if (milliseconds <= 0) return false;
     ++gVibrations;
     gLastVibration = milliseconds;
-    float a = std::clamp(amplitude, 0.0f, 1.0f);
-    auto& rumble = Devices().rumble;
-    if (rumble && rumble(a, a, milliseconds)) return true;
+    // The gamepad's rumble goes through the input system, whose device side the window installs.
+    engine::InputSystem* in = engine::InputSystem::Get();
+    if (in) in->Rumble(std::clamp(amplitude, 0.0f, 1.0f), milliseconds / 1000.0f);
+    if (in && in->rumbleDevice) return true;
     engine::Debug::Log(fmt::format("Vibration for {} ms (no gamepad to rumble)", milliseconds));
     return false;
 }
@@ -94,19 +96,6 @@ void InstallDesktopDeviceHooks() {
 #ifdef KORVATH_SERVICES_HAS_SDL
     d.setClipboard = [](const std::string& text) {
         return SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_SetClipboardText(text.c_str()) == 0;
-    };
-    d.rumble = [](float low, float high, int ms) {
-        if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) return false;
-        bool any = false;
-        for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-            if (!SDL_IsGameController(i)) continue;
-            // The window layer opened the controller; this finds its handle without opening it again.
-            SDL_GameController* gc = SDL_GameControllerFromInstanceID(SDL_JoystickGetDeviceInstanceID(i));
-            if (gc && SDL_GameControllerRumble(gc, static_cast<Uint16>(low * 0xFFFF),
-                                               static_cast<Uint16>(high * 0xFFFF), static_cast<Uint32>(ms)) == 0)
-                any = true;
-        }
-        return any;
     };
 #endif
     d.notify = RunNotifySend;

@@ -1,6 +1,6 @@
 #pragma once
 // The phone services the game calls that a desktop does differently: vibration rumbles a
-// connected gamepad, the share sheet copies the text to the clipboard and says so, and local
+// connected gamepad (through the input system), the share sheet copies the text to the clipboard and says so, and local
 // notifications are desktop notifications where the system offers them. Where none of that is
 // available (headless runs, tests) each says in the log what it would have done, and the last
 // request is kept so that tests and the in-game toast can read it.
@@ -41,16 +41,15 @@ public:
     static void Clear();
 };
 
-/// The platform hooks behind the services above; the window layer's build installs working ones
-/// (clipboard, gamepad rumble, desktop notifications). Empty hooks mean "not available".
+/// The platform hooks behind the services above; the window build installs working ones
+/// (clipboard, desktop notifications). Empty hooks mean "not available".
 struct DeviceHooks {
     std::function<bool(const std::string& text)> setClipboard;
-    std::function<bool(float low, float high, int milliseconds)> rumble;
     std::function<bool(const std::string& title, const std::string& text)> notify;
 };
 DeviceHooks& Devices();
-/// Installs the hooks this build can offer (with a window: SDL's clipboard and gamepads, and
-/// notify-send for notifications when it is on the PATH).
+/// Installs the hooks this build can offer (with a window: SDL's clipboard, and notify-send for
+/// notifications when it is on the PATH).
 void InstallDesktopDeviceHooks();
 
 }  // namespace korvath

@@ -172,6 +172,8 @@ TEST_F(LobbyTest, CarouselEndsDoNothingAndAMoveScrollsVibratesAndSelects) {
     EXPECT_EQ(GameManager::GetCurrentGun(), 1);
     EXPECT_EQ(Vibration::requests(), vibrations + 1);
     EXPECT_EQ(Vibration::lastMilliseconds(), 50);
+    EXPECT_EQ(engine.GetSubsystem<InputSystem>().lastRumble(), (Vector2{Vibration::kDefaultAmplitude, 0.05f}))
+        << "the gamepad rumbles for 50 ms";
     EXPECT_NEAR(container->localPosition().x, -10.0f, 1e-4f);
     EXPECT_NEAR(container->GetChild(1)->localScale().x, 0.8f, 1e-4f);
     EXPECT_NEAR(container->GetChild(0)->localScale().x, 0.4f, 1e-4f);
