@@ -8,6 +8,7 @@
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
+#include "engine/render/Camera.h"
 #include "engine/terrain/TerrainCollider.h"
 
 namespace Tarnwell {
@@ -80,7 +81,7 @@ void Landweave::Initialize() {
     if (autoTreeDistance) {
         float k = 1.0f;
         float fov = 0, aspect = 0;
-        if (autoAdjustPlayerCameraMaxDistance && mainCamera.read && mainCamera.read(fov, aspect))
+        if (autoAdjustPlayerCameraMaxDistance && ReadMainCamera(fov, aspect))
             k = std::cos(fov * aspect * 0.5f * 0.017453292f);
         treeDistance = heightmapSize * static_cast<float>(std::max(tileLayout.vertical(), 1)) * 0.5f * k;
     }
@@ -301,9 +302,29 @@ void Landweave::DeleteTerrainTiles() {
     treeCollidersRoot.Reset();
 }
 
+bool Landweave::ReadMainCamera(float& verticalFieldOfView, float& aspect) {
+    if (mainCamera.read) return mainCamera.read(verticalFieldOfView, aspect);
+    engine::Camera* cam = engine::Camera::main();
+    if (!cam) return false;
+    verticalFieldOfView = cam->fieldOfView;
+    aspect = cam->aspect();
+    return true;
+}
+
+bool Landweave::SetMainCameraFarClipPlane(float farClipPlane) {
+    if (mainCamera.setFarClipPlane) {
+        mainCamera.setFarClipPlane(farClipPlane);
+        return true;
+    }
+    engine::Camera* cam = engine::Camera::main();
+    if (!cam) return false;
+    cam->farClipPlane = farClipPlane;
+    return true;
+}
+
 void Landweave::AdjustPlayerCameraMaxDistance() {
-    if (!player || !mainCamera.setFarClipPlane) return;
-    mainCamera.setFarClipPlane(heightmapSize * static_cast<float>(std::max(tileLayout.vertical() - 1, 1)) * 0.5f);
+    if (!player) return;
+    SetMainCameraFarClipPlane(heightmapSize * static_cast<float>(std::max(tileLayout.vertical() - 1, 1)) * 0.5f);
 }
 
 void Landweave::AbortWorkers() {

@@ -151,13 +151,17 @@ public:
     static engine::WaitForEndOfFrame EndOfFrame() { return _endOfFrame; }
     static engine::WaitForFixedUpdate FixedUpdateWait() { return _fixedUpdate; }
 
-    /// How the terrain reaches the main camera (wired by the renderer or a scene; unset here:
-    /// the camera-dependent settings then use their fallbacks).
+    /// How the terrain reaches the main camera. Unset (the default), it is the scene's main
+    /// camera (`engine::Camera::main()`); a caller may set either function to use another one.
     struct MainCameraAccess {
         std::function<bool(float& verticalFieldOfView, float& aspect)> read;
         std::function<void(float farClipPlane)> setFarClipPlane;
     };
     static inline MainCameraAccess mainCamera;
+    /// The main camera's vertical field of view and aspect; false without a camera.
+    static bool ReadMainCamera(float& verticalFieldOfView, float& aspect);
+    /// Sets the main camera's far clip distance; false without a camera.
+    static bool SetMainCameraFarClipPlane(float farClipPlane);
 
     // ---- sampling (any thread) ----
     /// The ground at world (x, z); y is ignored.
@@ -274,6 +278,7 @@ private:
     // the stage another instance is running).
     static inline const Landweave* workersOwner_ = nullptr;
     void ReleaseWorkers();
+    bool invalidSizesLogged_ = false;
     static inline engine::WaitForEndOfFrame _endOfFrame{};
     static inline engine::WaitForFixedUpdate _fixedUpdate{};
 };

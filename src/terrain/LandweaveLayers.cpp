@@ -1,4 +1,5 @@
 // Texture blend curves (with the band repair) and the prototype arrays every tile receives.
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -33,6 +34,21 @@ void Landweave::CreateSplatTexturesBlendCurves() {
             // places down has ended.
             if (tex[i].blendStart > tex[i - 1].blendEnd) std::swap(tex[i - 1].blendEnd, tex[i].blendStart);
             if (i >= 2 && tex[i].blendStart < tex[i - 2].blendEnd) std::swap(tex[i - 2].blendEnd, tex[i].blendStart);
+        }
+        // The swaps alone can leave a fade-out ending before its fade-in starts (bands [0, 0.6],
+        // [0.4, 0.7], [0.3, 1] become s1 = 0.4 > e0 = 0.3): the curves' keys would then be out of
+        // time order and the weights of a height would no longer sum to 1. The inner boundaries,
+        // clamped to 0..1, are put in the order s1 <= e0 <= s2 <= e1 <= ... that the curves need;
+        // bands the swaps left in that order are not changed.
+        std::vector<float> inner;
+        for (int i = 1; i < N; i++) {
+            inner.push_back(std::clamp(tex[i].blendStart, 0.0f, 1.0f));
+            inner.push_back(std::clamp(tex[i - 1].blendEnd, 0.0f, 1.0f));
+        }
+        std::sort(inner.begin(), inner.end());
+        for (int i = 1; i < N; i++) {
+            tex[i].blendStart = inner[2 * (i - 1)];
+            tex[i - 1].blendEnd = inner[2 * (i - 1) + 1];
         }
         for (int i = 0; i < N; i++) {
             const float s = tex[i].blendStart, e = tex[i].blendEnd;

@@ -269,18 +269,22 @@ Routine Landweave::UpdateTiles() {
 }
 
 Routine Landweave::UpdatePass() {
+    // Sizes changed to unusable values after the generation: keep the old content. Checked
+    // before the re-centring, whose steps of one tile width never end for a width of zero.
+    if (!(std::isfinite(heightmapSize) && heightmapSize > 0.0f && std::isfinite(heightmapMaxHeight) &&
+          heightmapMaxHeight > 0.0f)) {
+        // A grid that was never built has said why already; a running one says it once.
+        if (!invalidSizesLogged_ && !tileList.empty()) SettingsValid();
+        invalidSizesLogged_ = true;
+        for (auto& t : tileList) t->updateStatus = TileUpdateStatus::Idle;
+        co_await EndOfFrame();
+        co_return;
+    }
+    invalidSizesLogged_ = false;
     if (player) UpdateTilesPositions();
     int count = 0;
     for (auto& t : tileList) count += t->updateStatus == TileUpdateStatus::UpdateNeeded;
     if (count == 0) {
-        co_await EndOfFrame();
-        co_return;
-    }
-    if (!(std::isfinite(heightmapSize) && heightmapSize > 0.0f && std::isfinite(heightmapMaxHeight) &&
-          heightmapMaxHeight > 0.0f)) {
-        // Sizes changed to unusable values after the generation: keep the old content.
-        SettingsValid();  // logs the reason
-        for (auto& t : tileList) t->updateStatus = TileUpdateStatus::Idle;
         co_await EndOfFrame();
         co_return;
     }
