@@ -48,6 +48,11 @@ bool Landweave::SettingsValid() const {
                                       heightmapSize);
         ok = false;
     }
+    if (heightmapNoiseSettings.shared() && !IsKnownNoiseType(heightmapNoiseSettings->type)) {
+        engine::Debug::LogErrorFormat("Landweave: the height noise has an unknown noise type ({}); no terrain is generated",
+                                      static_cast<int>(heightmapNoiseSettings->type));
+        ok = false;
+    }
     if (!(std::isfinite(heightmapMaxHeight) && heightmapMaxHeight > 0.0f)) {
         engine::Debug::LogErrorFormat(
             "Landweave: heightmapMaxHeight must be a positive finite number (is {}); no terrain is generated",
@@ -110,7 +115,9 @@ void Landweave::Start() {
     } else if (player) {
         player->SetPosition({0, GetTerrainSample({0, 0, 0}).height + playerStartupGroundDistance, 0});
     }
+    PrefillColliderPools();
     StartCoroutine(UpdateTiles());
+    StartCoroutine(UpdateColliders());
 }
 
 void Landweave::Update() {
@@ -119,6 +126,7 @@ void Landweave::Update() {
         const float ground = GetTerrainSample(p).height;
         if (p.y < ground) player->SetPosition({p.x, ground, p.z});
     }
+    ProcessDetachedTreesQueue();
 }
 
 void Landweave::GenerateTerrainTilesAtStart() {
@@ -157,6 +165,13 @@ void Landweave::RandomizeSettings() {
     heightmapNoiseSettings->offsetY = static_cast<float>(engine::Random::Range(-5000, 5000));
     heightmapNoiseSettings->offsetZ = static_cast<float>(engine::Random::Range(-5000, 5000));
     auto shift = [](float& offset, int a) {
+        // The wrap below steps by 5000: it would never end for an infinite offset, nor for one so
+        // large that a step of 5000 does not change it.
+        if (!std::isfinite(offset) || std::fabs(offset) > 1.0e6f) {
+            const float was = offset;
+            offset = std::isnan(offset) ? 0.0f : std::clamp(offset, -5000.0f, 5000.0f);
+            engine::Debug::LogErrorFormat("Landweave: noise offset {} is out of range; it is clamped to {}", was, offset);
+        }
         offset += static_cast<float>(a);
         while (offset > 5000.0f) offset -= 5000.0f;
         while (offset < -5000.0f) offset += 5000.0f;
@@ -191,8 +206,17 @@ void Landweave::GenerateTerrainTiles() {
     for (auto& o : gameObjectsProperties) {
         if (!o.prototype) continue;
         DisableAllColliders(o.prototype.Get());  // they come on only near collider agents
-        o.minDistance = 1.0f;  // mesh-bounds radius: with object placement
+        o.minDistance = o.preventMeshOverlap ? GetRadiusFromMeshBoundingBoxes(o.prototype.Get()) : 1.0f;
     }
+    // A layer whose noise names no method places nothing (the workers skip it).
+    for (size_t i = 0; i < treesProperties.size(); i++)
+        if (treesProperties[i].useNoiseLayer && !IsKnownNoiseType(treesProperties[i].noiseSettings.type))
+            engine::Debug::LogErrorFormat("Landweave: tree layer {} has an unknown noise type ({}); it places no trees", i,
+                                          static_cast<int>(treesProperties[i].noiseSettings.type));
+    for (size_t i = 0; i < gameObjectsProperties.size(); i++)
+        if (gameObjectsProperties[i].useNoiseLayer && !IsKnownNoiseType(gameObjectsProperties[i].noiseSettings.type))
+            engine::Debug::LogErrorFormat("Landweave: object layer {} has an unknown noise type ({}); it places no objects",
+                                          i, static_cast<int>(gameObjectsProperties[i].noiseSettings.type));
 
     const int H = tileLayout.horizontal(), V = tileLayout.vertical();
     int id = 0;
@@ -328,9 +352,14 @@ void Landweave::AdjustPlayerCameraMaxDistance() {
 }
 
 void Landweave::AbortWorkers() {
+    bool running = false;
     for (WorkerThread* w : {&_terrainSamplesThread, &_heightmapThread, &_alphamapThread, &_detailmapThread,
                             &_treesPlacementThread, &_gameObjectsPlacementThread})
-        if (w->Exists()) w->Abort();
+        if (w->Exists()) {
+            running = running || w->IsAlive();
+            w->Abort();
+        }
+    if (running) abortCount_++;
 }
 
 void Landweave::JoinWorkers() {
@@ -440,27 +469,6 @@ void Landweave::EnableAllColliders(GameObject* root) { SetCollidersEnabled(root,
 void Landweave::ResetInspectorVariables() {
     inspMenuIndex = inspGrassSelectorIndex = inspTreeSelectorIndex = inspGameObjectSelectorIndex = 0;
     inspTileListEnabled = inspDebugMode = false;
-}
-
-void Landweave::ColliderAgentsCheckPopulation() {
-    std::vector<ColliderAgent> kept;
-    if (player) {
-        ColliderAgent first;
-        for (auto& a : colliderAgents)
-            if (a.agentTransform.Get() == player.Get()) {
-                first = a;
-                break;
-            }
-        first.agentTransform = player;
-        kept.push_back(first);
-    }
-    for (auto& a : colliderAgents) {
-        if (!a.agentTransform) continue;
-        bool dup = false;
-        for (auto& k : kept) dup = dup || k.agentTransform.Get() == a.agentTransform.Get();
-        if (!dup) kept.push_back(a);
-    }
-    colliderAgents = std::move(kept);
 }
 
 }  // namespace Tarnwell

@@ -208,8 +208,51 @@ public:
     /// Switch every capsule, sphere, box and mesh collider on `root` and below (inactive too).
     static void DisableAllColliders(engine::GameObject* root);
     static void EnableAllColliders(engine::GameObject* root);
-    /// Player first, no duplicates, no agents whose transform is gone.
+    /// Player first, no duplicates, no agents whose transform is gone (position 0 is kept).
     void ColliderAgentsCheckPopulation();
+
+    // ---- collider agents and proximity colliders ----
+    /// Queues an agent; it takes part from the next refresh on.
+    static void AddColliderAgent(engine::Transform* agentTransform, float treeColliderDistance = 50.0f,
+                                 float gameobjectColliderDistance = 200.0f);
+    /// Queues the removal of every agent of `agentTransform`.
+    static void RemoveColliderAgent(engine::Transform* agentTransform);
+    /// The refresh routine: a refresh about once per second of real time.
+    engine::Routine UpdateColliders();
+    /// One refresh pass; returns whether colliders were refreshed (an agent moved or the set changed).
+    bool RefreshColliders();
+    void UpdateTreeColliders(int tileIndex);
+    void UpdateGameObjectColliders(int tileIndex);
+    /// Copies every capsule, sphere, box and mesh collider of `source` (and below) under `destiny`.
+    static void CopyColliders(engine::GameObject* source, engine::GameObject* destiny, bool disableCollidersOnSource);
+    /// Largest horizontal extent (x or z) of the meshes of `source` and its active descendants.
+    static float GetRadiusFromMeshBoundingBoxes(engine::GameObject* source);
+    static bool PointsWithinSqrRange(engine::Vector3 a, engine::Vector3 b, float range);
+    /// Fills each tree type's pool to the expected count around the agents.
+    void PrefillColliderPools();
+
+    // ---- tree detaching ----
+    static inline std::vector<DetachTreesRequest> detachTreesRequestQueue;
+    static void DetachTreesFromTerrain(engine::Vector3 point, float radius);
+    static void DetachTreesFromTerrain(engine::Vector3 point, float radius, engine::Transform* parentTransform);
+    static void DetachTreesFromTerrain(engine::Vector3 point, float radius, std::string message);
+    static void DetachTreesFromTerrain(engine::Vector3 point, float radius, std::string message,
+                                       engine::Transform* parentTransform);
+    static void DetachTreesFromTerrain(engine::Vector3 point, float radius, std::string message,
+                                       engine::MessageValue messageValue);
+    static void DetachTreesFromTerrain(engine::Vector3 point, float radius, std::string message,
+                                       engine::MessageValue messageValue, engine::Transform* parentTransform);
+    /// Carries out and empties the queue (main thread, once per frame).
+    void ProcessDetachedTreesQueue();
+
+    // ---- placement helpers ----
+    /// 0 up to the threshold, a zero-tangent rise to 1 over (1 - threshold) × falloff, then 1.
+    static engine::AnimationCurve NoiseAcceptanceCurve(float threshold, float falloff);
+    /// Clamped to 0..1, times 255, rounded to the nearest integer with ties to even.
+    static uint8_t ColorChannelTo8Bit(float v);
+    /// How placement finds placed trees and objects near a candidate: a grid over the tile, or
+    /// every one of them (the reference; both give the same placements).
+    enum class OverlapSearch { Grid, AllPairs };
 
     /// The tile name for grid coordinates: "Terrain [X=+2 & Y=-1]".
     static std::string TileName(int gridX, int gridZ);
@@ -257,11 +300,15 @@ public:
     void UpdateTiles_detailmapThread(PassBuffers& buffers, const std::atomic<bool>& abort);
     void UpdateTiles_gameObjectsPlacementThread(std::vector<GameObjectToBePlaced>& gameObjectsToBePlacedOnTile,
                                                 const PassBuffers& buffers, engine::Vector3 tilePosition,
-                                                engine::Vector3 playerPosition, const std::atomic<bool>& abort);
+                                                engine::Vector3 playerPosition, const std::atomic<bool>& abort,
+                                                OverlapSearch search = OverlapSearch::Grid);
     void UpdateTiles_treesPlacementThread(std::vector<engine::TreeInstance>& treeInstances, const PassBuffers& buffers,
                                           const std::vector<GameObjectToBePlaced>& gameObjectsToBePlaced,
                                           engine::Vector3 tilePosition, engine::Vector3 playerPosition,
-                                          std::vector<TreeInfo>& treeInfoList, const std::atomic<bool>& abort);
+                                          std::vector<TreeInfo>& treeInfoList, const std::atomic<bool>& abort,
+                                          OverlapSearch search = OverlapSearch::Grid);
+    /// Texture weight of `layer` at a cell of the pass's splatmap (0 for a layer it lacks).
+    static float SplatWeight(const PassBuffers& buffers, int cellZ, int cellX, int layer);
 
 private:
     static NoiseSample QuadraticFallofCurve(engine::Vector3 point, float fallofStartRadius, float fallofEndRadius);
@@ -278,7 +325,11 @@ private:
     // the stage another instance is running).
     static inline const Landweave* workersOwner_ = nullptr;
     void ReleaseWorkers();
+    engine::GameObject* NewPooledCollider(const PropertiesTree& type);
+    bool AgentNearTile(const Tile& tile, engine::Vector3 position, float distance) const;
     bool invalidSizesLogged_ = false;
+    /// Counts the aborts that stopped a running stage: a tile whose stages saw one is rebuilt.
+    static inline uint64_t abortCount_ = 0;
     static inline engine::WaitForEndOfFrame _endOfFrame{};
     static inline engine::WaitForFixedUpdate _fixedUpdate{};
 };

@@ -1,6 +1,7 @@
 // Texture blend curves (with the band repair) and the prototype arrays every tile receives.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "engine/core/GameObject.h"
@@ -140,13 +141,16 @@ std::vector<engine::TreePrototype> Landweave::CreateTreePrototypes() {
         p.prefab = layer.prototype;
         p.bendFactor = layer.bendFactor;
         out.push_back(p);
-        // Collider template: an inactive holder under the root. Copying the tree's colliders
-        // into it and the mesh-bounds radius come with the collider agents.
-        engine::GameObject* holder =
-            engine::GameObject::Create(layer.prototype->name + "_ColliderPrefab", treeCollidersRoot.Get());
+        // Collider template: an inactive holder under the root with copies of the tree's
+        // colliders; the tree itself keeps none, so the drawn trees have none.
+        engine::GameObject* holder = engine::GameObject::Create(
+            "TreeColliderPrefab_" + std::to_string(i) + "_(" + layer.prototype->name + ")", treeCollidersRoot.Get());
+        holder->layer = treeColliderLayer;
         holder->SetActive(false);
         layer.colliderPrefab = holder;
-        layer.minDistance = layer.preventMeshOverlap ? 1.0f : 1.0f / (std::sqrt(layer.density) * 0.01f);
+        CopyColliders(layer.prototype.Get(), holder, true);
+        layer.minDistance = layer.preventMeshOverlap ? GetRadiusFromMeshBoundingBoxes(layer.prototype.Get())
+                                                     : 1.0f / (std::sqrt(layer.density) * 0.01f);
     }
     return out;
 }

@@ -20,7 +20,9 @@ const NoiseSampleSettings& HeightSettings() {
 
 TerrainSample Landweave::GetTerrainSample(Vector3 coordinates) {
     const NoiseSampleSettings& s = HeightSettings();
-    const NoiseMethod method = NoiseGenerator::methods[static_cast<int>(s.type) & 7];
+    // No method, no ground (the generation refuses such settings with an error).
+    if (!IsKnownNoiseType(s.type)) return TerrainSample{0.0f, {0, 0, 0}, {0, 1, 0}, 0.0f};
+    const NoiseMethod method = NoiseGenerator::methods[static_cast<int>(s.type)];
     const NoiseSample n = NoiseGenerator::Sum(method, {coordinates.x - s.offsetX, s.offsetY, coordinates.z - s.offsetZ},
                                               s.frequency, s.octaves, s.lacunarity, s.persistence);
     return FinishTerrainSample(coordinates, n);
