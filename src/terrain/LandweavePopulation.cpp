@@ -357,11 +357,20 @@ void Landweave::CopyColliders(GameObject* source, GameObject* destiny, bool disa
 
 float Landweave::GetRadiusFromMeshBoundingBoxes(GameObject* source) {
     if (!source) return 0.0f;
+    // The source and its descendants that are active below it (a template is outside the scene,
+    // so "active in the hierarchy" is taken relative to the source itself).
     float r = 0.0f;
-    for (engine::MeshFilter* f : source->GetComponentsInChildren<engine::MeshFilter>(false)) {
-        if (!f->sharedMesh) continue;
-        const engine::Vector3 e = f->sharedMesh->bounds().extents;
-        r = std::max({r, e.x, e.z});
+    std::vector<GameObject*> stack{source};
+    while (!stack.empty()) {
+        GameObject* g = stack.back();
+        stack.pop_back();
+        for (engine::MeshFilter* f : g->GetComponents<engine::MeshFilter>()) {
+            if (!f->sharedMesh) continue;
+            const engine::Vector3 e = f->sharedMesh->bounds().extents;
+            r = std::max({r, e.x, e.z});
+        }
+        for (Transform* c : g->transform()->children())
+            if (c->gameObject()->activeSelf()) stack.push_back(c->gameObject());
     }
     return r;
 }

@@ -226,6 +226,47 @@ TEST_F(GridTest, MainCameraGivesTreeDistanceAndFarClip) {
     EXPECT_FLOAT_EQ(lw->tileList[0]->terrain->treeDistance, lw->treeDistance);
 }
 
+// The offsets' wrap steps by 5000: for an infinite or huge offset it never ended.
+TEST_F(GridTest, RandomizingHugeOrInfiniteOffsetsEndsWithinTheRange) {
+    Landweave* lw = Build();
+    lw->treesProperties.resize(3);
+    lw->treesProperties[0].noiseSettings.offsetY = INFINITY;
+    lw->treesProperties[1].noiseSettings.offsetY = -1e30f;
+    lw->treesProperties[2].noiseSettings.offsetY = std::nanf("");
+    lw->gameObjectsProperties.resize(1);
+    lw->gameObjectsProperties[0].noiseSettings.offsetY = 3e12f;
+    lw->RandomizeSettings();
+    for (const auto& t : lw->treesProperties) {
+        EXPECT_GE(t.noiseSettings.offsetY, -5000.0f);
+        EXPECT_LE(t.noiseSettings.offsetY, 5000.0f);
+    }
+    EXPECT_LE(std::fabs(lw->gameObjectsProperties[0].noiseSettings.offsetY), 5000.0f);
+    EXPECT_EQ(log.Count("Landweave: noise offset"), 4);
+}
+
+// A noise type that names no method is an error, not silently another method.
+TEST_F(GridTest, UnknownNoiseTypesAreReportedAndGenerateNothing) {
+    Landweave* lw = Build([](Landweave& l) { l.heightmapNoiseSettings->type = static_cast<NoiseMethodType>(11); });
+    engine.Step();
+    EXPECT_TRUE(lw->tileList.empty());
+    EXPECT_EQ(log.Count("Landweave: the height noise has an unknown noise type (11); no terrain is generated"), 1);
+    EXPECT_EQ(Landweave::GetTerrainSample({10, 0, 10}).height, 0.0f);
+    engine::DestroyImmediate(lw->gameObject());
+
+    Landweave* trees = Build([](Landweave& l) {
+        l.treesProperties.resize(1);
+        l.treesProperties[0].prototype = engine::GameObject::CreateTemplate("Tree");
+        l.treesProperties[0].applyToSplatTexture[0] = true;
+        l.treesProperties[0].useNoiseLayer = true;
+        l.treesProperties[0].noiseSettings.type = static_cast<NoiseMethodType>(-1);
+        l.splatTexturesHeightness.resize(1);
+    });
+    RunPass(*trees);
+    EXPECT_EQ(log.Count("Landweave: tree layer 0 has an unknown noise type (-1); it places no trees"), 1);
+    ASSERT_FALSE(trees->tileList.empty());
+    EXPECT_TRUE(trees->tileList[0]->terrainData->treeInstances().empty());
+}
+
 TEST_F(GridTest, DeleteRemovesTilesAndContainers) {
     Landweave* lw = Build([](Landweave& l) { l.tileLayout.setLayout(TilesLayout::_3x3); });
     engine.Step();

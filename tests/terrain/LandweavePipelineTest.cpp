@@ -370,3 +370,34 @@ TEST_F(PipelineTest, PlayerIsKeptAboveTheGround) {
     engine.Step();
     EXPECT_FLOAT_EQ(playerObject->transform()->position().y, 400.0f);
 }
+
+// Stopped while a tile's stages run, the pass does not show that tile with its partial (or
+// zeroed) heights: it is kept out of view and built whole by the next pass.
+TEST_F(PipelineTest, AStoppedTileIsBuiltAgainNotFlushedFlat) {
+    Landweave* lw = Build([](Landweave& l) {
+        l.heightmapResolution.setResolution(Resolution::_1025);
+        l.heightmapNoiseSettings->octaves = 8;
+    });
+    Landweave::workerConcurrency = 1;  // a stage long enough to be caught running
+    int frames = 0;
+    while (!Landweave::_terrainSamplesThread.IsAlive() && frames++ < 50) engine.Step();
+    ASSERT_TRUE(Landweave::_terrainSamplesThread.IsAlive()) << "the samples stage was not caught running";
+    lw->StopUpdate();
+    Tile& tile = *lw->tileList[0];
+    bool shownIncomplete = false;
+    for (int i = 0; i < 3000 && !(AllIdle(*lw) && Landweave::_updateStatus == 1.0f && tile.terrain->flushCount() > 1);
+         i++) {
+        engine.Step();
+        // Whenever the tile is drawn, it holds the ground.
+        if (tile.terrain->enabled() && tile.updateStatus == TileUpdateStatus::Idle) {
+            const Vector3 c = tile.terrain->transform()->position();
+            const float want = Landweave::GetTerrainSample({c.x + 200.0f * 700 / 1024, 0, c.z + 200.0f * 300 / 1024}).height * (1.0f / 50.0f);
+            shownIncomplete = shownIncomplete || tile.terrainData->GetHeight(700, 300) != want;
+        }
+    }
+    EXPECT_FALSE(shownIncomplete);
+    const Vector3 c = tile.terrain->transform()->position();
+    EXPECT_EQ(tile.terrainData->GetHeight(700, 300),
+              Landweave::GetTerrainSample({c.x + 200.0f * 700 / 1024, 0, c.z + 200.0f * 300 / 1024}).height * (1.0f / 50.0f));
+    EXPECT_TRUE(tile.terrain->enabled());
+}
