@@ -140,6 +140,7 @@ std::vector<engine::TreePrototype> Landweave::CreateTreePrototypes() {
         engine::TreePrototype p;
         p.prefab = layer.prototype;
         p.bendFactor = layer.bendFactor;
+        p.farPrefab = layer.lowDetailPrototype;
         out.push_back(p);
         // Collider template: an inactive holder under the root with copies of the tree's
         // colliders; the tree itself keeps none, so the drawn trees have none.

@@ -131,6 +131,9 @@ public:
     bool preventMeshOverlap = true;
     engine::Ref<engine::GameObject> colliderPrefab;
     std::vector<engine::Ref<engine::GameObject>> colliders;
+    /// Drawn instead of `prototype` for trees beyond the tree billboard distance (none: the
+    /// prototype at every distance). It is never given colliders.
+    engine::Ref<engine::GameObject> lowDetailPrototype;
 };
 
 /// One object layer (placement itself is a later stage).

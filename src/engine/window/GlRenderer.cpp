@@ -1252,6 +1252,7 @@ void GlRenderer::Impl::Prepare(RenderWorld& world, FramePacket& p) {
             b->models.insert(b->models.end(), m.m.begin(), m.m.end());
         }
     // ---- terrain tiles, their trees (instanced per prototype part) and grass (billboards) ----
+    std::vector<float> treeReachOf;
     grass.clear();  // kBillboardFloats per blade, as particles
     size_t grassInReach = 0;
     // The coarsest step whose worst height error, seen from the nearest point of the tile's
@@ -1304,12 +1305,29 @@ void GlRenderer::Impl::Prepare(RenderWorld& world, FramePacket& p) {
             // Trees within their draw distance.
             float treeReach = std::min(t->treeDistance, cam->farClipPlane) * q.lodBias;
             const auto& protos = d.treePrototypes();
+            // Each kind's reach from its root (drawn parts' bounds), for culling trees out of view.
+            treeReachOf.assign(protos.size(), 0.0f);
+            for (size_t k = 0; k < protos.size(); ++k)
+                if (GameObject* pf = protos[k].prefab.Get())
+                    for (MeshRenderer* pr : pf->GetComponentsInChildren<MeshRenderer>(true)) {
+                        const Bounds bb = pr->bounds();
+                        treeReachOf[k] = std::max(treeReachOf[k], (bb.center - pf->transform()->position()).Magnitude() +
+                                                                      bb.extents.Magnitude());
+                    }
             for (const TreeInstance& ti : d.treeInstances()) {
                 if (ti.prototypeIndex < 0 || ti.prototypeIndex >= static_cast<int>(protos.size())) continue;
                 GameObject* prefab = protos[ti.prototypeIndex].prefab.Get();
                 if (!prefab) continue;
                 Vector3 wp = origin + Vector3::Scale(ti.position, size);
-                if (Vector3::Distance(wp, camPos) > treeReach) continue;
+                const float treeDist = Vector3::Distance(wp, camPos);
+                if (treeDist > treeReach) continue;
+                // Far trees in their cheaper form, when the kind has one.
+                if (GameObject* far = protos[ti.prototypeIndex].farPrefab.Get();
+                    far && treeDist > t->treeBillboardDistance * q.lodBias)
+                    prefab = far;
+                if (treeReachOf[ti.prototypeIndex] > 0.0f &&
+                    !frustum.Sphere(wp, treeReachOf[ti.prototypeIndex] * std::max(ti.widthScale, ti.heightScale)))
+                    continue;
                 Matrix4x4 place = Matrix4x4::TRS(wp, Quaternion::Euler(0, ti.rotation * Mathf::Rad2Deg, 0), {ti.widthScale, ti.heightScale, ti.widthScale});
                 Matrix4x4 rootInv = prefab->transform()->worldToLocalMatrix();
                 for (MeshRenderer* pr : prefab->GetComponentsInChildren<MeshRenderer>(true)) {
