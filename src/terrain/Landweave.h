@@ -166,6 +166,8 @@ public:
     // ---- sampling (any thread) ----
     /// The ground at world (x, z); y is ignored.
     static TerrainSample GetTerrainSample(engine::Vector3 coordinates);
+    /// GetTerrainSample(coordinates).height, without the normal and slope.
+    static float GetTerrainHeight(engine::Vector3 coordinates);
     /// Steps 3-8 of the sampling for a height noise sample `n` already taken at `coordinates`.
     static TerrainSample FinishTerrainSample(engine::Vector3 coordinates, NoiseSample n);
     /// Progress of the current update pass, 0..1 / 0..100.

@@ -2,7 +2,6 @@
 // utilities, collider agents with their refresh routine and pools, and tree detaching.
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
@@ -39,51 +38,69 @@ namespace {
 
 // Circles placed so far on a tile, found by a grid over their (x, z) so that a candidate is
 // compared only with those that can reach it. `AllPairs` compares with every one, as written;
-// both give the same answer for every candidate (the grid's search window is wider than any
-// reach by a margin, and the distance test itself is the same expression).
+// both give the same answer for every candidate: the grid's search window is wider than any
+// reach by a margin, and the distance test itself is the same expression. The grid covers the
+// tile (entries and candidates lie on it; one outside is kept in the nearest edge cell, which
+// every window reaching past that edge includes).
 class PlacedIndex {
 public:
-    PlacedIndex(Landweave::OverlapSearch search, float origin_x, float origin_z, float cell)
-        : allPairs_(search == Landweave::OverlapSearch::AllPairs), ox_(origin_x), oz_(origin_z),
-          cell_(std::max(cell, 1.0f)), inv_(1.0f / cell_) {}
+    PlacedIndex(Landweave::OverlapSearch search, float originX, float originZ, float size, float cell)
+        : allPairs_(search == Landweave::OverlapSearch::AllPairs), ox_(originX), oz_(originZ),
+          inv_(1.0f / std::max(cell, 1.0f)) {
+        if (allPairs_) return;
+        side_ = std::clamp(static_cast<int>(std::ceil(size * inv_)) + 1, 1, 4096);
+        head_.assign(static_cast<size_t>(side_) * side_, -1);
+    }
     void Add(size_t index, float x, float z, float reach) {
         maxReach_ = std::max(maxReach_, reach);
-        if (allPairs_) {
-            all_.push_back(index);
-            return;
-        }
-        cells_[Key(Cell(x - ox_), Cell(z - oz_))].push_back(index);
+        count_ = std::max(count_, index + 1);
+        if (allPairs_) return;
+        if (next_.size() <= index) next_.resize(index + 1, -1), entries_.resize(index + 1);
+        entries_[index] = {x, z, reach};
+        int& h = head_[static_cast<size_t>(Cell(z - oz_)) * side_ + Cell(x - ox_)];
+        next_[index] = h;
+        h = static_cast<int32_t>(index);
     }
     /// Calls test(i) for every entry that may lie within `reach` + the largest entry reach of
     /// (x, z); returns true as soon as one test does.
     template <class F>
     bool Any(float x, float z, float reach, F&& test) const {
         if (allPairs_) {
-            for (size_t i : all_)
+            for (size_t i = 0; i < count_; i++)
                 if (test(i)) return true;
             return false;
         }
-        if (cells_.empty()) return false;
+        if (count_ == 0) return false;
         const float r = reach + maxReach_ + 1.0f;
         const int x0 = Cell(x - r - ox_), x1 = Cell(x + r - ox_), z0 = Cell(z - r - oz_), z1 = Cell(z + r - oz_);
         for (int cz = z0; cz <= z1; cz++)
-            for (int cx = x0; cx <= x1; cx++) {
-                auto it = cells_.find(Key(cx, cz));
-                if (it == cells_.end()) continue;
-                for (size_t i : it->second)
-                    if (test(i)) return true;
-            }
+            for (int cx = x0; cx <= x1; cx++)
+                for (int32_t i = head_[static_cast<size_t>(cz) * side_ + cx]; i >= 0; i = next_[i]) {
+                    // Farther apart across the ground than both clearances (with a margin far
+                    // above rounding): the full test, which adds the height, cannot find it close.
+                    const Entry& e = entries_[static_cast<size_t>(i)];
+                    const float dx = e.x - x, dz = e.z - z, rr = reach + e.reach + 0.01f;
+                    if (dx * dx + dz * dz >= rr * rr) continue;
+                    if (test(static_cast<size_t>(i))) return true;
+                }
         return false;
     }
 
 private:
-    int Cell(float v) const { return static_cast<int>(std::floor(v * inv_)); }
-    static int64_t Key(int x, int z) { return (static_cast<int64_t>(x) << 32) ^ static_cast<uint32_t>(z); }
+    int Cell(float v) const {
+        const float c = std::floor(v * inv_);
+        return c <= 0.0f ? 0 : c >= static_cast<float>(side_ - 1) ? side_ - 1 : static_cast<int>(c);
+    }
     bool allPairs_;
-    float ox_, oz_, cell_, inv_;
+    float ox_, oz_, inv_;
+    int side_ = 1;
     float maxReach_ = 0.0f;
-    std::vector<size_t> all_;
-    std::unordered_map<int64_t, std::vector<size_t>> cells_;
+    size_t count_ = 0;
+    std::vector<int32_t> head_, next_;
+    struct Entry {
+        float x, z, reach;
+    };
+    std::vector<Entry> entries_;
 };
 
 float LayerNoise(const NoiseSampleSettings& s, float x, float z, int octaves, float lacunarity, float persistence) {
@@ -109,7 +126,7 @@ void Landweave::UpdateTiles_gameObjectsPlacementThread(std::vector<GameObjectToB
     const float free2 = playerStartupFreeRadius * playerStartupFreeRadius;
     float widest = 1.0f;
     for (const auto& o : gameObjectsProperties) widest = std::max(widest, 2.0f * o.maxScale * o.minDistance);
-    PlacedIndex placed(search, tx, tz, widest);
+    PlacedIndex placed(search, tx, tz, size, widest);
 
     for (int j = 0; j < static_cast<int>(gameObjectsProperties.size()); j++) {
         const PropertiesGameObject& type = gameObjectsProperties[j];
@@ -126,6 +143,8 @@ void Landweave::UpdateTiles_gameObjectsPlacementThread(std::vector<GameObjectToB
             const float fx = static_cast<float>(x), fz = static_cast<float>(z);
             const int cellZ = static_cast<int>((fz - tz) / size * static_cast<float>(res));
             const int cellX = static_cast<int>((fx - tx) / size * static_cast<float>(res));
+            bool sampled = false;
+            TerrainSample ground;
             for (int k = 0; k < flags; k++) {
                 if (!type.applyToSplatTexture[k]) continue;
                 const float r = static_cast<float>(rng.Next(0, 1000)) * 0.001f;
@@ -137,7 +156,10 @@ void Landweave::UpdateTiles_gameObjectsPlacementThread(std::vector<GameObjectToB
                     n = curve.Evaluate((v + 1.0f) * 0.5f);
                 }
                 if (r >= n) continue;
-                const TerrainSample ground = GetTerrainSample({fx, 0.0f, fz});
+                if (!sampled) {
+                    ground = GetTerrainSample({fx, 0.0f, fz});  // once per position
+                    sampled = true;
+                }
                 if (ground.steepness >= type.maxSteepness) continue;
                 const float u = static_cast<float>(rng.Next(0, 1000)) * 0.001f;
                 const float s = type.minScale + u * (type.maxScale - type.minScale);
@@ -190,11 +212,11 @@ void Landweave::UpdateTiles_treesPlacementThread(std::vector<engine::TreeInstanc
 
     float widest = 1.0f;
     for (const auto& t : treesProperties) widest = std::max(widest, 2.0f * t.maxScale * t.minDistance);
-    PlacedIndex placedTrees(search, tx, tz, widest);
+    PlacedIndex placedTrees(search, tx, tz, size, widest);
     // Objects are indexed once: the same answers as walking the list for every candidate.
     float objectWidest = 1.0f;
     for (const auto& o : objects) objectWidest = std::max(objectWidest, 2.0f * o.scale * o.minDistance);
-    PlacedIndex placedObjects(search, tx, tz, objectWidest);
+    PlacedIndex placedObjects(search, tx, tz, size, objectWidest);
     for (size_t i = 0; i < objects.size(); i++)
         placedObjects.Add(i, objects[i].position.x, objects[i].position.z, objects[i].scale * objects[i].minDistance);
     const float maxHeight = _heightmapMaxHeight;
@@ -216,6 +238,8 @@ void Landweave::UpdateTiles_treesPlacementThread(std::vector<engine::TreeInstanc
             const int cellZ = static_cast<int>(zn * static_cast<float>(res));
             const int cellX = static_cast<int>(xn * static_cast<float>(res));
             const bool inFreeZone = (xn - 0.5f) * (xn - 0.5f) + (zn - 0.5f) * (zn - 0.5f) < f * f && playerInTile;
+            bool sampled = false;
+            float h = 0.0f;
             for (int k = 0; k < flags; k++) {
                 if (!type.applyToSplatTexture[k]) continue;
                 const float r = static_cast<float>(rng.Next(0, 1000)) * 0.001f;
@@ -228,7 +252,6 @@ void Landweave::UpdateTiles_treesPlacementThread(std::vector<engine::TreeInstanc
                     n = curve.Evaluate((v + 1.0f) * 0.5f);
                 }
                 if (r >= n) continue;
-                const float h = GetTerrainSample({fx, 0.0f, fz}).height;
                 const float strength = std::min(w, n);
                 const float u = static_cast<float>(rng.Next(0, 1000)) * 0.001f;
                 const float s = type.minScale + strength * u * (type.maxScale - type.minScale);
@@ -237,6 +260,12 @@ void Landweave::UpdateTiles_treesPlacementThread(std::vector<engine::TreeInstanc
                                          c1.a + (c2.a - c1.a) * t};
                 const float d = s * type.minDistance;
                 if (fx + d > tx + size || fx - d < tx || fz + d > tz + size || fz - d < tz || inFreeZone) break;
+                // The ground is sampled once per position (the next texture tries the same one),
+                // and only for a candidate inside the tile: the draws above do not depend on it.
+                if (!sampled) {
+                    h = GetTerrainHeight({fx, 0.0f, fz});
+                    sampled = true;
+                }
                 const float yn = h / maxHeight;
                 if (type.preventMeshOverlap) {
                     const bool nearTree = placedTrees.Any(fx, fz, d, [&](size_t j) {

@@ -105,6 +105,20 @@ TEST_F(SamplingTest, ExactSlopesGiveExactDegreesInBothForms) {
     }
 }
 
+TEST_F(SamplingTest, HeightAloneIsTheSampleHeightBitForBit) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(-3000.0f, 3000.0f);
+    for (bool island : {false, true}) {
+        Landweave::_isIsland = island;
+        for (int i = 0; i < 2000; i++) {
+            const Vector3 p{u(rng), 0.0f, u(rng)};
+            const float want = Landweave::GetTerrainSample(p).height, got = Landweave::GetTerrainHeight(p);
+            ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << p.x << "," << p.z << " island " << island;
+        }
+    }
+    Landweave::_isIsland = false;
+}
+
 TEST_F(SamplingTest, IslandFallsOffBetweenTheTwoRadii) {
     Landweave::_isIsland = true;  // 5 × 5 tiles of 1000: r0 = 1500, r1 = 2000
     for (float d : {2000.0f, 2500.0f, 9000.0f}) {
