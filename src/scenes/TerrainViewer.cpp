@@ -6,6 +6,7 @@
 //
 // With --autoplay the flyer cruises on by itself (north-north-east, a little above the trees),
 // so that headless runs and screenshots stream new tiles.
+#include <algorithm>
 #include <memory>
 
 #include "engine/app/Application.h"
@@ -63,10 +64,13 @@ public:
     void Start() override {
         if (auto* in = engine::InputSystem::Get()) in->KeyDown(engine::KeyCode::W);
     }
+    float altitude = 45.0f;  ///< above the ground ahead
     void FixedUpdate() override {
         const Vector3 p = transform()->position();
-        const float ground = Tarnwell::Landweave::GetTerrainSample(p).height;
-        if (auto* f = GetComponent<Tarnwell::PlayerController>()) f->pitch = p.y < ground + 25.0f ? -8.0f : 6.0f;
+        const Vector3 ahead = p + transform()->forward() * 60.0f;
+        const float ground = std::max(Tarnwell::Landweave::GetTerrainHeight(p), Tarnwell::Landweave::GetTerrainHeight(ahead));
+        // Climb (nose up, negative pitch) below the cruise height, sink gently above it.
+        if (auto* f = GetComponent<Tarnwell::PlayerController>()) f->pitch = p.y < ground + altitude ? -10.0f : 7.0f;
     }
 };
 
@@ -92,16 +96,17 @@ W* Widget(const char* name, engine::Transform* parent, engine::Vector2 anchor, e
 void BuildTerrainViewer() {
     // Sun, sky and a haze that thickens towards the grid's edge (two tiles out, 1000 units).
     engine::RenderSettings::skybox = engine::SkyMaterial::Day();
-    engine::RenderSettings::ambientLight = {0.42f, 0.45f, 0.52f, 1};
+    engine::RenderSettings::ambientLight = {0.36f, 0.39f, 0.46f, 1};
     engine::RenderSettings::fog = true;
     engine::RenderSettings::fogMode = engine::FogMode::Linear;
     engine::RenderSettings::fogColor = {0.72f, 0.79f, 0.88f, 1};
-    engine::RenderSettings::fogStartDistance = 150.0f;
-    engine::RenderSettings::fogEndDistance = 950.0f;
+    // The grid's edge is at least 1.5 tiles (750 units) away: fully hazed by then.
+    engine::RenderSettings::fogStartDistance = 120.0f;
+    engine::RenderSettings::fogEndDistance = 740.0f;
     GameObject* sun = GameObject::Create("Sun");
     sun->transform()->SetEulerAngles({38, -50, 0});
     sun->AddComponent<engine::Light>([](engine::Light& l) {
-        l.intensity = 1.15f;
+        l.intensity = 1.0f;
         l.color = Color(1.0f, 0.96f, 0.88f);
     });
 
@@ -121,7 +126,7 @@ void BuildTerrainViewer() {
     GameObject* cam = GameObject::Create("Main Camera", player->transform());
     cam->tag = "MainCamera";
     cam->AddComponent<engine::Camera>([](engine::Camera& c) {
-        c.farClipPlane = 1100.0f;
+        c.farClipPlane = 800.0f;
         c.fieldOfView = 60.0f;
     });
 
@@ -132,8 +137,8 @@ void BuildTerrainViewer() {
         l.heightmapMaxHeight = 180.0f;
         l.heightmapResolution.setResolution(Tarnwell::Resolution::_129);
         l.heightmapBaseMapResolution.setResolution(Tarnwell::Resolution::_129);
-        l.alphamapResolution.setResolution(Tarnwell::Resolution::_65);
-        l.detailResolution.setResolution(Tarnwell::Resolution::_65);
+        l.alphamapResolution.setResolution(Tarnwell::Resolution::_129);
+        l.detailResolution.setResolution(Tarnwell::Resolution::_129);
         l.heightmapPixelError = 5;
         l.heightmapNoiseSettings->frequency = 0.0015f;
         l.heightmapNoiseSettings->octaves = 5;
@@ -142,13 +147,21 @@ void BuildTerrainViewer() {
         l.splatTexturesHeightness = {
             Layer(engine::Texture::Noise(64, 6, Color(0.82f, 0.74f, 0.52f), Color(0.70f, 0.62f, 0.42f), 1), 0.0f, 0.44f, 8),
             Layer(engine::Texture::Noise(64, 5, Color(0.30f, 0.50f, 0.20f), Color(0.20f, 0.38f, 0.13f), 2), 0.38f, 0.62f, 10),
-            Layer(engine::Texture::Noise(64, 4, Color(0.95f, 0.96f, 0.98f), Color(0.82f, 0.85f, 0.91f), 3), 0.56f, 1.0f, 12)};
+            // Snow a little below white, so that the sun still shades it.
+            Layer(engine::Texture::Noise(64, 4, Color(0.80f, 0.82f, 0.86f), Color(0.66f, 0.70f, 0.78f), 3), 0.56f, 1.0f, 12)};
         l.splatTexturesSteepness = {
             Layer(engine::Texture::Noise(64, 8, Color(0.48f, 0.45f, 0.42f), Color(0.30f, 0.29f, 0.28f), 4), 8.0f, 16.0f, 6)};
+        // Grass tufts near the flyer: knee-high, in two greens, dense within 90 units.
         Tarnwell::PropertiesGrass grass;
         grass.applyToSplatTexture[1] = true;
-        grass.strength = 0.5f;
+        grass.strength = 0.4f;
+        grass.minScale = 1.1f;
+        grass.maxScale = 1.9f;
+        grass.color1 = Color(0.55f, 0.62f, 0.25f);
+        grass.color2 = Color(0.34f, 0.58f, 0.22f);
+        grass.prototypeTexture = engine::Texture::Noise(8, 2, Color(1, 1, 1), Color(0.9f, 0.9f, 0.9f), 5);
         l.detailsProperties = {grass};
+        l.detailObjectDistance = 90.0f;
 
         // Forests on the grass: conifers in noise-shaped stands, broadleaf trees between them,
         // boulders on gentle grass and sand. The flags index the texture layers above.
@@ -182,7 +195,8 @@ void BuildTerrainViewer() {
         rocks.applyToSplatTexture[0] = true;
         rocks.applyToSplatTexture[1] = true;
         l.gameObjectsProperties = {rocks};
-        l.treeDistance = 1000.0f;
+        l.treeDistance = 760.0f;
+        l.castShadows = true;
         l.treeBillboardDistance = 220.0f;
 
         l.player = player->transform();
