@@ -42,12 +42,17 @@ const std::shared_ptr<engine::Material>& StoneMaterial() {
 
 // A mesh part under `root`, placed by its local position (the mesh itself is built at its full
 // size: the placement clearance is measured from the meshes' own bounds).
+// Far forms cast no shadow: they stand beyond the sun's shadow box anyway, and a software
+// rasteriser would draw thousands of them a second time for nothing.
 void Part(GameObject* root, const char* name, std::shared_ptr<engine::Mesh> mesh, Vector3 at,
-          const std::shared_ptr<engine::Material>& material) {
+          const std::shared_ptr<engine::Material>& material, bool castShadows = true) {
     GameObject* g = GameObject::CreateTemplate(name, root->transform());
     g->transform()->SetLocalPosition(at);
     g->AddComponent<engine::MeshFilter>([&](engine::MeshFilter& f) { f.sharedMesh = std::move(mesh); });
-    g->AddComponent<engine::MeshRenderer>([&](engine::MeshRenderer& r) { r.sharedMaterial = material; });
+    g->AddComponent<engine::MeshRenderer>([&](engine::MeshRenderer& r) {
+        r.sharedMaterial = material;
+        r.castShadows = castShadows;
+    });
 }
 
 void TrunkCollider(GameObject* root, float radius, float height) {
@@ -65,8 +70,8 @@ GameObject* ConiferTemplate(bool lowDetail) {
     GameObject* t = GameObject::CreateTemplate(lowDetail ? "ConiferFar" : "Conifer");
     if (lowDetail) {
         static const auto stub = Cylinder(0.3f, 1.6f, 4), crown = Cone(2.2f, 8.5f, 5);
-        Part(t, "Trunk", stub, {0, 0.8f, 0}, BarkMaterial());
-        Part(t, "Crown", crown, {0, 5.6f, 0}, NeedleMaterial());
+        Part(t, "Trunk", stub, {0, 0.8f, 0}, BarkMaterial(), false);
+        Part(t, "Crown", crown, {0, 5.6f, 0}, NeedleMaterial(), false);
         return t;
     }
     static const auto trunk = Cylinder(0.28f, 3.2f, 6), low = Cone(2.4f, 4.2f, 8), mid = Cone(1.8f, 3.6f, 8),
@@ -84,8 +89,8 @@ GameObject* BroadleafTemplate(bool lowDetail) {
     GameObject* t = GameObject::CreateTemplate(lowDetail ? "BroadleafFar" : "Broadleaf");
     if (lowDetail) {
         static const auto stub = Cylinder(0.3f, 2.6f, 4), crown = Sphere(2.4f, 6);
-        Part(t, "Trunk", stub, {0, 1.3f, 0}, BarkMaterial());
-        Part(t, "Crown", crown, {0, 4.4f, 0}, LeafMaterial());
+        Part(t, "Trunk", stub, {0, 1.3f, 0}, BarkMaterial(), false);
+        Part(t, "Crown", crown, {0, 4.4f, 0}, LeafMaterial(), false);
         return t;
     }
     static const auto trunk = Cylinder(0.3f, 3.4f, 7), crown = Sphere(2.5f, 10), crown2 = Sphere(1.6f, 8);

@@ -168,7 +168,7 @@ void BuildTerrainViewer() {
         Tarnwell::PropertiesTree conifer;
         conifer.prototype = ConiferTemplate();
         conifer.lowDetailPrototype = ConiferTemplate(true);
-        conifer.density = 1400.0f;
+        conifer.density = 4000.0f;
         conifer.applyToSplatTexture[1] = true;
         conifer.useNoiseLayer = true;
         conifer.noiseSettings.frequency = 0.004f;
@@ -181,7 +181,7 @@ void BuildTerrainViewer() {
         Tarnwell::PropertiesTree broadleaf;
         broadleaf.prototype = BroadleafTemplate();
         broadleaf.lowDetailPrototype = BroadleafTemplate(true);
-        broadleaf.density = 500.0f;
+        broadleaf.density = 1800.0f;
         broadleaf.applyToSplatTexture[1] = true;
         broadleaf.applyToSplatTexture[0] = true;
         broadleaf.color1 = Color(0.9f, 0.85f, 0.7f);
