@@ -8,6 +8,9 @@
 #include "engine/core/Engine.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/store/SettingsStore.h"
+#include "flight/ThrustControl.h"
+#include "level/LevelRuns.h"
+#include "profile/Profile.h"
 #ifdef KORVATH_HAS_WINDOW
 #include <chrono>
 #include <thread>
@@ -102,8 +105,11 @@ int Run(const RunOptions& opt) {
                                   "use --frames or --seconds to end the run");
     if (opt.quality >= 0) engine::QualitySettings::SetQualityLevel(opt.quality);
     engine::Application::SetAutoplay(opt.autoplay);
+    LevelRuns::SetLimit(opt.levels);
     // The profile is open before the first scene reads it and closed after the last frame.
     engine::Prefs::OpenProfile(opt.profile);
+    // Every guided body's motor flies at the speed the player's level gives.
+    Orvane::Steerwise::ThrustControl::SetSpeedRule(&profile::CurrentMotorSpeed);
     int rc = 0;
 #ifdef KORVATH_HAS_WINDOW
     if (!opt.headless) rc = RunWindowed(opt, scene);

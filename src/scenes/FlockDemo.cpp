@@ -9,10 +9,10 @@
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
-#include "flight/CreateTube.h"
-#include "flight/Diagnostics.h"
-#include "flight/FlightDemoComponents.h"
-#include "flight/Flock.h"
+#include "flight/demo/CreateTube.h"
+#include "flight/demo/Diagnostics.h"
+#include "flight/demo/FlightDemoComponents.h"
+#include "flight/demo/Flock.h"
 #include "scenes/Authoring.h"
 
 namespace korvath {

@@ -17,9 +17,6 @@ bool AudioListener::pause() { return gListenerPaused; }
 void AudioListener::SetPause(bool p) { gListenerPaused = p; }
 
 // Voices belong to the live source; a copy starts silent.
-AudioSource::AudioSource(const AudioSource& o)
-    : Component(o), clip(o.clip), volume(o.volume), pitch(o.pitch), loop(o.loop), mute(o.mute), playOnAwake(o.playOnAwake) {}
-
 void AudioSource::Awake() {}
 
 void AudioSource::OnEnable() {

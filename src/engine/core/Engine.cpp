@@ -601,7 +601,7 @@ GameObject* Engine::CloneTree(const GameObject* src, Transform* into, CloneMap& 
     dt->localScale_ = st->localScale_;
     if (into) {
         dt->parent_ = into;
-        into->children_.push_back(dt);
+        into->children_->push_back(dt);
     }
     dst->activeInHierarchy_ = dst->activeSelf_ && (!into || into->gameObject()->activeInHierarchy_);
     map.emplace_back(src, dst);
@@ -614,7 +614,7 @@ GameObject* Engine::CloneTree(const GameObject* src, Transform* into, CloneMap& 
         map.emplace_back(sc, cc.get());
         dst->Attach(std::move(cc), {});
     }
-    dt->children_.reserve(st->children_.size());
+    dt->children_->reserve(st->children_->size());
     for (Transform* ch : st->children_) CloneTree(ch->gameObject(), dt, map);
     return dst;
 }
@@ -633,7 +633,7 @@ GameObject* Engine::Clone(const GameObject* original, Transform* parent, const s
     }
     if (parent) {
         root->transform_->parent_ = parent;
-        parent->children_.push_back(root->transform_);
+        parent->children_->push_back(root->transform_);
         std::vector<GameObject*> sub;
         CollectSubtree(root, sub);
         for (GameObject* o : sub) {

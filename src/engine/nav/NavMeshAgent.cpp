@@ -15,19 +15,6 @@ NavSystem* FindNav() {
 }
 }  // namespace
 
-NavMeshAgent::NavMeshAgent(const NavMeshAgent& o)
-    : Component(o),
-      updatePosition(o.updatePosition),
-      updateRotation(o.updateRotation),
-      speed_(o.speed_),
-      acceleration_(o.acceleration_),
-      angularSpeed_(o.angularSpeed_),
-      stoppingDistance_(o.stoppingDistance_),
-      radius_(o.radius_),
-      height_(o.height_),
-      baseOffset_(o.baseOffset_),
-      isStopped_(o.isStopped_) {}
-
 NavMeshAgent::~NavMeshAgent() {
     if (registered_)
         if (NavSystem* n = FindNav()) n->RemoveAgent(this);

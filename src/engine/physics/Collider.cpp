@@ -25,9 +25,6 @@ Bounds CollisionMesh::LocalBounds() const {
     return b;
 }
 
-Collider::Collider(const Collider& o)
-    : Component(o), isTrigger_(o.isTrigger_), center_(o.center_), contactOffset_(o.contactOffset_), material_(o.material_) {}
-
 Collider::~Collider() {
     if (record_)
         if (PhysicsWorld* w = FindWorld()) w->RemoveCollider(this);

@@ -19,22 +19,10 @@ PhysicsWorld* FindWorld() {
 int ModeIndex(ForceMode m) { return static_cast<int>(m); }
 }  // namespace
 
-Rigidbody::Rigidbody(const Rigidbody& o)
-    : Component(o),
-      mass_(o.mass_),
-      drag_(o.drag_),
-      angularDrag_(o.angularDrag_),
-      useGravity_(o.useGravity_),
-      isKinematic_(o.isKinematic_),
-      detectCollisions_(o.detectCollisions_),
-      customCenterOfMass_(o.customCenterOfMass_),
-      constraints_(o.constraints_),
-      interpolation_(o.interpolation_),
-      collisionMode_(o.collisionMode_),
-      maxAngularVelocity_(o.maxAngularVelocity_),
-      initialVelocity_(o.velocity()),
-      initialAngularVelocity_(o.angularVelocity()),
-      centerOfMass_(o.centerOfMass_) {}
+void Rigidbody::CopiedFrom(const Rigidbody& source) {
+    initialVelocity_ = source.velocity();
+    initialAngularVelocity_ = source.angularVelocity();
+}
 
 Rigidbody::~Rigidbody() {
     if (record_)

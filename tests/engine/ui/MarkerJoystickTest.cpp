@@ -181,3 +181,27 @@ TEST_F(JoystickTest, GamepadLeftStickDrivesItAndHidingTheObjectZeroesIt) {
 }
 
 }  // namespace
+
+#include "support/AuthoredFields.h"
+
+namespace {
+using UiFields = korvath::test::EngineTest;
+
+TEST_F(UiFields, EveryAuthoredFieldOfTheMarkerDisplaySurvivesInstantiate) {
+    using D = engine::TargetMarkerDisplay;
+    using korvath::test::Field;
+    korvath::test::ExpectAuthoredFieldsSurviveInstantiate<D>({
+        Field<D>("boxSize", &D::boxSize, 48.0f),
+        Field<D>("minBoxSize", &D::minBoxSize, 12.0f),
+        Field<D>("maxBoxSize", &D::maxBoxSize, 200.0f),
+        Field<D>("screenBoundOffset", &D::screenBoundOffset, 16.0f),
+        Field<D>("anchorMin", &D::anchorMin, engine::Vector2{0.1f, 0.2f}),
+        Field<D>("anchorMax", &D::anchorMax, engine::Vector2{0.8f, 0.9f}),
+        Field<D>("anchoredPosition", &D::anchoredPosition, engine::Vector2{5, -7}),
+        Field<D>("sizeDelta", &D::sizeDelta, engine::Vector2{-20, 30}),
+        Field<D>("pivot", &D::pivot, engine::Vector2{0, 1}),
+        Field<D>("raycastTarget", &D::raycastTarget, true),
+        Field<D>("alphaMultiplier", &D::alphaMultiplier, 0.5f),
+    });
+}
+}  // namespace
