@@ -69,7 +69,21 @@ Transform* Landweave::FindChild(const char* name) const {
     return nullptr;
 }
 
-void Landweave::OnEnable() { Initialize(); }
+void Landweave::OnEnable() {
+    if (!counted_) enabledCount_++;
+    counted_ = true;
+    Initialize();
+}
+
+void Landweave::OnDisable() {
+    if (counted_) enabledCount_--;
+    counted_ = false;
+    if (enabledCount_ == 0) {
+        newColliderAgentsQueue.clear();
+        removeColliderAgentsQueue.clear();
+        detachTreesRequestQueue.clear();
+    }
+}
 
 void Landweave::Initialize() {
     parentTransform = transform();
@@ -264,6 +278,7 @@ Landweave::Tile* Landweave::GenerateTerrainTile(int uniqueID, int gridX, int gri
         container = c->transform();
     }
     GameObject* go = GameObject::Create(TileName(gridX, gridZ), container);
+    if (!tileTag.empty()) go->tag = tileTag;
     go->transform()->SetPosition({(static_cast<float>(gridX) - 0.5f) * heightmapSize, 0.0f,
                                   (static_cast<float>(gridZ) - 0.5f) * heightmapSize});
     auto* terrain = go->AddComponent<engine::Terrain>([&](engine::Terrain& t) { t.terrainData = data; });
@@ -379,7 +394,10 @@ void Landweave::OnApplicationQuit() {
     _updateStatus = 1.0f;
 }
 
-void Landweave::OnDestroy() { ReleaseWorkers(); }
+void Landweave::OnDestroy() {
+    if (counted_) OnDisable();
+    ReleaseWorkers();
+}
 
 float Landweave::DistanceFromTileCenter(const Tile& tile, Vector3 point) const {
     Vector3 t{};

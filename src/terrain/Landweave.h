@@ -81,6 +81,9 @@ struct LandweaveSettings {
     std::vector<bool> allowedPlayerStartSplatTextures = std::vector<bool>(8, false);
     float allowedPlayerStartMaxSteepness = 10.0f;
     bool autoAdjustPlayerCameraMaxDistance = false;
+    /// Tag of every tile object (its heightfield collider's object), so that a game can tell the
+    /// ground from other contacts; empty: untagged.
+    std::string tileTag;
 
     // Inspector panel state (editor tooling only).
     int inspMenuIndex = 0, inspGrassSelectorIndex = 0, inspTreeSelectorIndex = 0, inspGameObjectSelectorIndex = 0;
@@ -180,6 +183,7 @@ public:
 
     // ---- lifecycle ----
     void OnEnable() override;
+    void OnDisable() override;
     void Start() override;
     void Update() override;
     void OnApplicationQuit() override;
@@ -235,6 +239,9 @@ public:
 
     // ---- tree detaching ----
     static inline std::vector<DetachTreesRequest> detachTreesRequestQueue;
+    /// Enabled terrains. The static requests (agents, detaching) are only queued while one
+    /// exists: in a scene without terrain nothing would ever drain them.
+    static int EnabledCount() { return enabledCount_; }
     static void DetachTreesFromTerrain(engine::Vector3 point, float radius);
     static void DetachTreesFromTerrain(engine::Vector3 point, float radius, engine::Transform* parentTransform);
     static void DetachTreesFromTerrain(engine::Vector3 point, float radius, std::string message);
@@ -330,6 +337,8 @@ private:
     engine::GameObject* NewPooledCollider(const PropertiesTree& type);
     bool AgentNearTile(const Tile& tile, engine::Vector3 position, float distance) const;
     bool invalidSizesLogged_ = false;
+    bool counted_ = false;
+    static inline int enabledCount_ = 0;
     /// Counts the aborts that stopped a running stage: a tile whose stages saw one is rebuilt.
     static inline uint64_t abortCount_ = 0;
     static inline engine::WaitForEndOfFrame _endOfFrame{};

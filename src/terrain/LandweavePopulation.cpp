@@ -340,6 +340,7 @@ void CopyKind(GameObject* source, GameObject* destiny, bool disableOnSource, con
     for (C* src : source->GetComponentsInChildren<C>(true)) {
         GameObject* holder = GameObject::Create(name, destiny->transform());
         holder->layer = destiny->layer;
+        holder->tag = src->gameObject()->tag;  // the copy stands for the tree's collider in contacts
         Vector3 p, s;
         Quaternion q;
         PoseBelow(source->transform(), src->transform(), p, q, s);
@@ -408,7 +409,7 @@ float Landweave::GetRadiusFromMeshBoundingBoxes(GameObject* source) {
 // Collider agents
 
 void Landweave::AddColliderAgent(Transform* agentTransform, float treeColliderDistance, float gameobjectColliderDistance) {
-    if (!agentTransform) return;
+    if (!agentTransform || enabledCount_ == 0) return;
     ColliderAgent a;
     a.agentTransform = agentTransform;
     a.treeColliderDistance = treeColliderDistance;
@@ -417,7 +418,9 @@ void Landweave::AddColliderAgent(Transform* agentTransform, float treeColliderDi
     newColliderAgentsQueue.push_back(a);
 }
 
-void Landweave::RemoveColliderAgent(Transform* agentTransform) { removeColliderAgentsQueue.emplace_back(agentTransform); }
+void Landweave::RemoveColliderAgent(Transform* agentTransform) {
+    if (enabledCount_ > 0) removeColliderAgentsQueue.emplace_back(agentTransform);
+}
 
 void Landweave::ColliderAgentsCheckPopulation() {
     auto& agents = colliderAgents;
@@ -592,6 +595,7 @@ void Landweave::UpdateGameObjectColliders(int tileIndex) {
 
 namespace {
 void Queue(Vector3 point, float radius, std::string message, engine::MessageValue value, Transform* parent) {
+    if (Landweave::EnabledCount() == 0) return;
     DetachTreesRequest r;
     r.point = point;
     r.radius = radius;
