@@ -316,6 +316,11 @@ public:
                                           engine::Vector3 tilePosition, engine::Vector3 playerPosition,
                                           std::vector<TreeInfo>& treeInfoList, const std::atomic<bool>& abort,
                                           OverlapSearch search = OverlapSearch::Grid);
+    /// Which tree and object layers have a prototype, read on the main thread before the
+    /// placement workers start (they must not read scene handles); the workers take it afresh
+    /// when it does not match the layer lists (a direct call on the main thread).
+    void SnapshotPlacementLayers();
+    std::vector<char> treeLayerHasPrototype, objectLayerHasPrototype;
     /// Texture weight of `layer` at a cell of the pass's splatmap (0 for a layer it lacks).
     static float SplatWeight(const PassBuffers& buffers, int cellZ, int cellX, int layer);
 

@@ -370,6 +370,7 @@ Routine Landweave::ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassB
     }
     _updateStatus += delta;
 
+    SnapshotPlacementLayers();  // the workers read no scene handles
     auto placed = std::make_shared<std::vector<GameObjectToBePlaced>>();
     _gameObjectsPlacementThread.Start([this, buffers, placed, tilePosition, playerPosition](const std::atomic<bool>& abort) {
         UpdateTiles_gameObjectsPlacementThread(*placed, *buffers, tilePosition, playerPosition, abort);

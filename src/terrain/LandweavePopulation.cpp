@@ -110,6 +110,13 @@ float LayerNoise(const NoiseSampleSettings& s, float x, float z, int octaves, fl
 
 }  // namespace
 
+void Landweave::SnapshotPlacementLayers() {
+    treeLayerHasPrototype.clear();
+    objectLayerHasPrototype.clear();
+    for (const auto& t : treesProperties) treeLayerHasPrototype.push_back(static_cast<bool>(t.prototype));
+    for (const auto& o : gameObjectsProperties) objectLayerHasPrototype.push_back(static_cast<bool>(o.prototype));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Object placement (worker)
 
@@ -117,6 +124,9 @@ void Landweave::UpdateTiles_gameObjectsPlacementThread(std::vector<GameObjectToB
                                                        Vector3 tilePosition, Vector3 playerPosition,
                                                        const std::atomic<bool>& abort, OverlapSearch search) {
     out.clear();
+    if (objectLayerHasPrototype.size() != gameObjectsProperties.size() ||
+        treeLayerHasPrototype.size() != treesProperties.size())
+        SnapshotPlacementLayers();
     engine::SeededRandom rng(100000);
     const float size = _heightmapSize;
     const float tx = tilePosition.x, tz = tilePosition.z;
@@ -130,7 +140,7 @@ void Landweave::UpdateTiles_gameObjectsPlacementThread(std::vector<GameObjectToB
 
     for (int j = 0; j < static_cast<int>(gameObjectsProperties.size()); j++) {
         const PropertiesGameObject& type = gameObjectsProperties[j];
-        if (!type.prototype) continue;
+        if (!objectLayerHasPrototype[j]) continue;
         if (type.useNoiseLayer && !IsKnownNoiseType(type.noiseSettings.type)) continue;  // logged at generation
         const int attempts = static_cast<int>(size * (type.density * size) * 0.000001f);
         engine::AnimationCurve curve;
@@ -208,7 +218,10 @@ void Landweave::UpdateTiles_treesPlacementThread(std::vector<engine::TreeInstanc
     const bool playerInTile =
         tx < playerPosition.x && playerPosition.x < tx + size && tz < playerPosition.z && playerPosition.z < tz + size;
     const float f = playerStartupFreeRadius / size;
-    if (!treesProperties.empty() && !treesProperties[0].prototype) return;
+    if (treeLayerHasPrototype.size() != treesProperties.size() ||
+        objectLayerHasPrototype.size() != gameObjectsProperties.size())
+        SnapshotPlacementLayers();
+    if (!treesProperties.empty() && !treeLayerHasPrototype[0]) return;
 
     float widest = 1.0f;
     for (const auto& t : treesProperties) widest = std::max(widest, 2.0f * t.maxScale * t.minDistance);

@@ -401,3 +401,36 @@ TEST_F(PipelineTest, AStoppedTileIsBuiltAgainNotFlushedFlat) {
               Landweave::GetTerrainSample({c.x + 200.0f * 700 / 1024, 0, c.z + 200.0f * 300 / 1024}).height * (1.0f / 50.0f));
     EXPECT_TRUE(tile.terrain->enabled());
 }
+
+// Trees and objects placed by the pipeline's workers (also run under the thread sanitizer): the
+// instances, their records and the placed objects agree after each of two passes.
+TEST_F(PipelineTest, PlacementWorkersFillTreesAndObjectsOfEveryTile) {
+    engine::GameObject* tree = engine::GameObject::CreateTemplate("Tree");
+    engine::GameObject* rock = engine::GameObject::CreateTemplate("Rock");
+    Landweave* lw = Build([&](Landweave& l) {
+        l.tileLayout.setLayout(TilesLayout::_3x3);
+        l.splatTexturesHeightness = {Texture(0, 1)};
+        PropertiesTree t;
+        t.prototype = tree;
+        t.density = 3000;
+        t.applyToSplatTexture[0] = true;
+        l.treesProperties = {t};
+        PropertiesGameObject o;
+        o.prototype = rock;
+        o.density = 500;
+        o.maxSteepness = 90;
+        o.applyToSplatTexture[0] = true;
+        l.gameObjectsProperties = {o};
+    });
+    for (int pass = 0; pass < 2; pass++) {
+        RunPass(*lw);
+        for (auto& t : lw->tileList) {
+            ASSERT_GT(t->treeInfoList.size(), 10u) << t->gameObject->name;
+            EXPECT_EQ(t->treeInfoList.size(), t->terrainData->treeInstances().size());
+            int rocks = 0;
+            for (engine::Transform* c : t->gameObject->transform()->children()) rocks += c->gameObject()->activeSelf();
+            EXPECT_GT(rocks, 0) << t->gameObject->name;
+        }
+        for (auto& t : lw->tileList) t->updateStatus = TileUpdateStatus::UpdateNeeded;
+    }
+}
