@@ -146,15 +146,15 @@ void BuildTerrainViewer() {
         // sand in the hollows, grass on the middle slopes, snow on the crests, rock where steep.
         l.splatTexturesHeightness = {
             Layer(engine::Texture::Noise(64, 6, Color(0.82f, 0.74f, 0.52f), Color(0.70f, 0.62f, 0.42f), 1), 0.0f, 0.44f, 8),
-            Layer(engine::Texture::Noise(64, 5, Color(0.30f, 0.50f, 0.20f), Color(0.20f, 0.38f, 0.13f), 2), 0.38f, 0.62f, 10),
+            Layer(engine::Texture::Noise(64, 5, Color(0.30f, 0.50f, 0.20f), Color(0.20f, 0.38f, 0.13f), 2), 0.38f, 0.60f, 10),
             // Snow a little below white, so that the sun still shades it.
-            Layer(engine::Texture::Noise(64, 4, Color(0.80f, 0.82f, 0.86f), Color(0.66f, 0.70f, 0.78f), 3), 0.56f, 1.0f, 12)};
+            Layer(engine::Texture::Noise(64, 4, Color(0.80f, 0.82f, 0.86f), Color(0.66f, 0.70f, 0.78f), 3), 0.58f, 1.0f, 12)};
         l.splatTexturesSteepness = {
             Layer(engine::Texture::Noise(64, 8, Color(0.48f, 0.45f, 0.42f), Color(0.30f, 0.29f, 0.28f), 4), 8.0f, 16.0f, 6)};
         // Grass tufts near the flyer: knee-high, in two greens, dense within 90 units.
         Tarnwell::PropertiesGrass grass;
         grass.applyToSplatTexture[1] = true;
-        grass.strength = 0.4f;
+        grass.strength = 0.25f;  // tufts where grass clearly lies, not in the snow's fringe
         grass.minScale = 1.1f;
         grass.maxScale = 1.9f;
         grass.color1 = Color(0.55f, 0.62f, 0.25f);
@@ -199,6 +199,10 @@ void BuildTerrainViewer() {
         l.castShadows = true;
         l.treeBillboardDistance = 220.0f;
 
+        // Start on a gentle grass slope at the edge of a wood (a fresh landscape per seed).
+        l.randomizeAtStart = true;
+        l.allowedPlayerStartSplatTextures[1] = true;
+        l.allowedPlayerStartMaxSteepness = 8.0f;
         l.player = player->transform();
         l.playerStartupGroundDistance = 6.0f;
         l.playerStartupFreeRadius = 20.0f;
