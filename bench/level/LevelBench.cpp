@@ -41,12 +41,12 @@ struct PhysicsClock {
 PhysicsClock g_clock;
 class PhysicsStart final : public Subsystem {
 public:
-    int Order() const override { return -1000000; }
+    engine::FrameOrder Order() const override { return engine::FrameOrder::Input; }  // before the physics world
     void PhysicsStep(float) override { g_clock.started = ThreadCpuNs(); }
 };
 class PhysicsEnd final : public Subsystem {
 public:
-    int Order() const override { return 1000000; }
+    engine::FrameOrder Order() const override { return engine::FrameOrder::Navigation; }  // right after it
     void PhysicsStep(float) override { g_clock.frameNs += ThreadCpuNs() - g_clock.started; }
 };
 

@@ -94,12 +94,12 @@ W* Widget(const char* name, engine::Transform* parent, engine::Vector2 anchor, e
 }
 
 void BuildTerrainViewer() {
-    // Sun, sky and a haze that thickens towards the grid's edge (two tiles out, 1000 units).
+    // Sun, sky and a haze that thickens towards the grid's edge.
     engine::RenderSettings::skybox = engine::SkyMaterial::Day();
     engine::RenderSettings::ambientLight = {0.36f, 0.39f, 0.46f, 1};
     engine::RenderSettings::fog = true;
     engine::RenderSettings::fogMode = engine::FogMode::Linear;
-    engine::RenderSettings::fogColor = {0.72f, 0.79f, 0.88f, 1};
+    engine::RenderSettings::fogColor = engine::RenderSettings::skybox->horizonColor;  // meets the sky
     // The grid's edge is at least 1.5 tiles (750 units) away: fully hazed by then.
     engine::RenderSettings::fogStartDistance = 120.0f;
     engine::RenderSettings::fogEndDistance = 740.0f;

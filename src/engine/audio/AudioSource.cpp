@@ -1,6 +1,7 @@
 #include "engine/audio/AudioSource.h"
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Registration.h"
 #include "engine/core/Time.h"
 #include "engine/math/Mathf.h"
 
@@ -20,7 +21,7 @@ void AudioListener::SetPause(bool p) { gListenerPaused = p; }
 void AudioSource::Awake() {}
 
 void AudioSource::OnEnable() {
-    if (auto* a = AudioSystem::Get()) a->Add(this);
+    RegisterWith<AudioSystem>(this);
     if (playOnAwake && clip && !isPlaying()) Play();
 }
 

@@ -1,5 +1,7 @@
 #include "engine/core/Engine.h"
 
+#include "engine/core/detail/RoutineTask.h"
+
 #include <algorithm>
 #include <cassert>
 
@@ -278,20 +280,23 @@ std::coroutine_handle<> Routine::await_suspend(Handle caller) noexcept {
     return h_;
 }
 
+// The waits a routine awaits record what they wait for in the routine's frame.
+void FillRoutineWait(WaitState& w, WaitKind kind, float seconds) { Engine::Get().FillWait(w, kind, seconds); }
+
 void WaitForSeconds::await_suspend(Routine::Handle h) const noexcept {
-    Engine::Get().FillWait(h.promise().wait, WaitKind::Seconds, seconds);
+    FillRoutineWait(h.promise().wait, WaitKind::Seconds, seconds);
 }
 void WaitForSecondsRealtime::await_suspend(Routine::Handle h) const noexcept {
-    Engine::Get().FillWait(h.promise().wait, WaitKind::SecondsRealtime, seconds);
+    FillRoutineWait(h.promise().wait, WaitKind::SecondsRealtime, seconds);
 }
 void WaitForEndOfFrame::await_suspend(Routine::Handle h) const noexcept {
-    Engine::Get().FillWait(h.promise().wait, WaitKind::EndOfFrame, 0);
+    FillRoutineWait(h.promise().wait, WaitKind::EndOfFrame, 0);
 }
 void WaitForFixedUpdate::await_suspend(Routine::Handle h) const noexcept {
-    Engine::Get().FillWait(h.promise().wait, WaitKind::FixedUpdate, 0);
+    FillRoutineWait(h.promise().wait, WaitKind::FixedUpdate, 0);
 }
 void NextFrame::await_suspend(Routine::Handle h) const noexcept {
-    Engine::Get().FillWait(h.promise().wait, WaitKind::NextFrame, 0);
+    FillRoutineWait(h.promise().wait, WaitKind::NextFrame, 0);
 }
 
 // ---------------------------------------------------------------- timed calls
@@ -653,6 +658,18 @@ void Engine::SetDontDestroyOnLoad(GameObject* obj) {
     obj->dontDestroyOnLoad_ = true;
 }
 
+namespace {
+std::vector<void (*)()>& SceneResets() {
+    static std::vector<void (*)()> resets;
+    return resets;
+}
+}  // namespace
+
+void Engine::ResetWithEveryScene(void (*reset)()) {
+    auto& all = SceneResets();
+    if (std::find(all.begin(), all.end(), reset) == all.end()) all.push_back(reset);
+}
+
 void Engine::UnloadScene() {
     std::vector<GameObject*> roots;
     for (auto& o : objects_)
@@ -661,6 +678,7 @@ void Engine::UnloadScene() {
         if (r->IsAlive()) DestroyNow(r);
     destroyQueue_.clear();
     for (auto order = SortedSubsystems(); Subsystem* s : *order) s->SceneUnloaded();
+    for (void (*reset)() : SceneResets()) reset();
     Compact();
 }
 

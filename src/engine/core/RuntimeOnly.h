@@ -82,7 +82,8 @@ public:
     decltype(auto) operator[](I&& i) const {
         return value_[std::forward<I>(i)];
     }
-    /// Reaches the members of T, or of what T points to when T is a pointer or a smart pointer.
+    /// Reaches the members of T, or of what T points to when T is a pointer or has an operator->
+    /// (smart pointers, Ref, std::optional: use get() for the members of those themselves).
     decltype(auto) operator->() {
         if constexpr (kPointerLike) {
             return (value_);

@@ -441,14 +441,14 @@ void NavSystem::RemoveFromCrowd(NavMeshAgent* a) {
     a->velocity_ = Vector3::Zero();
 }
 
-void NavSystem::AddAgent(NavMeshAgent* a) {
+void NavSystem::Add(NavMeshAgent* a) {
     if (a->registered_) return;
     a->registered_ = true;
     agents_.push_back(a);
     PlaceAgent(a);
 }
 
-void NavSystem::RemoveAgent(NavMeshAgent* a) {
+void NavSystem::Remove(NavMeshAgent* a) {
     if (!a->registered_) return;
     RemoveFromCrowd(a);
     a->registered_ = false;

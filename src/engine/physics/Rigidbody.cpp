@@ -6,16 +6,13 @@
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Registration.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/PhysicsInternal.h"
+#include "engine/physics/detail/PhysicsInternal.h"
 
 namespace engine {
 
 namespace {
-PhysicsWorld* FindWorld() {
-    Engine* e = Engine::TryGet();
-    return e ? e->FindSubsystem<PhysicsWorld>() : nullptr;
-}
 int ModeIndex(ForceMode m) { return static_cast<int>(m); }
 }  // namespace
 
@@ -24,20 +21,18 @@ void Rigidbody::CopiedFrom(const Rigidbody& source) {
     initialAngularVelocity_ = source.angularVelocity();
 }
 
+// Still registered when destroyed: an engine torn down without the component's OnDisable.
 Rigidbody::~Rigidbody() {
-    if (record_)
-        if (PhysicsWorld* w = FindWorld()) w->RemoveBody(this);
+    if (record_) UnregisterFrom<PhysicsWorld>(this);
 }
 
-void Rigidbody::OnEnable() { Engine::Get().GetSubsystem<PhysicsWorld>().AddBody(this); }
+void Rigidbody::OnEnable() { RegisterWith<PhysicsWorld>(this); }
 
-void Rigidbody::OnDisable() {
-    if (PhysicsWorld* w = FindWorld()) w->RemoveBody(this);
-}
+void Rigidbody::OnDisable() { UnregisterFrom<PhysicsWorld>(this); }
 
 void Rigidbody::MarkDirty() {
     if (record_)
-        if (PhysicsWorld* w = FindWorld()) w->BodySettingsChanged(this);
+        if (PhysicsWorld* w = FindService<PhysicsWorld>()) w->BodySettingsChanged(this);
 }
 
 void Rigidbody::QueueWithWorld() { record_->world->QueueForStep(this); }
@@ -76,7 +71,7 @@ void Rigidbody::SetUseGravity(bool value) {
     if (useGravity_ == value) return;
     useGravity_ = value;
     if (record_ && record_->body && !isKinematic_) {
-        PhysicsWorld* w = FindWorld();
+        PhysicsWorld* w = FindService<PhysicsWorld>();
         record_->body->setGravity(value && w ? ToBt(w->gravity()) : btVector3(0, 0, 0));
     }
 }
@@ -138,7 +133,7 @@ void Rigidbody::SetDetectCollisions(bool value) {
 
 void Rigidbody::SetVelocity(Vector3 v) {
     initialVelocity_ = v;
-    if (PhysicsWorld* w = record_ ? FindWorld() : nullptr) w->PushVelocity(this);
+    if (PhysicsWorld* w = record_ ? FindService<PhysicsWorld>() : nullptr) w->PushVelocity(this);
 }
 
 Vector3 Rigidbody::angularVelocity() const {
@@ -148,7 +143,7 @@ Vector3 Rigidbody::angularVelocity() const {
 
 void Rigidbody::SetAngularVelocity(Vector3 w) {
     initialAngularVelocity_ = w;
-    if (PhysicsWorld* world = record_ ? FindWorld() : nullptr) world->PushVelocity(this);
+    if (PhysicsWorld* world = record_ ? FindService<PhysicsWorld>() : nullptr) world->PushVelocity(this);
 }
 
 Vector3 Rigidbody::position() const {
@@ -164,7 +159,7 @@ Quaternion Rigidbody::rotation() const {
 
 void Rigidbody::SetPosition(Vector3 p) {
     if (record_ && record_->body) {
-        if (PhysicsWorld* w = FindWorld()) w->Teleport(this, p, rotation());
+        if (PhysicsWorld* w = FindService<PhysicsWorld>()) w->Teleport(this, p, rotation());
     } else {
         transform()->SetPosition(p);
     }
@@ -172,7 +167,7 @@ void Rigidbody::SetPosition(Vector3 p) {
 
 void Rigidbody::SetRotation(Quaternion q) {
     if (record_ && record_->body) {
-        if (PhysicsWorld* w = FindWorld()) w->Teleport(this, position(), q);
+        if (PhysicsWorld* w = FindService<PhysicsWorld>()) w->Teleport(this, position(), q);
     } else {
         transform()->SetRotation(q);
     }

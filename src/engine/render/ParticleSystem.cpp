@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Registration.h"
 #include "engine/core/Time.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderWorld.h"
@@ -22,12 +23,12 @@ std::vector<ParticleSystem*> ParticleSystem::Family(bool withChildren) {
 void ParticleSystem::Awake() {}
 
 void ParticleSystem::OnEnable() {
-    Engine::Get().GetSubsystem<RenderWorld>().Add(this);
+    RegisterWith<RenderWorld>(this);
     if (playOnAwake && !playing_) Play(false);
 }
 
 void ParticleSystem::OnDisable() {
-    if (auto* w = RenderWorld::Current()) w->Remove(this);
+    UnregisterFrom<RenderWorld>(this);
     // Hidden effects do not keep stale particles for when they reappear.
     particles_->clear();
     playing_ = emitting_ = paused_ = false;

@@ -210,6 +210,7 @@ TEST(RenderSettingsTest, FogGrowsWithDistanceInEveryMode) {
 
 }  // namespace
 
+#include "engine/render/RenderWorld.h"
 #include "support/AuthoredFields.h"
 
 namespace {
@@ -257,5 +258,28 @@ TEST_F(ParticleFields, EveryAuthoredFieldSurvivesInstantiate) {
         {"enabled", [](P& p) { p.SetEnabled(false); }, [](const P& p) { return !p.enabled(); }},
     };
     korvath::test::ExpectAuthoredFieldsSurviveInstantiate(fields);
+}
+}  // namespace
+
+namespace {
+using RenderSettingsScene = korvath::test::EngineTest;
+
+TEST_F(RenderSettingsScene, ASceneUnloadRestoresTheDefaultsEvenWhenNothingDraws) {
+    using engine::RenderSettings;
+    ASSERT_EQ(engine.FindSubsystem<engine::RenderWorld>(), nullptr) << "no render world in this scene";
+    const engine::Color ambient = RenderSettings::ambientLight;
+    const auto sky = RenderSettings::skybox;
+    RenderSettings::fog = true;
+    RenderSettings::fogMode = engine::FogMode::Linear;
+    RenderSettings::fogEndDistance = 50;
+    RenderSettings::ambientLight = engine::Color{1, 0, 0, 1};
+    RenderSettings::skybox = nullptr;
+    engine.UnloadScene();
+    EXPECT_FALSE(RenderSettings::fog);
+    EXPECT_EQ(RenderSettings::fogMode, engine::FogMode::ExponentialSquared);
+    EXPECT_EQ(RenderSettings::fogEndDistance, 300);
+    EXPECT_EQ(RenderSettings::ambientLight, ambient);
+    ASSERT_NE(RenderSettings::skybox, nullptr);
+    EXPECT_NE(RenderSettings::skybox, sky) << "a fresh sky, not the one the scene may have changed";
 }
 }  // namespace
