@@ -41,12 +41,14 @@ struct PhysicsClock {
 PhysicsClock g_clock;
 class PhysicsStart final : public Subsystem {
 public:
-    engine::FrameOrder Order() const override { return engine::FrameOrder::Input; }  // before the physics world
+    // Placed with input (which has no physics hook): before the physics world's step.
+    FrameOrder Order() const override { return FrameOrder::Input; }
     void PhysicsStep(float) override { g_clock.started = ThreadCpuNs(); }
 };
 class PhysicsEnd final : public Subsystem {
 public:
-    engine::FrameOrder Order() const override { return engine::FrameOrder::Navigation; }  // right after it
+    // Placed with navigation (which has no physics hook): after the physics world's step.
+    FrameOrder Order() const override { return FrameOrder::Navigation; }
     void PhysicsStep(float) override { g_clock.frameNs += ThreadCpuNs() - g_clock.started; }
 };
 
@@ -187,6 +189,9 @@ void LevelSoak(benchmark::State& state) {
     state.counters["levels"] = static_cast<double>(rss.size() - 1);
     state.counters["rss_kb_level_10"] = at10;
     state.counters["rss_kb_level_100"] = at100;
+    std::string steps;
+    for (size_t i = 10; i < rss.size(); i += 10) steps += " " + std::to_string(rss[i]);
+    std::fprintf(stderr, "soak: resident kB every 10 levels:%s\n", steps.c_str());
     std::fprintf(stderr, "soak: %zu levels, resident %.0f kB after level 10, %.0f kB after level 100 (%+.2f %%)\n",
                  rss.size() - 1, at10, at100, at10 > 0 ? (at100 / at10 - 1) * 100 : 0.0);
 }

@@ -9,11 +9,17 @@
 namespace Orvane {
 
 std::unique_ptr<KinematicEstimator> KinematicEstimator::Create(engine::GameObject* obj) {
+    std::optional<KinematicEstimator> e = Make(obj);
+    if (!e) return nullptr;
+    return std::unique_ptr<KinematicEstimator>(new KinematicEstimator(std::move(*e)));
+}
+
+std::optional<KinematicEstimator> KinematicEstimator::Make(engine::GameObject* obj) {
     if (!obj || !obj->IsAlive()) {
         engine::Debug::LogError("A valid object must be provided when instantiating kinematic estimator.");
-        return nullptr;
+        return std::nullopt;
     }
-    std::unique_ptr<KinematicEstimator> e(new KinematicEstimator());
+    std::optional<KinematicEstimator> e(KinematicEstimator{});
     e->m_firstSample = true;
     e->m_obj = obj;
     e->m_lastTime = FlightNow();

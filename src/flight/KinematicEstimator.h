@@ -26,6 +26,8 @@ public:
     /// A new estimator on `obj` with its first sample taken; null (and the error logged) when
     /// `obj` is not a live scene object.
     static std::unique_ptr<KinematicEstimator> Create(engine::GameObject* obj);
+    /// The same, held by value (an owner that samples every step keeps it beside its own state).
+    static std::optional<KinematicEstimator> Make(engine::GameObject* obj);
 
     /// Current position estimate (world). The last sample when the clock has not moved since;
     /// nullopt when a new sample is due and the tracked object is gone (the caller abandons

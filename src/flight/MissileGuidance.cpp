@@ -117,7 +117,7 @@ MissileGuidance::MissileGuidance(engine::GameObject* missile, GuidanceSettings* 
     m_missile = missile;
     m_settings = settings;
     m_missileRb = missile->GetComponent<engine::Rigidbody>();
-    if (settings->m_target) m_targetState = KinematicEstimator::Create(settings->m_target.Get());
+    if (settings->m_target) m_targetState = KinematicEstimator::Make(settings->m_target.Get());
     m_constructed = true;
 }
 

@@ -123,7 +123,9 @@ protected:
     bool m_raisedEvent = false;
 
     engine::Ref<engine::Rigidbody> m_missileRb;
-    std::unique_ptr<KinematicEstimator> m_targetState;
+    /// Held by value: it is sampled in every step, and one allocation fewer is one cache miss
+    /// fewer per body.
+    std::optional<KinematicEstimator> m_targetState;
 
 private:
     Vector3 m_currentCommand;

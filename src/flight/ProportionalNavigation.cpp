@@ -19,8 +19,8 @@ ProportionalNavigation::ProportionalNavigation(engine::GameObject* missile, Guid
 bool ProportionalNavigation::EnsureTargetState() {
     if (m_targetState) return true;
     if (!m_settings || !m_settings->m_target) return false;
-    m_targetState = KinematicEstimator::Create(m_settings->m_target.Get());
-    return m_targetState != nullptr;
+    m_targetState = KinematicEstimator::Make(m_settings->m_target.Get());
+    return m_targetState.has_value();
 }
 
 std::optional<Vector3> ProportionalNavigation::GetCommand(const BodyState& body) {

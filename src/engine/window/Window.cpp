@@ -255,6 +255,18 @@ void Window::HandleEvent(const SDL_Event& e) {
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) Resized();
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in->ReleaseAll();
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+        // Minimised = in the background, as a phone's app is; restored = back in the foreground.
+        // (A restore from maximised is no return from the background.)
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !minimised_)
+            if (Engine* eng = Engine::TryGet()) {
+                minimised_ = true;
+                eng->NotifyPause(true);
+            }
+        if (e.window.event == SDL_WINDOWEVENT_RESTORED && minimised_)
+            if (Engine* eng = Engine::TryGet()) {
+                minimised_ = false;
+                eng->NotifyPause(false);
+            }
         break;
     case SDL_KEYDOWN:
         if (e.key.repeat) break;
