@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Core.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/terrain/LargeArray.h"
 #include "terrain/Landweave.h"
 
@@ -189,6 +190,36 @@ double ThreadCpuMs() {
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
 }
 
+// With placement on: grass and three tree kinds on the lower height textures at 500 per
+// square kilometre each, and two object kinds (the Placement/tile layers).
+void PlacementLayers(Landweave& l) {
+    auto model = [](const char* name, float crown) {
+        engine::GameObject* t = engine::GameObject::CreateTemplate(name);
+        t->AddComponent<engine::MeshFilter>(
+            [&](engine::MeshFilter& f) { f.sharedMesh = engine::PrimitiveMesh::Box({crown, 8, crown}); });
+        return t;
+    };
+    const char* names[] = {"Fir", "Oak", "Birch"};
+    const float crowns[] = {4.0f, 5.0f, 3.0f};
+    for (int i = 0; i < 3; i++) {
+        Tarnwell::PropertiesTree tree;
+        tree.prototype = model(names[i], crowns[i]);
+        tree.applyToSplatTexture[0] = tree.applyToSplatTexture[1] = true;
+        l.treesProperties.push_back(tree);
+    }
+    for (int i = 0; i < 2; i++) {
+        Tarnwell::PropertiesGameObject o;
+        o.prototype = model(i ? "Rock" : "Stump", 3.0f);
+        o.density = 300.0f;
+        o.maxSteepness = 30.0f;
+        o.applyToSplatTexture[0] = o.applyToSplatTexture[1] = o.applyToSplatTexture[2] = true;
+        l.gameObjectsProperties.push_back(o);
+    }
+    Tarnwell::PropertiesGrass grass;
+    grass.applyToSplatTexture[1] = true;
+    l.detailsProperties = {grass};
+}
+
 struct GridRun {
     double totalMs = 0, samplesRerunMs = 0, startupMs = 0, firstStepMs = 0;
     double worstFrameMs = 0, worstFlushFrameMs = 0, worstWallMs = 0;
@@ -198,7 +229,7 @@ struct GridRun {
 // Builds the grid in a fresh engine and steps real frames until every tile is flush-ready
 // (timed), then through the flushes (their frames count as streaming too), then re-runs the
 // samples stages alone over the same tiles.
-GridRun BuildGrid() {
+GridRun BuildGrid(bool placement = false) {
     GridRun run;
     engine::EngineOptions eo;
     eo.virtualClock = false;  // real frames: the routine only polls, never blocks
@@ -213,13 +244,14 @@ GridRun BuildGrid() {
         l.detailResolution.setResolution(Tarnwell::Resolution::_33);
         l.heightmapNoiseSettings->frequency = 0.002f;
         l.heightmapNoiseSettings->octaves = 6;
-        l.drawTreesAndFoliage = false;
+        l.drawTreesAndFoliage = placement;
         Tarnwell::PropertiesSplatTexture t;
         l.splatTexturesHeightness = {t, t, t};
         t.blendStart = 20;
         t.blendEnd = 40;
         l.splatTexturesSteepness = {t};
         l.player = player->transform();
+        if (placement) PlacementLayers(l);
     });
     eng.EndSceneBuild();
     const auto t0 = std::chrono::steady_clock::now();
@@ -272,11 +304,12 @@ GridRun BuildGrid() {
 // counters are those of the median run by total time; the worst frames are over all runs.
 void WholeGrid(benchmark::State& state) {
     const bool cold = state.range(0) == 0;
-    if (!cold) BuildGrid();
+    const bool placement = state.range(1) != 0;
+    if (!cold) BuildGrid(placement);
     std::vector<GridRun> runs;
     for (auto _ : state) {
         if (cold) engine::ReleaseLargeArrayPool();
-        runs.push_back(BuildGrid());
+        runs.push_back(BuildGrid(placement));
         state.SetIterationTime(runs.back().totalMs * 1e-3);  // the grid's time, not the flushes'
     }
     auto share = [](const GridRun& r) { return 1.0 - r.stages[Landweave::SamplesStage].run * 1e3 / r.totalMs; };
@@ -321,7 +354,8 @@ void WholeGrid(benchmark::State& state) {
     state.counters["worst_flush_frame_ms"] = worstFlushFrameMs;
     state.counters["worst_frame_wall_ms"] = worstWallMs;
 }
-BENCHMARK(WholeGrid)->Name("WholeGrid5x5_513")->ArgName("regenerated")->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(WholeGrid)->Name("WholeGrid5x5_513")->ArgNames({"regenerated", "placement"})->Args({0, 0})->Args({1, 0})
+    ->Args({0, 1})->Args({1, 1})->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -72,14 +72,6 @@ void ForRows(int count, F&& rows, int grain = 4) {
 #endif
 }
 
-// The stages write every element of their output, so they take its block as it comes (reused
-// memory holds an older grid). A stage stopped part way leaves no such leftovers: its output
-// is cleared instead.
-template <class T>
-void ClearIfAborted(engine::LargeArray<T>& out, const std::atomic<bool>& abort) {
-    if (abort.load(std::memory_order_relaxed)) std::memset(static_cast<void*>(out.data()), 0, out.size() * sizeof(T));
-}
-
 NoiseSampleSettings CurrentHeightSettings() {
     const NoiseSampleSettings* s = Landweave::_heightmapNoiseSettings.get();
     return s ? *s : NoiseSampleSettings{};
@@ -97,7 +89,7 @@ void Landweave::UpdateTiles_TerrainSamplesThread(PassBuffers& b, Vector3 tilePos
     const int n = b.n;
     const float step = _heightmapSize / static_cast<float>(n - 1);
     const NoiseSampleSettings s = CurrentHeightSettings();
-    const int method = static_cast<int>(s.type) & 7;
+    const int method = IsKnownNoiseType(s.type) ? static_cast<int>(s.type) : 0;  // refused before a pass
     const bool island = _isIsland;
     b.terrainSamples.resize_for_overwrite(static_cast<size_t>(n) * n);
     ForRows(n, [&](int r0, int r1) {
@@ -122,7 +114,6 @@ void Landweave::UpdateTiles_TerrainSamplesThread(PassBuffers& b, Vector3 tilePos
             }
         }
     });
-    b.terrainSamples.ForEach([&](engine::LargeArray<float>& g) { ClearIfAborted(g, abort); });
 }
 
 namespace {
@@ -158,7 +149,6 @@ void Landweave::UpdateTiles_HeightmapThread(PassBuffers& b, const std::atomic<bo
                              b.heightmap.data() + static_cast<size_t>(z) * b.h);
         }
     });
-    ClearIfAborted(b.heightmap, abort);
 }
 
 void Landweave::UpdateTiles_AlphamapThread(PassBuffers& b, const std::atomic<bool>& abort) const {
@@ -189,7 +179,6 @@ void Landweave::UpdateTiles_AlphamapThread(PassBuffers& b, const std::atomic<boo
                               static_cast<size_t>(a), b.splatmap.data() + static_cast<size_t>(z) * a * layers);
         }
     });
-    ClearIfAborted(b.splatmap, abort);
 }
 
 void Landweave::UpdateTiles_detailmapThread(PassBuffers& b, const std::atomic<bool>& abort) {
@@ -215,21 +204,6 @@ void Landweave::UpdateTiles_detailmapThread(PassBuffers& b, const std::atomic<bo
             });
         }
     }
-}
-
-void Landweave::UpdateTiles_gameObjectsPlacementThread(std::vector<GameObjectToBePlaced>& /*gameObjectsToBePlacedOnTile*/,
-                                                       const PassBuffers& /*buffers*/, Vector3 /*tilePosition*/,
-                                                       Vector3 /*playerPosition*/, const std::atomic<bool>& /*abort*/) {
-    // Object placement (seeded, sequential) is not built yet: the stage runs and places nothing.
-}
-
-void Landweave::UpdateTiles_treesPlacementThread(std::vector<engine::TreeInstance>& /*treeInstances*/,
-                                                 const PassBuffers& /*buffers*/,
-                                                 const std::vector<GameObjectToBePlaced>& /*gameObjectsToBePlaced*/,
-                                                 Vector3 /*tilePosition*/, Vector3 /*playerPosition*/,
-                                                 std::vector<TreeInfo>& /*treeInfoList*/,
-                                                 const std::atomic<bool>& /*abort*/) {
-    // Tree placement (seeded, sequential) is not built yet: the stage runs and plants nothing.
 }
 
 Routine Landweave::WaitForWorker(WorkerThread& worker, Stage stage) {
@@ -269,18 +243,22 @@ Routine Landweave::UpdateTiles() {
 }
 
 Routine Landweave::UpdatePass() {
+    // Sizes changed to unusable values after the generation: keep the old content. Checked
+    // before the re-centring, whose steps of one tile width never end for a width of zero.
+    if (!(std::isfinite(heightmapSize) && heightmapSize > 0.0f && std::isfinite(heightmapMaxHeight) &&
+          heightmapMaxHeight > 0.0f && IsKnownNoiseType(heightmapNoiseSettings->type))) {
+        // A grid that was never built has said why already; a running one says it once.
+        if (!invalidSizesLogged_ && !tileList.empty()) SettingsValid();
+        invalidSizesLogged_ = true;
+        for (auto& t : tileList) t->updateStatus = TileUpdateStatus::Idle;
+        co_await EndOfFrame();
+        co_return;
+    }
+    invalidSizesLogged_ = false;
     if (player) UpdateTilesPositions();
     int count = 0;
     for (auto& t : tileList) count += t->updateStatus == TileUpdateStatus::UpdateNeeded;
     if (count == 0) {
-        co_await EndOfFrame();
-        co_return;
-    }
-    if (!(std::isfinite(heightmapSize) && heightmapSize > 0.0f && std::isfinite(heightmapMaxHeight) &&
-          heightmapMaxHeight > 0.0f)) {
-        // Sizes changed to unusable values after the generation: keep the old content.
-        SettingsValid();  // logs the reason
-        for (auto& t : tileList) t->updateStatus = TileUpdateStatus::Idle;
         co_await EndOfFrame();
         co_return;
     }
@@ -326,7 +304,8 @@ Routine Landweave::UpdatePass() {
             _updateStatusDelta = 0.1f / static_cast<float>(flushCount);
             _updateStatus += _updateStatusDelta;
         }
-        tile->updateStatus = TileUpdateStatus::Idle;
+        tile->updateStatus = tile->interrupted ? TileUpdateStatus::UpdateNeeded : TileUpdateStatus::Idle;
+        tile->interrupted = false;
     }
     _updateStatus = 1.0f;
     _stopwatch.Stop();
@@ -339,6 +318,10 @@ Routine Landweave::UpdatePass() {
 Routine Landweave::ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassBuffers> buffers, Vector3 playerPosition) {
     tile->updateStatus = TileUpdateStatus::UpdateInProgress;
     workersOwner_ = this;
+    // A stage stopped part way leaves partial output (rows of this tile, the rest whatever the
+    // reused buffers held): such a tile is not shown, but built again by the next pass.
+    const uint64_t abortsAtStart = abortCount_;
+    auto interrupted = [abortsAtStart] { return abortCount_ != abortsAtStart; };
 
     // Objects placed on this tile by earlier passes go back to the tile's pool.
     std::vector<engine::Ref<engine::Transform>> children;
@@ -366,7 +349,7 @@ Routine Landweave::ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassB
     co_await WaitForWorker(_heightmapThread, HeightmapStage);
     // Exchanged, not copied: a copy of a fresh megabyte-sized grid on the main thread costs
     // more than a frame can spare. The buffer comes back with the tile's old heights.
-    if (data) data->SwapHeights(buffers->heightmap);
+    if (data && !interrupted()) data->SwapHeights(buffers->heightmap);
     _updateStatus += delta;
 
     _alphamapThread.Start([this, buffers](const std::atomic<bool>& abort) { UpdateTiles_AlphamapThread(*buffers, abort); });
@@ -387,6 +370,7 @@ Routine Landweave::ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassB
     }
     _updateStatus += delta;
 
+    SnapshotPlacementLayers();  // the workers read no scene handles
     auto placed = std::make_shared<std::vector<GameObjectToBePlaced>>();
     _gameObjectsPlacementThread.Start([this, buffers, placed, tilePosition, playerPosition](const std::atomic<bool>& abort) {
         UpdateTiles_gameObjectsPlacementThread(*placed, *buffers, tilePosition, playerPosition, abort);
@@ -441,6 +425,12 @@ Routine Landweave::ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassB
     }
     _updateStatus += delta * 0.5f;
 
+    if (interrupted()) {
+        // Stays disabled (not drawn, not flushed) until the next pass has built it whole.
+        tile->interrupted = true;
+        tile->updateStatus = TileUpdateStatus::Idle;
+        co_return;
+    }
     if (data && buffers->layers > 0) data->SwapAlphamaps(buffers->splatmap, buffers->layers);
 
     tile->updateStatus = TileUpdateStatus::FlushNeeded;

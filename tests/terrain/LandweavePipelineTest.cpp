@@ -370,3 +370,67 @@ TEST_F(PipelineTest, PlayerIsKeptAboveTheGround) {
     engine.Step();
     EXPECT_FLOAT_EQ(playerObject->transform()->position().y, 400.0f);
 }
+
+// Stopped while a tile's stages run, the pass does not show that tile with its partial (or
+// zeroed) heights: it is kept out of view and built whole by the next pass.
+TEST_F(PipelineTest, AStoppedTileIsBuiltAgainNotFlushedFlat) {
+    Landweave* lw = Build([](Landweave& l) {
+        l.heightmapResolution.setResolution(Resolution::_1025);
+        l.heightmapNoiseSettings->octaves = 8;
+    });
+    Landweave::workerConcurrency = 1;  // a stage long enough to be caught running
+    int frames = 0;
+    while (!Landweave::_terrainSamplesThread.IsAlive() && frames++ < 50) engine.Step();
+    ASSERT_TRUE(Landweave::_terrainSamplesThread.IsAlive()) << "the samples stage was not caught running";
+    lw->StopUpdate();
+    Tile& tile = *lw->tileList[0];
+    bool shownIncomplete = false;
+    for (int i = 0; i < 3000 && !(AllIdle(*lw) && Landweave::_updateStatus == 1.0f && tile.terrain->flushCount() > 1);
+         i++) {
+        engine.Step();
+        // Whenever the tile is drawn, it holds the ground.
+        if (tile.terrain->enabled() && tile.updateStatus == TileUpdateStatus::Idle) {
+            const Vector3 c = tile.terrain->transform()->position();
+            const float want = Landweave::GetTerrainSample({c.x + 200.0f * 700 / 1024, 0, c.z + 200.0f * 300 / 1024}).height * (1.0f / 50.0f);
+            shownIncomplete = shownIncomplete || tile.terrainData->GetHeight(700, 300) != want;
+        }
+    }
+    EXPECT_FALSE(shownIncomplete);
+    const Vector3 c = tile.terrain->transform()->position();
+    EXPECT_EQ(tile.terrainData->GetHeight(700, 300),
+              Landweave::GetTerrainSample({c.x + 200.0f * 700 / 1024, 0, c.z + 200.0f * 300 / 1024}).height * (1.0f / 50.0f));
+    EXPECT_TRUE(tile.terrain->enabled());
+}
+
+// Trees and objects placed by the pipeline's workers (also run under the thread sanitizer): the
+// instances, their records and the placed objects agree after each of two passes.
+TEST_F(PipelineTest, PlacementWorkersFillTreesAndObjectsOfEveryTile) {
+    engine::GameObject* tree = engine::GameObject::CreateTemplate("Tree");
+    engine::GameObject* rock = engine::GameObject::CreateTemplate("Rock");
+    Landweave* lw = Build([&](Landweave& l) {
+        l.tileLayout.setLayout(TilesLayout::_3x3);
+        l.splatTexturesHeightness = {Texture(0, 1)};
+        PropertiesTree t;
+        t.prototype = tree;
+        t.density = 3000;
+        t.applyToSplatTexture[0] = true;
+        l.treesProperties = {t};
+        PropertiesGameObject o;
+        o.prototype = rock;
+        o.density = 500;
+        o.maxSteepness = 90;
+        o.applyToSplatTexture[0] = true;
+        l.gameObjectsProperties = {o};
+    });
+    for (int pass = 0; pass < 2; pass++) {
+        RunPass(*lw);
+        for (auto& t : lw->tileList) {
+            ASSERT_GT(t->treeInfoList.size(), 10u) << t->gameObject->name;
+            EXPECT_EQ(t->treeInfoList.size(), t->terrainData->treeInstances().size());
+            int rocks = 0;
+            for (engine::Transform* c : t->gameObject->transform()->children()) rocks += c->gameObject()->activeSelf();
+            EXPECT_GT(rocks, 0) << t->gameObject->name;
+        }
+        for (auto& t : lw->tileList) t->updateStatus = TileUpdateStatus::UpdateNeeded;
+    }
+}

@@ -84,6 +84,41 @@ TEST_F(SamplingTest, NormalAndSteepnessFromTheDerivative) {
     EXPECT_NEAR(slope.steepness, 45.0f, 1e-4f);
 }
 
+// Slopes that thresholds compare with exactly come out exactly, in the one-point and the row
+// form alike (a polynomial arc cosine gave 44.9999924 for the 45-degree slope).
+TEST_F(SamplingTest, ExactSlopesGiveExactDegreesInBothForms) {
+    Landweave::_heightmapMaxHeight = 1.0f;
+    struct Case {
+        float dx, dz, degrees;
+    } cases[] = {{2.0f, 0.0f, 45.0f}, {0.0f, -2.0f, 45.0f}, {0.0f, 0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        const TerrainSample one = Landweave::FinishTerrainSample({0, 0, 0}, NoiseSample{0.0f, {c.dx, 0, c.dz}});
+        EXPECT_EQ(one.steepness, c.degrees) << c.dx << "," << c.dz;
+        // The same sample in every lane position of a row, tails included.
+        const size_t n = 19;
+        std::vector<float> v(n, 0.0f), dx(n, c.dx), dy(n, 0.0f), dz(n, c.dz);
+        std::vector<std::vector<float>> f(8, std::vector<float>(n));
+        const TerrainSampleFields into{f[0].data(), f[1].data(), f[2].data(), f[3].data(),
+                                       f[4].data(), f[5].data(), f[6].data(), f[7].data()};
+        FinishTerrainSamplesBatch(v.data(), dx.data(), dy.data(), dz.data(), n, 1.0f, into);
+        for (size_t i = 0; i < n; i++) EXPECT_EQ(f[7][i], c.degrees) << "lane " << i;
+    }
+}
+
+TEST_F(SamplingTest, HeightAloneIsTheSampleHeightBitForBit) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(-3000.0f, 3000.0f);
+    for (bool island : {false, true}) {
+        Landweave::_isIsland = island;
+        for (int i = 0; i < 2000; i++) {
+            const Vector3 p{u(rng), 0.0f, u(rng)};
+            const float want = Landweave::GetTerrainSample(p).height, got = Landweave::GetTerrainHeight(p);
+            ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << p.x << "," << p.z << " island " << island;
+        }
+    }
+    Landweave::_isIsland = false;
+}
+
 TEST_F(SamplingTest, IslandFallsOffBetweenTheTwoRadii) {
     Landweave::_isIsland = true;  // 5 × 5 tiles of 1000: r0 = 1500, r1 = 2000
     for (float d : {2000.0f, 2500.0f, 9000.0f}) {
@@ -155,8 +190,9 @@ TEST_F(SamplingTest, RowFinishingMatchesTheSingleSampleBitForBit) {
                       std::memcmp(&s.steepness, &out[i].steepness, 4) != 0;
     }
     EXPECT_EQ(mismatches, 0);
-    // The polynomial arc cosine stays within a millionth of a radian of the library's.
-    for (float x = -1.0f; x <= 1.0f; x += 0.001f) ASSERT_NEAR(SlopeAcos(x), std::acos(x), 1e-6f) << x;
+    // The arc cosine is the library's in double precision, rounded once.
+    for (float x = -1.0f; x <= 1.0f; x += 0.001f)
+        ASSERT_EQ(SlopeAcos(x), static_cast<float>(std::acos(static_cast<double>(x)))) << x;
 }
 
 // The texture-weight row kernel against the curves evaluated row by row and the per-cell
