@@ -198,7 +198,7 @@ struct GridRun {
 // Builds the grid in a fresh engine and steps real frames until every tile is flush-ready
 // (timed), then through the flushes (their frames count as streaming too), then re-runs the
 // samples stages alone over the same tiles.
-GridRun BuildGrid() {
+GridRun BuildGrid(bool flush = true) {
     GridRun run;
     engine::EngineOptions eo;
     eo.virtualClock = false;  // real frames: the routine only polls, never blocks
@@ -252,6 +252,10 @@ GridRun BuildGrid() {
     run.totalMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     run.worstFrameMs = worst;
     run.stages = lw->passStageTimes;
+    if (!flush) {
+        lw->StopUpdate();
+        return run;
+    }
     worst = 0;
     while (Landweave::_updateStatus < 1.0f) step();
     run.worstFlushFrameMs = worst;
@@ -322,6 +326,31 @@ void WholeGrid(benchmark::State& state) {
     state.counters["worst_frame_wall_ms"] = worstWallMs;
 }
 BENCHMARK(WholeGrid)->Name("WholeGrid5x5_513")->ArgName("regenerated")->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Thread scaling of the whole grid (regenerated memory): grids built alternately with one
+// thread and with N (0: the default), the median of each kept; ratio = N threads / one thread.
+void WholeGridThreads(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    Landweave::workerConcurrency = 1;
+    BuildGrid(false);  // the memory of one grid kept, as in the regenerated row
+    std::vector<double> one, many;
+    for (auto _ : state) {
+        for (int r = 0; r < 5; r++) {
+            Landweave::workerConcurrency = 1;
+            one.push_back(BuildGrid(false).totalMs);
+            Landweave::workerConcurrency = threads;
+            many.push_back(BuildGrid(false).totalMs);
+        }
+    }
+    Landweave::workerConcurrency = 0;
+    std::sort(one.begin(), one.end());
+    std::sort(many.begin(), many.end());
+    const double oneMs = one[one.size() / 2], manyMs = many[many.size() / 2];
+    state.counters["ours_ns"] = manyMs * 1e6;
+    state.counters["baseline_ns"] = oneMs * 1e6;
+    state.counters["speedup"] = oneMs / manyMs;
+}
+BENCHMARK(WholeGridThreads)->Name("WholeGrid5x5_513Threads")->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
