@@ -18,16 +18,19 @@ constexpr float kT = 0.57735026f;
 constexpr float kValue = 2.0f / 255.0f;
 constexpr float kSimplexValue = 16.0f / 255.0f;
 
-// i - 1, wrapping below INT_MIN as the processor's subtraction does. Beyond the 32-bit lattice
-// (|v| >= 2^31) the truncation gives INT_MIN, and a signed step below it would be undefined.
-inline int StepDown(int i) { return static_cast<int>(static_cast<unsigned>(i) - 1u); }
+// floor to the 32-bit lattice coordinate without a branch: the truncation, less one where it
+// rounded up (v below it), wrapping below INT_MIN as the processor's subtraction does (beyond
+// the 32-bit lattice, |v| >= 2^31, the truncation gives INT_MIN). The compare's 0 or 1 is
+// subtracted, so no branch waits on the data: at scattered points one would miss about every
+// other call.
+inline int FloorToInt(float v) {
+    const int i = static_cast<int>(v);
+    return static_cast<int>(static_cast<unsigned>(i) - static_cast<unsigned>(v < static_cast<float>(i)));
+}
 
 // floor as a float through the integer lattice coordinate (no library call on plain SSE2;
 // -0 becomes +0, as in the batch form).
-inline float FloorF(float v) {
-    const int i = static_cast<int>(v);
-    return static_cast<float>(v < static_cast<float>(i) ? StepDown(i) : i);
-}
+inline float FloorF(float v) { return static_cast<float>(FloorToInt(v)); }
 }  // namespace
 
 // The permutation of 0..255 that both halves of `hash` repeat, usable in constant expressions.
@@ -223,10 +226,6 @@ inline void ColumnCornerValues(Lanes8& c0, Lanes8& c1, Lanes8& c2, Lanes8& c3, c
 inline Lanes4 Low(const Lanes8& v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
 inline Lanes4 High(const Lanes8& v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
 
-inline int FloorToInt(float v) {
-    const int i = static_cast<int>(v);
-    return v < static_cast<float>(i) ? StepDown(i) : i;
-}
 }  // namespace
 
 const float (*NoiseGenerator::PaddedGradients3D())[4] { return kGradients3D4; }
