@@ -38,24 +38,31 @@ void SetUpHeightSettings() {
     Landweave::_isIsland = false;
 }
 
-// The bare cost of the same fractal sums, in the batch form the stage uses: one row after the
-// other, all 513 × 513 points.
+// The bare cost of the same fractal sums, in the batch form the stage uses: blocks of whole rows
+// (about 4,096 points a call), all 513 × 513 points. RunRows makes one call per row instead,
+// reported beside it (the cost the per-row calls added).
 struct BareSums {
+    static constexpr int kRows = 4096 / 513;
     std::vector<float> px, py, pz, v, dx, dy, dz;
     BareSums() {
         const auto& s = *Landweave::_heightmapNoiseSettings;
         const float step = 1000.0f / 512.0f;
-        px.resize(513), py.assign(513, s.offsetY), pz.resize(513), v.resize(513), dx.resize(513), dy.resize(513),
-            dz.resize(513);
-        for (int j = 0; j < 513; j++) px[j] = -500.0f + step * static_cast<float>(j) - s.offsetX;
+        const size_t cap = static_cast<size_t>(kRows) * 513;
+        px.resize(cap), py.assign(cap, s.offsetY), pz.resize(cap), v.resize(cap), dx.resize(cap), dy.resize(cap),
+            dz.resize(cap);
+        for (size_t p = 0; p < cap; p++) px[p] = -500.0f + step * static_cast<float>(p % 513) - s.offsetX;
     }
-    void Run() {
+    void Run(bool perRow) {
         const auto& s = *Landweave::_heightmapNoiseSettings;
         const float step = 1000.0f / 512.0f;
-        for (int i = 0; i < 513; i++) {
-            std::fill(pz.begin(), pz.end(), -500.0f + step * static_cast<float>(i) - s.offsetZ);
-            NoiseGenerator::SumBatch(3, px.data(), py.data(), pz.data(), 513, s.frequency, s.octaves, s.lacunarity,
-                                     s.persistence, v.data(), dx.data(), dy.data(), dz.data());
+        const int block = perRow ? 1 : kRows;
+        for (int i0 = 0; i0 < 513; i0 += block) {
+            const int rows = std::min(block, 513 - i0);
+            for (int r = 0; r < rows; r++)
+                std::fill(pz.begin() + r * 513, pz.begin() + (r + 1) * 513,
+                          -500.0f + step * static_cast<float>(i0 + r) - s.offsetZ);
+            NoiseGenerator::SumBatch(3, px.data(), py.data(), pz.data(), static_cast<size_t>(rows) * 513, s.frequency,
+                                     s.octaves, s.lacunarity, s.persistence, v.data(), dx.data(), dy.data(), dz.data());
             benchmark::DoNotOptimize(v.data());
         }
     }
@@ -73,7 +80,7 @@ void SamplesStage(benchmark::State& state) {
     BareSums bare;
     std::atomic<bool> abort{false};
     using Clock = std::chrono::steady_clock;
-    Clock::duration ours{}, base{};
+    Clock::duration ours{}, base{}, perRow{};
     auto stage = [&] {
         const auto t0 = Clock::now();
         Landweave::UpdateTiles_TerrainSamplesThread(b, {-500, 0, -500}, abort);
@@ -82,8 +89,11 @@ void SamplesStage(benchmark::State& state) {
     };
     auto sums = [&] {
         const auto t0 = Clock::now();
-        bare.Run();
-        base += Clock::now() - t0;
+        bare.Run(false);
+        const auto t1 = Clock::now();
+        bare.Run(true);
+        base += t1 - t0;
+        perRow += Clock::now() - t1;
     };
     bool stageFirst = true;
     for (auto _ : state) {
@@ -100,6 +110,7 @@ void SamplesStage(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations());
     state.counters["ours_ns"] = std::chrono::duration<double, std::nano>(ours).count() / n;
     state.counters["baseline_ns"] = std::chrono::duration<double, std::nano>(base).count() / n;
+    state.counters["per_row_sums_ns"] = std::chrono::duration<double, std::nano>(perRow).count() / n;
 }
 BENCHMARK(SamplesStage)->Name("SamplesStage513/threads:1")->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -100,25 +100,37 @@ void Landweave::UpdateTiles_TerrainSamplesThread(PassBuffers& b, Vector3 tilePos
     const int method = static_cast<int>(s.type) & 7;
     const bool island = _isIsland;
     b.terrainSamples.resize_for_overwrite(static_cast<size_t>(n) * n);
+    // The noise runs over blocks of whole rows, one batch call for each (about 4,096 points): a
+    // call per row would spend a good part of a short row on the call's set-up and its last,
+    // partly filled vectors. The rows of a block lie one after the other in the sample grids.
+    const int blockRows = std::max(1, 4096 / n);
     ForRows(n, [&](int r0, int r1) {
-        std::vector<float> wx(n), px(n), py(n, s.offsetY), pz(n), v(n), dx(n), dy(n), dz(n);
-        for (int j = 0; j < n; j++) {
-            wx[j] = tilePosition.x + step * static_cast<float>(j);
-            px[j] = wx[j] - s.offsetX;
-        }
-        for (int i = r0; i < r1; i++) {
+        const size_t cap = static_cast<size_t>(std::min(blockRows, r1 - r0)) * n;
+        std::vector<float> wx(n), px(cap), py(cap, s.offsetY), pz(cap), v(cap), dx(cap), dy(cap), dz(cap);
+        for (int j = 0; j < n; j++) wx[j] = tilePosition.x + step * static_cast<float>(j);
+        for (size_t p = 0; p < cap; p++) px[p] = wx[p % n] - s.offsetX;
+        for (int i0 = r0; i0 < r1; i0 += blockRows) {
             if (abort.load(std::memory_order_relaxed)) return;
-            const float wz = tilePosition.z + step * static_cast<float>(i);
-            std::fill(pz.begin(), pz.end(), wz - s.offsetZ);
-            NoiseGenerator::SumBatch(method, px.data(), py.data(), pz.data(), static_cast<size_t>(n), s.frequency,
-                                     s.octaves, s.lacunarity, s.persistence, v.data(), dx.data(), dy.data(), dz.data());
-            const TerrainSampleFields row = b.terrainSamples.At(static_cast<size_t>(i) * n);
+            const int rows = std::min(blockRows, r1 - i0);
+            const size_t count = static_cast<size_t>(rows) * n;
+            for (int r = 0; r < rows; r++) {
+                const float wz = tilePosition.z + step * static_cast<float>(i0 + r);
+                std::fill(pz.begin() + static_cast<ptrdiff_t>(r) * n, pz.begin() + static_cast<ptrdiff_t>(r + 1) * n,
+                          wz - s.offsetZ);
+            }
+            NoiseGenerator::SumBatch(method, px.data(), py.data(), pz.data(), count, s.frequency, s.octaves,
+                                     s.lacunarity, s.persistence, v.data(), dx.data(), dy.data(), dz.data());
+            const TerrainSampleFields out = b.terrainSamples.At(static_cast<size_t>(i0) * n);
             if (island) {
-                for (int j = 0; j < n; j++)
-                    row.Set(j, FinishTerrainSample({wx[j], 0.0f, wz}, NoiseSample{v[j], {dx[j], dy[j], dz[j]}}));
+                for (int r = 0; r < rows; r++) {
+                    const float wz = tilePosition.z + step * static_cast<float>(i0 + r);
+                    for (int j = 0; j < n; j++) {
+                        const size_t p = static_cast<size_t>(r) * n + j;
+                        out.Set(p, FinishTerrainSample({wx[j], 0.0f, wz}, NoiseSample{v[p], {dx[p], dy[p], dz[p]}}));
+                    }
+                }
             } else {
-                FinishTerrainSamplesBatch(v.data(), dx.data(), dy.data(), dz.data(), static_cast<size_t>(n),
-                                          _heightmapMaxHeight, row);
+                FinishTerrainSamplesBatch(v.data(), dx.data(), dy.data(), dz.data(), count, _heightmapMaxHeight, out);
             }
         }
     });
