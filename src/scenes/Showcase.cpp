@@ -37,12 +37,8 @@ namespace korvath {
 
 using namespace engine;
 
-void ShowcaseTarget::OnEnable() {
-    if (TargetMarkerDisplay::TargetStateChanged.ListenerCount() > 0) TargetMarkerDisplay::TargetStateChanged.Invoke(this, true);
-}
-void ShowcaseTarget::OnDisable() {
-    if (TargetMarkerDisplay::TargetStateChanged.ListenerCount() > 0) TargetMarkerDisplay::TargetStateChanged.Invoke(this, false);
-}
+void ShowcaseTarget::OnEnable() { TargetMarkerDisplay::SetTargetState(this, true); }
+void ShowcaseTarget::OnDisable() { TargetMarkerDisplay::SetTargetState(this, false); }
 float ShowcaseTarget::GetDistanceFromCamera(Vector3 cameraPosition) const {
     return Vector3::Distance(transform()->position(), cameraPosition);
 }
@@ -56,11 +52,6 @@ void ShowcaseStats::OnGUI() {
     std::string text = fmt::format("Showcase  |  {} draw calls  |  {} triangles  |  {} particles", w ? w->stats().drawCalls : 0,
                                    w ? w->stats().triangles : 0, w ? w->stats().particles : 0);
     GUI::Label({10, static_cast<float>(h) - style.fontSize - 12.0f, static_cast<float>(Screen::width()), static_cast<float>(style.fontSize + 4)}, text, style);
-}
-
-void ShowcaseDriver::Start() {
-    for (auto& t : targets)
-        if (t) t->SetEnabled(true);
 }
 
 void ShowcaseDriver::Update() {
@@ -154,8 +145,10 @@ void Build() {
         v.profile->grain.intensity = 0.5f;
         v.profile->colorGrading.saturation = -100;
         v.profile->colorGrading.colorFilter = {0.45f, 1.0f, 0.45f, 1};
-        v.profile->colorGrading.postExposure = 0.6f;
+        v.profile->colorGrading.postExposure = 0.5f;
         v.profile->colorGrading.contrast = 20;
+        // Weighed like an image intensifier: foliage bright, the sky dark.
+        v.profile->colorGrading.greyWeights = {0.30f, 1.00f, -0.90f};
     });
 
     // ---- ground and objects ----
@@ -198,14 +191,9 @@ void Build() {
     // The marked target in front, and one behind the camera (drawn as an edge arrow).
     GameObject* tank = Solid("Target Tank", PrimitiveMesh::Box({2.4f, 1.2f, 3.6f}), olive, {8, 0.6f, 14});
     Solid("Turret", PrimitiveMesh::Cylinder(0.6f, 0.5f), steel, {8, 1.45f, 14});
-    // Targets start disabled, as the game's are until locked; the driver enables them once the
-    // marker display listens.
-    auto* tankTarget = tank->AddComponent<ShowcaseTarget>([](ShowcaseTarget& t) { t.SetEnabled(false); });
+    tank->AddComponent<ShowcaseTarget>();
     GameObject* behind = Solid("Target Behind", PrimitiveMesh::Box({2, 2, 2}), red, {-10, 1, -40});
-    auto* behindTarget = behind->AddComponent<ShowcaseTarget>([](ShowcaseTarget& t) {
-        t.color = {1, 0.8f, 0.1f, 1};
-        t.SetEnabled(false);
-    });
+    behind->AddComponent<ShowcaseTarget>([](ShowcaseTarget& t) { t.color = {1, 0.8f, 0.1f, 1}; });
 
     // ---- effects ----
     GameObject* fire = GameObject::Create("Fire");
@@ -265,23 +253,29 @@ void Build() {
         p.gravityModifier = 0.4f;
         p.simulationSpace = ParticleSimulationSpace::World;
     });
+    // The blast is heard where it is: panned by the listener (the camera), carrying far.
+    AudioSource* blastSound = blastObj->AddComponent<AudioSource>([](AudioSource& s) {
+        s.playOnAwake = false;
+        s.spatialBlend = 1;
+        s.minDistance = 24;
+    });
 
     // ---- sound ----
     GameObject* audio = GameObject::Create("Audio");
-    AudioSource* music = audio->AddComponent<AudioSource>([](AudioSource& s) {
+    audio->AddComponent<AudioSource>([](AudioSource& s) {
         s.clip = Synth::MusicLoop();
         s.loop = true;
-        s.volume = 0.3f;
+        s.volume = 0.6f;
     });
 
     // ---- UI ----
     GameObject* canvasObj = GameObject::Create("Canvas");
-    canvasObj->AddComponent<Canvas>();
+    canvasObj->AddComponent<Canvas>([](Canvas& c) { c.shrinkToFitWidth = true; });
     canvasObj->AddComponent<ShowcaseStats>();
     Transform* ui = canvasObj->transform();
 
-    auto* markers = GameObject::Create("Markers", ui)->AddComponent<TargetMarkerDisplay>();
-    (void)markers;
+    // Edge arrows keep clear of the stats line along the bottom.
+    GameObject::Create("Markers", ui)->AddComponent<TargetMarkerDisplay>([](TargetMarkerDisplay& m) { m.screenBoundOffset = 80; });
     auto* title = Widget<Text>("Title", ui, {0, 1}, {24, -24}, {700, 48});
     title->text = "Korvath engine showcase";
     title->fontSize = 40;
@@ -315,11 +309,11 @@ void Build() {
     auto* shots = Widget<Text>("Shots", ui, {1, 0}, {-40, 150}, {300, 36});
     shots->text = "Shots: 0";
     shots->alignment = TextAnchor::LowerRight;
-    auto* sens = Widget<Slider>("Sensitivity", ui, {0.5f, 0}, {0, 60}, {360, 22});
+    auto* sens = Widget<Slider>("Sensitivity", ui, {0.5f, 0}, {-20, 60}, {300, 22});
     sens->SetMinValue(1);
     sens->SetMaxValue(10);
     sens->SetValueWithoutNotify(5);
-    auto* sensLabel = Widget<Text>("Sensitivity Label", ui, {0.5f, 0}, {0, 96}, {360, 30});
+    auto* sensLabel = Widget<Text>("Sensitivity Label", ui, {0.5f, 0}, {-20, 96}, {300, 30});
     sensLabel->text = "Sensitivity 5.0";
     sens->onValueChanged.AddListener([sensLabel](float v) { sensLabel->text = fmt::format("Sensitivity {:.1f}", v); });
     auto* night = Widget<Toggle>("Night Vision", ui, {0, 1}, {24, -140}, {260, 34});
@@ -337,12 +331,11 @@ void Build() {
         d.joystick = stick;
         d.joystickLabel = stickLabel;
         d.shotsLabel = shots;
-        d.sound = music;
+        d.sound = blastSound;
         d.boom = Synth::Explosion();
         d.blast = blast;
         d.volume = volume;
         d.camera = cam;
-        d.targets = {tankTarget, behindTarget};
     });
     Ref<ShowcaseDriver> d(driver);
     fireButton->onClick.AddListener([d] {

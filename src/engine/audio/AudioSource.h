@@ -12,13 +12,20 @@ class AudioSource final : public Component {
     KORVATH_COMPONENT(AudioSource)
 public:
     AudioSource() = default;
-    AudioSource(const AudioSource& o);
+    AudioSource(const AudioSource& o) = default;
     std::shared_ptr<AudioClip> clip;
     float volume = 1.0f;  ///< 0..1
     float pitch = 1.0f;   ///< playback rate, 0.1..3
     bool loop = false;
     bool mute = false;
     bool playOnAwake = true;
+    /// 0: heard the same everywhere (music, the interface); 1: placed in the world, panned by
+    /// where it is left or right of the listener and fading with distance; in between blends.
+    float spatialBlend = 0.0f;
+    /// Full level up to this distance (world units), then falling as minDistance / distance,
+    /// down to the level at maxDistance.
+    float minDistance = 1.0f;
+    float maxDistance = 500.0f;
 
     /// Plays `clip` from its start (restarts it if playing).
     void Play();
@@ -39,12 +46,13 @@ public:
     bool ReceivesUpdates() const override { return false; }
 
 private:
-    uint64_t mainVoice_ = 0;  // mixer voice of the main clip, 0 = none
-    bool paused_ = false;
+    RuntimeOnly<uint64_t> mainVoice_;  // mixer voice of the main clip, 0 = none
+    RuntimeOnly<bool> paused_;
 };
 
 class AudioListener {
 public:
+    /// Positioned sounds are heard from the object tagged "MainCamera" (unpanned without one).
     /// Global volume of everything heard, 0..1 (process-wide, kept across scenes).
     static float volume();
     static void SetVolume(float v);
