@@ -129,11 +129,18 @@ struct Ctx {
 
     // Truncation to int as the processor does it, as the scalar form's casts compile: out of range
     // gives INT_MIN on x86 (Highway's own conversion spends four more operations to saturate).
+    // The emulated targets on x86 give the same INT_MIN (the scalar form runs on the processor's
+    // own conversion there); elsewhere the scalar cast and Highway's conversion both saturate.
     VI ToInt(V v) const {
-#if HWY_TARGET == HWY_AVX2
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+        return VI{_mm512_cvttps_epi32(v.raw)};
+#elif HWY_TARGET == HWY_AVX2
         return VI{_mm256_cvttps_epi32(v.raw)};
 #elif HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
         return VI{_mm_cvttps_epi32(v.raw)};
+#elif HWY_ARCH_X86
+        const auto inRange = hn::RebindMask(di, hn::Abs(v) < hn::Set(d, 2147483648.0f));  // false for NaN
+        return hn::IfThenElse(inRange, hn::ConvertTo(di, v), hn::Set(di, INT32_MIN));
 #else
         return hn::ConvertTo(di, v);
 #endif

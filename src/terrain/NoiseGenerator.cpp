@@ -4,6 +4,7 @@
 #include "terrain/NoiseGenerator.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -19,13 +20,14 @@ constexpr float kValue = 2.0f / 255.0f;
 constexpr float kSimplexValue = 16.0f / 255.0f;
 
 // floor to the 32-bit lattice coordinate without a branch: the truncation, less one where it
-// rounded up (v below it), wrapping below INT_MIN as the processor's subtraction does (beyond
-// the 32-bit lattice, |v| >= 2^31, the truncation gives INT_MIN). The compare's 0 or 1 is
-// subtracted, so no branch waits on the data: at scattered points one would miss about every
-// other call.
+// rounded up (v below it). The compare's 0 or 1 is subtracted, so no branch waits on the data:
+// at scattered points one would miss about every other call. Beyond the 32-bit lattice
+// (|v| >= 2^31) and for NaN the truncation gives INT_MIN and the result stays INT_MIN, as the
+// batch form's floor and truncation give it there.
 inline int FloorToInt(float v) {
     const int i = static_cast<int>(v);
-    return static_cast<int>(static_cast<unsigned>(i) - static_cast<unsigned>(v < static_cast<float>(i)));
+    const unsigned below = static_cast<unsigned>(v < static_cast<float>(i)) & static_cast<unsigned>(i != INT_MIN);
+    return static_cast<int>(static_cast<unsigned>(i) - below);
 }
 
 // floor as a float through the integer lattice coordinate (no library call on plain SSE2;

@@ -164,3 +164,35 @@ TEST(NoiseBatch, CoherentRowsMatchTheScalarFormOnEveryInstructionSet) {
     }
     hwy::SetSupportedTargetsForTest(0);
 }
+
+// Beyond the 32-bit lattice (|coordinate * frequency| >= 2^31, where no cell exists) and at
+// the largest coordinates inside it, every instruction set still gives the scalar bits, whatever
+// they are there (mostly NaN or infinities).
+TEST(NoiseBatch, EveryInstructionSetMatchesTheScalarFormBeyondTheLattice) {
+    Points p;
+    const float edges[] = {2147483648.0f, -2147483648.0f, 2147483520.0f, -2147483904.0f, 3.0e9f, -3.0e9f, 1.0e20f,
+                           -1.0e20f, INFINITY, -INFINITY};
+    for (float e : edges)
+        for (int axis = 0; axis < 3; axis++) {
+            p.x.push_back(axis == 0 ? e : 0.25f);
+            p.y.push_back(axis == 1 ? e : -7.5f);
+            p.z.push_back(axis == 2 ? e : 3.75f);
+        }
+    const size_t n = p.x.size();
+    std::vector<float> v(n), dx(n), dy(n), dz(n);
+    for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        for (int m = 0; m < 8; m++) {
+            NoiseGenerator::EvaluateBatch(m, p.x.data(), p.y.data(), p.z.data(), n, 1.0f, v.data(), dx.data(), dy.data(),
+                                          dz.data());
+            for (size_t i = 0; i < n; i++) {
+                const auto s = NoiseGenerator::methods[m]({p.x[i], p.y[i], p.z[i]}, 1.0f);
+                EXPECT_TRUE(Bits(s.value) == Bits(v[i]) && Bits(s.derivative.x) == Bits(dx[i]) &&
+                            Bits(s.derivative.y) == Bits(dy[i]) && Bits(s.derivative.z) == Bits(dz[i]))
+                    << "method " << m << " at (" << p.x[i] << ", " << p.y[i] << ", " << p.z[i] << ") on "
+                    << hwy::TargetName(target) << ": scalar " << s.value << " batch " << v[i];
+            }
+        }
+    }
+    hwy::SetSupportedTargetsForTest(0);
+}
