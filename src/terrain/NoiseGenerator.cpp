@@ -30,6 +30,10 @@ inline int FloorToInt(float v) {
     return static_cast<int>(static_cast<unsigned>(i) - below);
 }
 
+// a + b wrapping as the processor's addition (and the batch form's lane adds) does: beyond the
+// 32-bit lattice the simplex corners' coordinate sums leave the int range.
+inline int WrappingSum(int a, int b) { return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b)); }
+
 // floor as a float through the integer lattice coordinate (no library call on plain SSE2;
 // -0 becomes +0, as in the batch form).
 inline float FloorF(float v) { return static_cast<float>(FloorToInt(v)); }
@@ -402,7 +406,7 @@ NoiseSample NoiseGenerator::Perlin3DFourLane(Vector3 point, float frequency) {
 }
 
 NoiseSample NoiseGenerator::SimplexValue2DPart(Vector3 point, int c1, int c2) {
-    const float t = static_cast<float>(c1 + c2) * squaresToTriangles;
+    const float t = static_cast<float>(WrappingSum(c1, c2)) * squaresToTriangles;
     const float dx = point.x - static_cast<float>(c1) + t, dz = point.z - static_cast<float>(c2) + t;
     const float r = 0.5f - dx * dx - dz * dz;
     NoiseSample s;
@@ -417,7 +421,7 @@ NoiseSample NoiseGenerator::SimplexValue2DPart(Vector3 point, int c1, int c2) {
 }
 
 NoiseSample NoiseGenerator::Simplex2DPart(Vector3 point, int c1, int c2) {
-    const float t = static_cast<float>(c1 + c2) * squaresToTriangles;
+    const float t = static_cast<float>(WrappingSum(c1, c2)) * squaresToTriangles;
     const float dx = point.x - static_cast<float>(c1) + t, dz = point.z - static_cast<float>(c2) + t;
     const float r = 0.5f - dx * dx - dz * dz;
     NoiseSample s;
@@ -433,7 +437,7 @@ NoiseSample NoiseGenerator::Simplex2DPart(Vector3 point, int c1, int c2) {
 }
 
 NoiseSample NoiseGenerator::SimplexValue3DPart(Vector3 point, int c1, int c2, int c3) {
-    const float t = static_cast<float>(c1 + c2 + c3) * 0.16666667f;
+    const float t = static_cast<float>(WrappingSum(c1, WrappingSum(c2, c3))) * 0.16666667f;
     const float dx = point.x - static_cast<float>(c1) + t, dz = point.z - static_cast<float>(c2) + t;
     const float dy = point.y - static_cast<float>(c3) + t;
     const float r = 0.5f - dx * dx - dy * dy - dz * dz;
@@ -449,7 +453,7 @@ NoiseSample NoiseGenerator::SimplexValue3DPart(Vector3 point, int c1, int c2, in
 }
 
 NoiseSample NoiseGenerator::Simplex3DPart(Vector3 point, int c1, int c2, int c3) {
-    const float t = static_cast<float>(c1 + c2 + c3) * 0.16666667f;
+    const float t = static_cast<float>(WrappingSum(c1, WrappingSum(c2, c3))) * 0.16666667f;
     const float dx = point.x - static_cast<float>(c1) + t, dz = point.z - static_cast<float>(c2) + t;
     const float dy = point.y - static_cast<float>(c3) + t;
     const float r = 0.5f - dx * dx - dy * dy - dz * dz;
