@@ -9,6 +9,10 @@
 #include "engine/core/Engine.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/store/SettingsStore.h"
+#include "flight/ThrustControl.h"
+#include "level/LevelRuns.h"
+#include "profile/Profile.h"
+#include "services/DeviceServices.h"
 #ifdef KORVATH_HAS_WINDOW
 #include <chrono>
 #include <thread>
@@ -82,6 +86,8 @@ int RunWindowed(const RunOptions& opt, const std::string& scene) {
     eo.seed = opt.seed;
     engine::Engine eng(eo);
     window->AttachToEngine();
+    // Clipboard, gamepad rumble and desktop notifications for the phone services.
+    InstallDesktopDeviceHooks();
     engine::Debug::LogFormat("Window {}x{} on {}", window->width(), window->height(), window->glRenderer());
     engine::SceneManager::LoadSceneNow(scene);
     auto last = std::chrono::steady_clock::now();
@@ -124,10 +130,21 @@ int Run(const RunOptions& opt) {
     if ((opt.levels > 0 || opt.autoplay) && !engine::SceneManager::Exists("GameScene"))
         engine::Debug::LogWarning("--autoplay and --levels act in the level scene, which this build does not have yet; "
                                   "use --frames or --seconds to end the run");
+    if (!opt.platform.empty()) {
+        engine::RuntimePlatform p;
+        if (!engine::Application::ParsePlatform(opt.platform, p)) {
+            std::fprintf(stderr, "korvath: unknown platform '%s' (use linux, windows, osx, android or ios)\n", opt.platform.c_str());
+            return 2;
+        }
+        engine::Application::SetPlatform(p);
+    }
     if (opt.quality >= 0) engine::QualitySettings::SetQualityLevel(opt.quality);
     engine::Application::SetAutoplay(opt.autoplay);
+    LevelRuns::SetLimit(opt.levels);
     // The profile is open before the first scene reads it and closed after the last frame.
     engine::Prefs::OpenProfile(opt.profile);
+    // Every guided body's motor flies at the speed the player's level gives.
+    Orvane::Steerwise::ThrustControl::SetSpeedRule(&profile::CurrentMotorSpeed);
     int rc = 0;
 #ifdef KORVATH_HAS_WINDOW
     if (!opt.headless) rc = RunWindowed(opt, scene);

@@ -191,7 +191,11 @@ Window::~Window() {
 void Window::AttachToEngine() {
     Engine& eng = Engine::Get();
     eng.GetSubsystem<RenderWorld>().SetBackend(std::make_unique<GlRenderer>(thread_.get()));
-    eng.GetSubsystem<InputSystem>();
+    eng.GetSubsystem<InputSystem>().rumbleDevice = [this](float strength, float seconds) {
+        const auto level = static_cast<Uint16>(strength * 0xFFFF);
+        for (void* c : controllers_)
+            SDL_GameControllerRumble(static_cast<SDL_GameController*>(c), level, level, static_cast<Uint32>(seconds * 1000));
+    };
     eng.GetSubsystem<PauseMenu>();  // Escape pauses scenes without a back-key rule of their own
     if (audio_) {
         AudioSystem& a = eng.GetSubsystem<AudioSystem>();
@@ -251,6 +255,18 @@ void Window::HandleEvent(const SDL_Event& e) {
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) Resized();
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in->ReleaseAll();
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+        // Minimised = in the background, as a phone's app is; restored = back in the foreground.
+        // (A restore from maximised is no return from the background.)
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !minimised_)
+            if (Engine* eng = Engine::TryGet()) {
+                minimised_ = true;
+                eng->NotifyPause(true);
+            }
+        if (e.window.event == SDL_WINDOWEVENT_RESTORED && minimised_)
+            if (Engine* eng = Engine::TryGet()) {
+                minimised_ = false;
+                eng->NotifyPause(false);
+            }
         break;
     case SDL_KEYDOWN:
         if (e.key.repeat) break;
