@@ -757,7 +757,7 @@ void PhysicsWorld::PhysicsStep(float dt) {
     }
     bt_->world.stepSimulation(dt, 0, dt);
     // As in the loop above: the records a few bodies ahead, then what the write-back of each
-    // touches (the Bullet body's pose and velocities, the component's damping, the transform).
+    // reads first (the Bullet body's pose and velocities, the component's damping).
     const size_t count = bodies_.size();
     for (size_t i = 0; i < count; ++i) {
         if (i + kRecordsAhead < count) __builtin_prefetch(bodies_[i + kRecordsAhead].get());
@@ -769,7 +769,6 @@ void PhysicsWorld::PhysicsStep(float dt) {
                 __builtin_prefetch(&body->getLinearVelocity(), 1);
                 __builtin_prefetch(&body->getAngularVelocity(), 1);
                 __builtin_prefetch(&ahead->rb->drag_);
-                __builtin_prefetch(ahead->transform->PoseAddress(), 1);
             }
         }
         BodyRecord* b = bodies_[i].get();
