@@ -274,14 +274,14 @@ public:
     // ---- stage bodies (worker threads; they touch only what they are handed) ----
     struct PassBuffers {
         int n = 0, h = 0, a = 0, layers = 0;
-        /// The tile's ground samples, a grid per field ([z * n + x] in each): the later stages
-        /// read only the fields they use (heights and slopes), not whole samples.
+        /// The tile's ground samples as far as the later stages read them: a grid of heights
+        /// and one of slopes ([z * n + x] in each). The stage finds the derivatives and normals
+        /// on the way and keeps them no longer than a block of rows.
         struct SampleGrids {
-            engine::LargeArray<float> height, derivativeX, derivativeY, derivativeZ, normalX, normalY, normalZ, steepness;
+            engine::LargeArray<float> height, steepness;
             template <class F>
             void ForEach(F&& f) {
-                for (auto* g : {&height, &derivativeX, &derivativeY, &derivativeZ, &normalX, &normalY, &normalZ, &steepness})
-                    f(*g);
+                for (auto* g : {&height, &steepness}) f(*g);
             }
             void resize(size_t count) {
                 ForEach([&](engine::LargeArray<float>& g) { g.resize(count); });
@@ -289,13 +289,18 @@ public:
             void resize_for_overwrite(size_t count) {
                 ForEach([&](engine::LargeArray<float>& g) { g.resize_for_overwrite(count); });
             }
-            /// The fields from sample `offset` on.
-            TerrainSampleFields At(size_t offset) {
-                return {height.data() + offset,  derivativeX.data() + offset, derivativeY.data() + offset,
-                        derivativeZ.data() + offset, normalX.data() + offset, normalY.data() + offset,
-                        normalZ.data() + offset, steepness.data() + offset};
-            }
         } terrainSamples;
+        /// The samples of every tile of the pass, made in one parallel loop over all their rows by
+        /// the pass's first samples stage (a loop per tile would join its threads 25 times for a
+        /// 5 × 5 grid, each time waiting for the slowest); each tile's own stage then takes its
+        /// grids from here. `corners` are set when the pass starts; a tile found in none of them,
+        /// or a loop that was stopped, samples the tile on its own as before.
+        struct TileSamples {
+            engine::Vector3 corner;
+            SampleGrids grids;
+        };
+        std::vector<TileSamples> tilesAhead;
+        bool tilesAheadMade = false;
         engine::LargeArray<float> heightmap;               ///< [z * h + x]
         engine::LargeArray<float> splatmap;                ///< [(z * a + x) * layers + layer]
         /// Tiles of the pass whose height grids and texture weights are still to be made: the

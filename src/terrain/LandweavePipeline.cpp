@@ -85,33 +85,109 @@ void CollectBelow(engine::Transform* t, std::vector<engine::Ref<engine::Transfor
 }
 }  // namespace
 
+namespace {
+// Sampling in blocks of whole rows, one noise batch call for each (about 4,096 points): a call
+// per row would spend a good part of a short row on the call's set-up and its last, partly
+// filled vectors. The rows of a block lie one after the other in the sample grids.
+class RowSampler {
+public:
+    RowSampler(int n, int blockRows)
+        : n_(n), s_(CurrentHeightSettings()), step_(Landweave::_heightmapSize / static_cast<float>(n - 1)),
+          method_(IsKnownNoiseType(s_.type) ? static_cast<int>(s_.type) : 0),  // refused before a pass
+          island_(Landweave::_isIsland),
+          maxHeight_(Landweave::_heightmapMaxHeight) {
+        const size_t cap = static_cast<size_t>(blockRows) * n;
+        for (auto* a : {&px_, &pz_, &v_, &dx_, &dy_, &dz_, &gx_, &gy_, &gz_, &nx_, &ny_, &nz_}) a->resize(cap);
+        py_.assign(cap, s_.offsetY);
+    }
+    // Rows [i0, i0 + rows) of the tile at `corner` into its grids.
+    void Run(Vector3 corner, int i0, int rows, Landweave::PassBuffers::SampleGrids& out) {
+        const size_t count = static_cast<size_t>(rows) * n_;
+        for (int r = 0; r < rows; r++) {
+            const float wz = corner.z + step_ * static_cast<float>(i0 + r) - s_.offsetZ;
+            for (int j = 0; j < n_; j++) {
+                px_[static_cast<size_t>(r) * n_ + j] = corner.x + step_ * static_cast<float>(j) - s_.offsetX;
+                pz_[static_cast<size_t>(r) * n_ + j] = wz;
+            }
+        }
+        NoiseGenerator::SumBatch(method_, px_.data(), py_.data(), pz_.data(), count, s_.frequency, s_.octaves,
+                                 s_.lacunarity, s_.persistence, v_.data(), dx_.data(), dy_.data(), dz_.data());
+        const size_t first = static_cast<size_t>(i0) * n_;
+        float* height = out.height.data() + first;
+        float* steepness = out.steepness.data() + first;
+        if (island_) {
+            for (int r = 0; r < rows; r++) {
+                const float wz = corner.z + step_ * static_cast<float>(i0 + r);
+                for (int j = 0; j < n_; j++) {
+                    const size_t p = static_cast<size_t>(r) * n_ + j;
+                    const TerrainSample t = Landweave::FinishTerrainSample(
+                        {corner.x + step_ * static_cast<float>(j), 0.0f, wz}, NoiseSample{v_[p], {dx_[p], dy_[p], dz_[p]}});
+                    height[p] = t.height;
+                    steepness[p] = t.steepness;
+                }
+            }
+        } else {
+            const TerrainSampleFields fields{height,     gx_.data(), gy_.data(), gz_.data(),
+                                             nx_.data(), ny_.data(), nz_.data(), steepness};
+            FinishTerrainSamplesBatch(v_.data(), dx_.data(), dy_.data(), dz_.data(), count, maxHeight_, fields);
+        }
+    }
+
+private:
+    int n_;
+    NoiseSampleSettings s_;
+    float step_;
+    int method_;
+    bool island_;
+    float maxHeight_;
+    std::vector<float> px_, py_, pz_, v_, dx_, dy_, dz_, gx_, gy_, gz_, nx_, ny_, nz_;
+};
+
+int BlockRows(int n) { return std::max(1, 4096 / n); }
+
+// Every row of every tile ahead in one parallel loop over their blocks of rows, so that the
+// threads go from one tile to the next without waiting for each other. Returns false if stopped.
+bool SampleTilesAhead(Landweave::PassBuffers& b, const std::atomic<bool>& abort) {
+    const int n = b.n, blockRows = BlockRows(n);
+    const int blocksPerTile = (n + blockRows - 1) / blockRows;
+    for (auto& t : b.tilesAhead) t.grids.resize_for_overwrite(static_cast<size_t>(n) * n);
+    ForRows(
+        static_cast<int>(b.tilesAhead.size()) * blocksPerTile,
+        [&](int k0, int k1) {
+            RowSampler sampler(n, blockRows);
+            for (int k = k0; k < k1; k++) {
+                if (abort.load(std::memory_order_relaxed)) return;
+                auto& tile = b.tilesAhead[static_cast<size_t>(k / blocksPerTile)];
+                const int i0 = k % blocksPerTile * blockRows;
+                sampler.Run(tile.corner, i0, std::min(blockRows, n - i0), tile.grids);
+            }
+        },
+        1);
+    return !abort.load(std::memory_order_relaxed);
+}
+}  // namespace
+
 void Landweave::UpdateTiles_TerrainSamplesThread(PassBuffers& b, Vector3 tilePosition, const std::atomic<bool>& abort) {
     const int n = b.n;
-    const float step = _heightmapSize / static_cast<float>(n - 1);
-    const NoiseSampleSettings s = CurrentHeightSettings();
-    const int method = IsKnownNoiseType(s.type) ? static_cast<int>(s.type) : 0;  // refused before a pass
-    const bool island = _isIsland;
+    if (!b.tilesAhead.empty() && !b.tilesAheadMade) {
+        b.tilesAheadMade = SampleTilesAhead(b, abort);
+        if (!b.tilesAheadMade) b.tilesAhead.clear();  // stopped: each tile samples on its own
+    }
+    for (auto& t : b.tilesAhead) {
+        if (t.corner.x != tilePosition.x || t.corner.z != tilePosition.z || t.grids.height.size() == 0) continue;
+        // Handed over; the grids of the tile before go back to the pool at once.
+        b.terrainSamples.height.swap(t.grids.height);
+        b.terrainSamples.steepness.swap(t.grids.steepness);
+        t.grids = {};
+        return;
+    }
+    const int blockRows = BlockRows(n);
     b.terrainSamples.resize_for_overwrite(static_cast<size_t>(n) * n);
     ForRows(n, [&](int r0, int r1) {
-        std::vector<float> wx(n), px(n), py(n, s.offsetY), pz(n), v(n), dx(n), dy(n), dz(n);
-        for (int j = 0; j < n; j++) {
-            wx[j] = tilePosition.x + step * static_cast<float>(j);
-            px[j] = wx[j] - s.offsetX;
-        }
-        for (int i = r0; i < r1; i++) {
+        RowSampler sampler(n, std::min(blockRows, r1 - r0));
+        for (int i0 = r0; i0 < r1; i0 += blockRows) {
             if (abort.load(std::memory_order_relaxed)) return;
-            const float wz = tilePosition.z + step * static_cast<float>(i);
-            std::fill(pz.begin(), pz.end(), wz - s.offsetZ);
-            NoiseGenerator::SumBatch(method, px.data(), py.data(), pz.data(), static_cast<size_t>(n), s.frequency,
-                                     s.octaves, s.lacunarity, s.persistence, v.data(), dx.data(), dy.data(), dz.data());
-            const TerrainSampleFields row = b.terrainSamples.At(static_cast<size_t>(i) * n);
-            if (island) {
-                for (int j = 0; j < n; j++)
-                    row.Set(j, FinishTerrainSample({wx[j], 0.0f, wz}, NoiseSample{v[j], {dx[j], dy[j], dz[j]}}));
-            } else {
-                FinishTerrainSamplesBatch(v.data(), dx.data(), dy.data(), dz.data(), static_cast<size_t>(n),
-                                          _heightmapMaxHeight, row);
-            }
+            sampler.Run(tilePosition, i0, std::min(blockRows, r1 - i0), b.terrainSamples);
         }
     });
 }
@@ -274,10 +350,13 @@ Routine Landweave::UpdatePass() {
     buffers->n = std::max(buffers->h, buffers->a);
     buffers->layers = static_cast<int>(splatTexturesHeightness.size() + splatTexturesSteepness.size());
     for (const auto& t : tileList) {
-        if (t->updateStatus != TileUpdateStatus::UpdateNeeded || !t->gameObject || !t->terrainData) continue;
+        if (t->updateStatus != TileUpdateStatus::UpdateNeeded || !t->gameObject) continue;
+        if (t->terrain) buffers->tilesAhead.push_back({t->terrain->transform()->position(), {}});
+        if (!t->terrainData) continue;
         buffers->freshHeightmaps += t->terrainData->heightsUntouched();
         buffers->freshSplatmaps += t->terrainData->alphamapsUntouched();
     }
+    if (buffers->tilesAhead.size() < 2) buffers->tilesAhead.clear();  // one tile: its own stage
     // The arrays themselves (some megabytes) are sized by the first worker that writes each
     // of them, so that their allocation and first touch stay off the main thread.
     const Vector3 playerPosition = player ? player->position() : Vector3{};

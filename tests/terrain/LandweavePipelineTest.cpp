@@ -280,7 +280,7 @@ TEST_F(PipelineTest, SameTilesForOneTwoAndEightThreads) {
 
 // A pass over tiles without grids makes their height grids and texture weights ahead and uses
 // every block it made: afterwards the memory pool holds only what the pass itself let go of
-// (its eight sample grids). A pass over re-centred tiles, which bring their grids along, makes
+// (the two sample grids, heights and slopes, of each of its tiles). A pass over re-centred tiles, which bring their grids along, makes
 // none ahead.
 TEST_F(PipelineTest, NewTilesTakeEveryGridMadeAheadForThem) {
     engine::ReleaseLargeArrayPool();
@@ -293,7 +293,7 @@ TEST_F(PipelineTest, NewTilesTakeEveryGridMadeAheadForThem) {
     RunPass(*lw);
     ASSERT_TRUE(AllIdle(*lw));
     const size_t plane = size_t{513} * 513 * sizeof(float);
-    EXPECT_EQ(engine::LargeArrayPoolBytes(), 8 * plane);
+    EXPECT_EQ(engine::LargeArrayPoolBytes(), 2 * 9 * plane);
     std::set<const float*> blocks;
     for (auto& t : lw->tileList) {
         const auto& d = *t->terrainData;
@@ -305,9 +305,10 @@ TEST_F(PipelineTest, NewTilesTakeEveryGridMadeAheadForThem) {
     RunPass(*lw);
     ASSERT_TRUE(AllIdle(*lw));
     EXPECT_EQ(lw->lastPassTileCount, 3);
-    // The sample grids again, and the one height grid and one weights map the exchanges with
-    // the tiles hand back at the end of the pass.
-    EXPECT_EQ(engine::LargeArrayPoolBytes(), 8 * plane + plane + size_t{513} * 513 * 3 * sizeof(float));
+    // The sample grids again, and the weights map the exchanges with the tiles hand back at the
+    // end of the pass (its height grid came from the pool, which the first pass left with more
+    // grids of that size than this one samples, and goes back to it).
+    EXPECT_EQ(engine::LargeArrayPoolBytes(), 2 * 9 * plane + size_t{513} * 513 * 3 * sizeof(float));
     engine::ReleaseLargeArrayPool();
 }
 
@@ -379,9 +380,12 @@ TEST_F(PipelineTest, AStoppedTileIsBuiltAgainNotFlushedFlat) {
         l.heightmapNoiseSettings->octaves = 8;
     });
     Landweave::workerConcurrency = 1;  // a stage long enough to be caught running
+    // The samples of the whole pass are made in its first stage, so the tile's own samples stage
+    // may only hand them over; the heights stage after it is caught running as well.
+    auto running = [] { return Landweave::_terrainSamplesThread.IsAlive() || Landweave::_heightmapThread.IsAlive(); };
     int frames = 0;
-    while (!Landweave::_terrainSamplesThread.IsAlive() && frames++ < 50) engine.Step();
-    ASSERT_TRUE(Landweave::_terrainSamplesThread.IsAlive()) << "the samples stage was not caught running";
+    while (!running() && frames++ < 50) engine.Step();
+    ASSERT_TRUE(running()) << "neither the samples nor the heights stage was caught running";
     lw->StopUpdate();
     Tile& tile = *lw->tileList[0];
     bool shownIncomplete = false;

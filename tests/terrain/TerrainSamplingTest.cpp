@@ -293,3 +293,66 @@ TEST(HeightRows, ScaleAndClampLikeTheStandardClamp) {
         }
     }
 }
+
+// The samples stage evaluates the noise over blocks of whole rows, for one tile or, made ahead,
+// for all the tiles of a pass in one loop. Every height and slope of a tile, on one thread and on
+// several, island or not, made ahead or not, is the one-point sample at its grid point: a block's
+// rows each at their own z, its last rows (a block cut short by the tile or by a thread's share)
+// included. 129 points a row: 31-row blocks, the last of a tile 5 rows long.
+TEST_F(SamplingTest, SamplesStageGivesTheOnePointSampleAtEveryGridPoint) {
+    const int n = 129;
+    const float step = Landweave::_heightmapSize / static_cast<float>(n - 1);
+    // partly inside the island's falloff band; the last corner is not among those made ahead
+    const Vector3 corners[] = {{-1500.0f, 0.0f, 500.0f}, {-500.0f, 0.0f, 500.0f}, {-1500.0f, 0.0f, -500.0f}};
+    std::atomic<bool> abort{false};
+    for (const bool island : {false, true})
+        for (const int threads : {1, 3})
+            for (const bool ahead : {false, true}) {
+                Landweave::_isIsland = island;
+                Landweave::workerConcurrency = threads;
+                Landweave::PassBuffers b;
+                b.n = b.h = b.a = n;
+                if (ahead) b.tilesAhead = {{corners[0], {}}, {corners[1], {}}};
+                for (const Vector3& corner : corners) {
+                    Landweave::UpdateTiles_TerrainSamplesThread(b, corner, abort);
+                    int mismatches = 0;
+                    for (int i = 0; i < n; i++)
+                        for (int j = 0; j < n; j++) {
+                            const TerrainSample want = Landweave::GetTerrainSample(
+                                {corner.x + step * static_cast<float>(j), 0.0f, corner.z + step * static_cast<float>(i)});
+                            const size_t p = static_cast<size_t>(i) * n + j;
+                            const float got[] = {b.terrainSamples.height[p], b.terrainSamples.steepness[p]};
+                            const float expected[] = {want.height, want.steepness};
+                            if (std::memcmp(got, expected, sizeof got) != 0 && mismatches++ < 3)
+                                ADD_FAILURE() << "island " << island << " threads " << threads << " ahead " << ahead
+                                              << " tile " << corner.x << "," << corner.z << " at row " << i
+                                              << " column " << j << ": " << got[0] << " against " << want.height;
+                        }
+                    EXPECT_EQ(mismatches, 0) << "island " << island << " threads " << threads << " ahead " << ahead;
+                }
+                EXPECT_EQ(b.tilesAheadMade, ahead);
+                Landweave::workerConcurrency = 0;
+            }
+}
+
+// A pass stopped during the loop over all its tiles makes none of them ahead: a tile sampled
+// afterwards gets its own samples, not the partial ones of the stopped loop.
+TEST_F(SamplingTest, StoppedLoopOverTheTilesAheadLeavesEachTileToItsOwnStage) {
+    const int n = 33;
+    Landweave::PassBuffers b;
+    b.n = b.h = b.a = n;
+    const Vector3 corner{200.0f, 0.0f, -300.0f};
+    b.tilesAhead = {{corner, {}}, {{0.0f, 0.0f, 0.0f}, {}}};
+    std::atomic<bool> abort{true};
+    Landweave::UpdateTiles_TerrainSamplesThread(b, corner, abort);
+    EXPECT_FALSE(b.tilesAheadMade);
+    EXPECT_TRUE(b.tilesAhead.empty());
+    abort = false;
+    Landweave::UpdateTiles_TerrainSamplesThread(b, corner, abort);
+    const float step = Landweave::_heightmapSize / static_cast<float>(n - 1);
+    for (int i = 0; i < n; i += 4)
+        for (int j = 0; j < n; j += 3)
+            ASSERT_EQ(b.terrainSamples.height[static_cast<size_t>(i) * n + j],
+                      Landweave::GetTerrainSample({corner.x + step * j, 0.0f, corner.z + step * i}).height)
+                << i << "," << j;
+}
