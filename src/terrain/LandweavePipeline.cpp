@@ -373,11 +373,14 @@ Routine Landweave::UpdatePass() {
     _updateStatus = f;
     UpdateTilesNeighbours();
 
+    // A stopped tile is not flushed, not even for new neighbours: it holds what the stopped
+    // stages left, and the next pass, which builds it again, flushes it.
+    auto flushes = [](const Tile& t) { return t.updateStatus == TileUpdateStatus::FlushNeeded && !t.interrupted; };
     int flushCount = 0;
-    for (auto& t : tileList) flushCount += t->updateStatus == TileUpdateStatus::FlushNeeded;
+    for (auto& t : tileList) flushCount += flushes(*t);
     const std::vector<std::shared_ptr<Tile>> flushList = tileList;
     for (const auto& tile : flushList) {
-        if (tile->updateStatus == TileUpdateStatus::FlushNeeded) {
+        if (flushes(*tile)) {
             co_await engine::WaitForSecondsRealtime{2.0f / static_cast<float>(flushCount)};
             if (tile->terrain) tile->terrain->Flush();
             _updateStatusDelta = 0.1f / static_cast<float>(flushCount);

@@ -8,6 +8,9 @@ namespace korvath::test {
 
 class EngineTest : public ::testing::Test {
 protected:
+    EngineTest() = default;
+    explicit EngineTest(const engine::EngineOptions& options) : engine{options} {}
+
     engine::Engine engine{engine::EngineOptions{}};
     engine::LogCapture log;
 };

@@ -374,36 +374,59 @@ TEST_F(PipelineTest, PlayerIsKeptAboveTheGround) {
 
 // Stopped while a tile's stages run, the pass does not show that tile with its partial (or
 // zeroed) heights: it is kept out of view and built whole by the next pass.
-TEST_F(PipelineTest, AStoppedTileIsBuiltAgainNotFlushedFlat) {
-    Landweave* lw = Build([](Landweave& l) {
-        l.heightmapResolution.setResolution(Resolution::_1025);
-        l.heightmapNoiseSettings->octaves = 8;
-    });
-    Landweave::workerConcurrency = 1;  // a stage long enough to be caught running
-    // The samples of the whole pass are made in its first stage, so the tile's own samples stage
-    // may only hand them over; the heights stage after it is caught running as well.
-    auto running = [] { return Landweave::_terrainSamplesThread.IsAlive() || Landweave::_heightmapThread.IsAlive(); };
-    int frames = 0;
-    while (!running() && frames++ < 50) engine.Step();
-    ASSERT_TRUE(running()) << "neither the samples nor the heights stage was caught running";
-    lw->StopUpdate();
-    Tile& tile = *lw->tileList[0];
-    bool shownIncomplete = false;
-    for (int i = 0; i < 3000 && !(AllIdle(*lw) && Landweave::_updateStatus == 1.0f && tile.terrain->flushCount() > 1);
-         i++) {
-        engine.Step();
-        // Whenever the tile is drawn, it holds the ground.
-        if (tile.terrain->enabled() && tile.updateStatus == TileUpdateStatus::Idle) {
-            const Vector3 c = tile.terrain->transform()->position();
-            const float want = Landweave::GetTerrainSample({c.x + 200.0f * 700 / 1024, 0, c.z + 200.0f * 300 / 1024}).height * (1.0f / 50.0f);
-            shownIncomplete = shownIncomplete || tile.terrainData->GetHeight(700, 300) != want;
-        }
+// Frames of 2 ms: under the virtual clock a frame grants a running stage at most about two
+// frame times of real time, so a stage of some tens of milliseconds is seen running between
+// frames however fast the sampling gets (with 1/60 s frames a whole tile is built in one frame).
+class PipelineStopTest : public korvath::test::LandweaveTest {
+protected:
+    PipelineStopTest() : LandweaveTest(ShortFrames()) {}
+    static engine::EngineOptions ShortFrames() {
+        engine::EngineOptions o;
+        o.frameTime = 0.002f;
+        return o;
     }
-    EXPECT_FALSE(shownIncomplete);
-    const Vector3 c = tile.terrain->transform()->position();
-    EXPECT_EQ(tile.terrainData->GetHeight(700, 300),
-              Landweave::GetTerrainSample({c.x + 200.0f * 700 / 1024, 0, c.z + 200.0f * 300 / 1024}).height * (1.0f / 50.0f));
-    EXPECT_TRUE(tile.terrain->enabled());
+};
+
+// A pass stopped while a stage of its first tile runs: that tile is never shown with what the
+// stopped stage left, nor flushed, and the next pass builds it whole. On one tile the tile's
+// own samples stage runs; on a 3 × 3 grid the first samples stage samples the whole pass.
+TEST_F(PipelineStopTest, AStoppedTileIsBuiltAgainNotFlushedFlat) {
+    for (const TilesLayout::LayoutEnum layout : {TilesLayout::_1x1, TilesLayout::_3x3}) {
+        SCOPED_TRACE(static_cast<int>(layout));
+        Landweave* lw = Build([&](Landweave& l) {
+            l.tileLayout.setLayout(layout);
+            l.heightmapResolution.setResolution(Resolution::_1025);
+            l.heightmapNoiseSettings->octaves = 8;
+        });
+        Landweave::workerConcurrency = 1;  // a stage long enough to be caught running
+        auto running = [] { return Landweave::_terrainSamplesThread.IsAlive() || Landweave::_heightmapThread.IsAlive(); };
+        int frames = 0;
+        while (!running() && frames++ < 50) engine.Step();
+        ASSERT_TRUE(running()) << "neither the samples nor the heights stage was caught running";
+        lw->StopUpdate();
+        Tile& tile = *lw->tileList[0];
+        const int flushesAtStop = tile.terrain->flushCount();
+        auto ground = [&](int x, int z) {
+            const Vector3 c = tile.terrain->transform()->position();
+            return Landweave::GetTerrainSample({c.x + 200.0f * x / 1024, 0, c.z + 200.0f * z / 1024}).height * (1.0f / 50.0f);
+        };
+        bool shownIncomplete = false;
+        for (int i = 0; i < 5000 && !(AllIdle(*lw) && Landweave::_updateStatus == 1.0f && tile.terrain->flushCount() > flushesAtStop);
+             i++) {
+            engine.Step();
+            // Whenever the tile is drawn, it holds the ground.
+            if (tile.terrain->enabled() && tile.updateStatus == TileUpdateStatus::Idle)
+                shownIncomplete = shownIncomplete || tile.terrainData->GetHeight(700, 300) != ground(700, 300);
+        }
+        EXPECT_FALSE(shownIncomplete);
+        EXPECT_EQ(tile.terrain->flushCount(), flushesAtStop + 1);  // the built tile only
+        EXPECT_EQ(tile.terrainData->GetHeight(700, 300), ground(700, 300));
+        EXPECT_EQ(tile.terrainData->GetHeight(1000, 20), ground(1000, 20));
+        EXPECT_TRUE(tile.terrain->enabled());
+        engine::Destroy(lw->gameObject());
+        engine::Destroy(playerObject);
+        engine.Step();
+    }
 }
 
 // Trees and objects placed by the pipeline's workers (also run under the thread sanitizer): the

@@ -9,6 +9,9 @@ namespace korvath::test {
 
 class LandweaveTest : public EngineTest {
 protected:
+    LandweaveTest() = default;
+    explicit LandweaveTest(const engine::EngineOptions& options) : EngineTest(options) {}
+
     void SetUp() override {
         Tarnwell::Landweave::_updateStatus = 1.0f;
         Tarnwell::Landweave::_updateStatusDelta = 0.0f;
