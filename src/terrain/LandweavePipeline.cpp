@@ -276,10 +276,8 @@ Routine Landweave::UpdatePass() {
         co_await EndOfFrame();
         co_return;
     }
-    if (!(std::isfinite(heightmapSize) && heightmapSize > 0.0f && std::isfinite(heightmapMaxHeight) &&
-          heightmapMaxHeight > 0.0f)) {
-        // Sizes changed to unusable values after the generation: keep the old content.
-        SettingsValid();  // logs the reason
+    if (!SettingsValid()) {  // logs the reason
+        // Settings changed to unusable values after the generation: keep the old content.
         for (auto& t : tileList) t->updateStatus = TileUpdateStatus::Idle;
         co_await EndOfFrame();
         co_return;
