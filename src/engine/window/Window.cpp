@@ -23,6 +23,13 @@
 #include "engine/window/RenderThread.h"
 #include "engine/window/UiDraw.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The GL driver is unloaded before the leak check at exit, so its allocations show up as leaks
+// from an unknown module that no suppression can name. Programs with the window layer therefore
+// skip the leak check; the address and undefined-behaviour checks stay on.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+#endif
+
 namespace engine {
 
 namespace {

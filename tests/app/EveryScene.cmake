@@ -1,0 +1,31 @@
+# Every registered scene runs in a window (offscreen, through the software renderer) for a short
+# while and exits cleanly: under the sanitizer build this puts the drawing code under the address
+# and undefined-behaviour checks.
+#   cmake -DKORVATH=<korvath> -DWORK=<scratch folder> [-DSECONDS=4] -P EveryScene.cmake
+if(NOT SECONDS)
+  set(SECONDS 4)
+endif()
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+# The list of scenes is the one an unknown scene's error names.
+execute_process(COMMAND ${KORVATH} --headless --scene __list__ --frames 1 --profile ${WORK}/p.db
+                ERROR_VARIABLE err OUTPUT_QUIET)
+string(REGEX MATCH "Registered scenes: ([^\n]*)" found "${err}")
+if(NOT found)
+  message(FATAL_ERROR "no scene list in: ${err}")
+endif()
+string(REPLACE ", " ";" scenes "${CMAKE_MATCH_1}")
+set(failures "")
+foreach(scene ${scenes})
+  execute_process(COMMAND ${KORVATH} --scene ${scene} --seconds ${SECONDS} --profile ${WORK}/${scene}.db
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)
+  if(NOT rc EQUAL 0 OR err MATCHES "runtime error|AddressSanitizer")
+    list(APPEND failures "${scene}: exit ${rc}\n${err}")
+  endif()
+endforeach()
+if(failures)
+  list(JOIN failures "\n" text)
+  message(FATAL_ERROR "${text}")
+endif()
+list(LENGTH scenes n)
+message("${n} scenes ran: ${scenes}")
