@@ -123,8 +123,23 @@ void Landweave::Start() {
     StartCoroutine(UpdateTiles());
 }
 
+double Landweave::PlayerReach() const {
+    // A tile's bounds leave it 0.01 × H × s of slack; beyond this distance from the origin a
+    // float's spacing (2^-23 of the value) exceeds a tenth of that, and tiles could no longer be
+    // placed.
+    return 0.001 * static_cast<double>(std::min(tileLayout.horizontal(), tileLayout.vertical())) * heightmapSize *
+           8388608.0;
+}
+
+bool Landweave::PlayerPositionUsable(Vector3 p) const {
+    const double reach = PlayerReach();
+    return std::isfinite(p.x) && std::isfinite(p.z) && std::abs(p.x) <= reach && std::abs(p.z) <= reach;
+}
+
 void Landweave::Update() {
-    if (player) {
+    // The ground under a position the grid refuses is not sampled either (the noise lattice
+    // cannot index it).
+    if (player && PlayerPositionUsable(player->position())) {
         const Vector3 p = player->position();
         const float ground = GetTerrainSample(p).height;
         if (p.y < ground) player->SetPosition({p.x, ground, p.z});
@@ -365,16 +380,12 @@ void Landweave::UpdateTilesPositions() {
     const Vector3 p = player ? player->position() : Vector3{};
     const float s = heightmapSize;
     const int H = tileLayout.horizontal(), V = tileLayout.vertical();
-    // A tile's bounds leave it 0.01 × H × s of slack; beyond this distance from the origin a
-    // float's spacing exceeds a tenth of that, and tiles could no longer be placed.
-    const double reach = 0.001 * static_cast<double>(std::min(H, V)) * s * 8388608.0;
-    const bool usable = std::isfinite(p.x) && std::isfinite(p.z) && std::abs(p.x) <= reach && std::abs(p.z) <= reach;
-    if (!usable) {
+    if (!PlayerPositionUsable(p)) {
         if (!playerPositionRefused_)
             engine::Debug::LogErrorFormat(
                 "Landweave: the player position ({}, {}, {}) is not finite or beyond {:.0f} on x or z; the terrain "
                 "grid stays where it is",
-                p.x, p.y, p.z, reach);
+                p.x, p.y, p.z, PlayerReach());
         playerPositionRefused_ = true;
         return;
     }

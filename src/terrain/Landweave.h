@@ -194,6 +194,10 @@ public:
     /// that a float can no longer place a tile within its bounds, leaves the grid where it is
     /// (logged once until the position is usable again).
     void UpdateTilesPositions();
+    /// Whether the grid can follow a player at `p`: finite, and within the reach of a float.
+    bool PlayerPositionUsable(engine::Vector3 p) const;
+    /// How far from the origin (on x and z, world units) the grid can follow the player.
+    double PlayerReach() const;
     float DistanceFromTileCenter(const Tile& tile, engine::Vector3 point) const;
     void UpdateTilesNeighbours();
     void ResetInspectorVariables();

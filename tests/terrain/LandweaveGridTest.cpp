@@ -104,11 +104,15 @@ TEST_F(GridTest, UnusablePlayerPositionsLeaveTheGridAndAreLoggedOnce) {
     for (auto& t : lw->tileList) t->updateStatus = TileUpdateStatus::Idle;
     const auto before = ById(*lw);
     const float inf = std::numeric_limits<float>::infinity();
-    const Vector3 bad[] = {{std::nanf(""), 0, 0}, {0, 0, std::nanf("")}, {inf, 0, 0}, {0, 0, -inf},
-                           {5e10f, 0, 0},         {-1e12f, 0, 3e7f},     {std::numeric_limits<float>::max(), 0, 0}};
+    const float low = -1e4f;  // far below the ground: a frame that sampled the ground would lift the player
+    const Vector3 bad[] = {{std::nanf(""), low, 0}, {0, low, std::nanf("")}, {inf, low, 0},
+                           {0, low, -inf},          {5e10f, low, 0},         {-1e12f, low, 3e7f},
+                           {std::numeric_limits<float>::max(), low, 0}};
     for (const Vector3& p : bad) {
         playerObject->transform()->SetPosition(p);
         lw->UpdateTilesPositions();
+        engine.Step();  // the update routine and the per-frame ground check see it too
+        EXPECT_EQ(playerObject->transform()->position().y, low) << p.x << ", " << p.z;
         EXPECT_EQ(ById(*lw), before) << p.x << ", " << p.z;
         for (auto& t : lw->tileList) {
             EXPECT_EQ(t->updateStatus, TileUpdateStatus::Idle);
