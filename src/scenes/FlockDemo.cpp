@@ -13,6 +13,7 @@
 #include "flight/Diagnostics.h"
 #include "flight/FlightDemoComponents.h"
 #include "flight/Flock.h"
+#include "scenes/Authoring.h"
 
 namespace korvath {
 
@@ -39,8 +40,7 @@ public:
 };
 
 void AddMesh(GameObject* go, std::shared_ptr<engine::Mesh> mesh, Color c) {
-    go->AddComponent<engine::MeshFilter>()->sharedMesh = std::move(mesh);
-    go->AddComponent<engine::MeshRenderer>()->sharedMaterial = engine::Material::Create(c);
+    authoring::AddMesh(go, std::move(mesh), engine::Material::Create(c));
 }
 
 GameObject* BirdTemplate() {

@@ -5,12 +5,14 @@
 namespace korvath {
 
 void RegisterFlockDemo();
+void RegisterGameScene();
 void RegisterShowcase();
 void RegisterTerrainViewer();
 
 // Each scene file defines one Register function; this is the list of them.
 void RegisterAllScenes() {
     RegisterFlockDemo();
+    RegisterGameScene();
     RegisterShowcase();
     RegisterTerrainViewer();
 }

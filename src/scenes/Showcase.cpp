@@ -30,6 +30,7 @@
 #include "engine/ui/TargetMarker.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "scenes/Authoring.h"
 #include "scenes/Showcase.h"
 
 namespace korvath {
@@ -94,15 +95,8 @@ void ShowcaseDriver::NightVision(bool on) {
 
 namespace {
 
-GameObject* Solid(const char* name, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> mat, Vector3 pos, Vector3 euler = {}, Vector3 scale = {1, 1, 1}) {
-    GameObject* o = GameObject::Create(name);
-    o->transform()->SetPosition(pos);
-    o->transform()->SetEulerAngles(euler);
-    o->transform()->SetLocalScale(scale);
-    o->AddComponent<MeshFilter>([&](MeshFilter& f) { f.sharedMesh = std::move(mesh); });
-    o->AddComponent<MeshRenderer>([&](MeshRenderer& r) { r.sharedMaterial = std::move(mat); });
-    return o;
-}
+using authoring::Solid;
+using authoring::Widget;
 
 // A mesh built in code: a four-sided pyramid with per-vertex colours.
 std::shared_ptr<Mesh> Pyramid() {
@@ -127,16 +121,6 @@ std::shared_ptr<Mesh> Pyramid() {
     m->RecalculateNormals();
     m->RecalculateBounds();
     return m;
-}
-
-template <class W>
-W* Widget(const char* name, Transform* parent, Vector2 anchor, Vector2 pos, Vector2 size) {
-    GameObject* o = GameObject::Create(name, parent);
-    return o->AddComponent<W>([&](W& w) {
-        w.SetAnchor(anchor);
-        w.anchoredPosition = pos;
-        w.sizeDelta = size;
-    });
 }
 
 void Build() {

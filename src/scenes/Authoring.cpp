@@ -1,0 +1,36 @@
+#include "scenes/Authoring.h"
+
+#include "engine/render/MeshRenderer.h"
+
+namespace korvath::authoring {
+
+using namespace engine;
+
+GameObject* Child(const char* name, Transform* parent) {
+    if (parent && parent->gameObject()->IsTemplate()) return GameObject::CreateTemplate(name, parent);
+    return GameObject::Create(name, parent);
+}
+
+GameObject* Template(const char* name) { return GameObject::CreateTemplate(name); }
+
+void AddMesh(GameObject* o, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> material) {
+    o->AddComponent<MeshFilter>([&](MeshFilter& f) { f.sharedMesh = std::move(mesh); });
+    o->AddComponent<MeshRenderer>([&](MeshRenderer& r) { r.sharedMaterial = std::move(material); });
+}
+
+GameObject* Solid(const char* name, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> material, Vector3 position,
+                  Vector3 euler, Vector3 scale, Transform* parent) {
+    GameObject* o = Child(name, parent);
+    if (parent) {
+        o->transform()->SetLocalPosition(position);
+        o->transform()->SetLocalEulerAngles(euler);
+    } else {
+        o->transform()->SetPosition(position);
+        o->transform()->SetEulerAngles(euler);
+    }
+    o->transform()->SetLocalScale(scale);
+    AddMesh(o, std::move(mesh), std::move(material));
+    return o;
+}
+
+}  // namespace korvath::authoring
