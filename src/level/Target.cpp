@@ -5,9 +5,8 @@
 using namespace engine;
 
 void Target::Notify(bool show) {
-    // Without a marker display in the scene nobody listens, and nothing is raised.
-    if (TargetMarkerDisplay::TargetStateChanged.ListenerCount() > 0)
-        TargetMarkerDisplay::TargetStateChanged.Invoke(this, show);
+    // A marker display made later (or re-enabled) still marks a target shown before it.
+    TargetMarkerDisplay::SetTargetState(this, show);
 }
 
 float Target::GetDistanceFromCamera(Vector3 cameraPosition) const {

@@ -37,12 +37,8 @@ namespace korvath {
 
 using namespace engine;
 
-void ShowcaseTarget::OnEnable() {
-    if (TargetMarkerDisplay::TargetStateChanged.ListenerCount() > 0) TargetMarkerDisplay::TargetStateChanged.Invoke(this, true);
-}
-void ShowcaseTarget::OnDisable() {
-    if (TargetMarkerDisplay::TargetStateChanged.ListenerCount() > 0) TargetMarkerDisplay::TargetStateChanged.Invoke(this, false);
-}
+void ShowcaseTarget::OnEnable() { TargetMarkerDisplay::SetTargetState(this, true); }
+void ShowcaseTarget::OnDisable() { TargetMarkerDisplay::SetTargetState(this, false); }
 float ShowcaseTarget::GetDistanceFromCamera(Vector3 cameraPosition) const {
     return Vector3::Distance(transform()->position(), cameraPosition);
 }
@@ -56,11 +52,6 @@ void ShowcaseStats::OnGUI() {
     std::string text = fmt::format("Showcase  |  {} draw calls  |  {} triangles  |  {} particles", w ? w->stats().drawCalls : 0,
                                    w ? w->stats().triangles : 0, w ? w->stats().particles : 0);
     GUI::Label({10, static_cast<float>(h) - style.fontSize - 12.0f, static_cast<float>(Screen::width()), static_cast<float>(style.fontSize + 4)}, text, style);
-}
-
-void ShowcaseDriver::Start() {
-    for (auto& t : targets)
-        if (t) t->SetEnabled(true);
 }
 
 void ShowcaseDriver::Update() {
@@ -198,14 +189,9 @@ void Build() {
     // The marked target in front, and one behind the camera (drawn as an edge arrow).
     GameObject* tank = Solid("Target Tank", PrimitiveMesh::Box({2.4f, 1.2f, 3.6f}), olive, {8, 0.6f, 14});
     Solid("Turret", PrimitiveMesh::Cylinder(0.6f, 0.5f), steel, {8, 1.45f, 14});
-    // Targets start disabled, as the game's are until locked; the driver enables them once the
-    // marker display listens.
-    auto* tankTarget = tank->AddComponent<ShowcaseTarget>([](ShowcaseTarget& t) { t.SetEnabled(false); });
+    tank->AddComponent<ShowcaseTarget>();
     GameObject* behind = Solid("Target Behind", PrimitiveMesh::Box({2, 2, 2}), red, {-10, 1, -40});
-    auto* behindTarget = behind->AddComponent<ShowcaseTarget>([](ShowcaseTarget& t) {
-        t.color = {1, 0.8f, 0.1f, 1};
-        t.SetEnabled(false);
-    });
+    behind->AddComponent<ShowcaseTarget>([](ShowcaseTarget& t) { t.color = {1, 0.8f, 0.1f, 1}; });
 
     // ---- effects ----
     GameObject* fire = GameObject::Create("Fire");
@@ -342,7 +328,6 @@ void Build() {
         d.blast = blast;
         d.volume = volume;
         d.camera = cam;
-        d.targets = {tankTarget, behindTarget};
     });
     Ref<ShowcaseDriver> d(driver);
     fireButton->onClick.AddListener([d] {

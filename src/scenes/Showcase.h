@@ -54,10 +54,8 @@ public:
     engine::Ref<engine::ParticleSystem> blast;
     engine::Ref<engine::PostProcessVolume> volume;
     engine::Ref<engine::Camera> camera;
-    std::vector<engine::Ref<ShowcaseTarget>> targets;
     int shots = 0;
     float yaw = 0;
-    void Start() override;
     void Update() override;
     void Fire();
     void NightVision(bool on);

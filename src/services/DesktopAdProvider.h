@@ -103,7 +103,8 @@ private:
 /// Ticks the current desktop provider once per frame of the engine it belongs to.
 class DesktopAdTicker final : public engine::Subsystem {
 public:
-    int Order() const override { return 50; }
+    /// With the UI: the panel it counts down is drawn over the scene.
+    engine::FrameOrder Order() const override { return engine::FrameOrder::Ui; }
     void PostUpdate(float dt) override;
     void SceneUnloaded() override;
 };

@@ -1,6 +1,7 @@
 #include "engine/audio/AudioSource.h"
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Registration.h"
 #include "engine/core/Time.h"
 #include "engine/math/Mathf.h"
 
@@ -17,13 +18,10 @@ bool AudioListener::pause() { return gListenerPaused; }
 void AudioListener::SetPause(bool p) { gListenerPaused = p; }
 
 // Voices belong to the live source; a copy starts silent.
-AudioSource::AudioSource(const AudioSource& o)
-    : Component(o), clip(o.clip), volume(o.volume), pitch(o.pitch), loop(o.loop), mute(o.mute), playOnAwake(o.playOnAwake) {}
-
 void AudioSource::Awake() {}
 
 void AudioSource::OnEnable() {
-    if (auto* a = AudioSystem::Get()) a->Add(this);
+    RegisterWith<AudioSystem>(this);
     if (playOnAwake && clip && !isPlaying()) Play();
 }
 

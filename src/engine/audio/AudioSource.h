@@ -12,7 +12,7 @@ class AudioSource final : public Component {
     KORVATH_COMPONENT(AudioSource)
 public:
     AudioSource() = default;
-    AudioSource(const AudioSource& o);
+    AudioSource(const AudioSource& o) = default;
     std::shared_ptr<AudioClip> clip;
     float volume = 1.0f;  ///< 0..1
     float pitch = 1.0f;   ///< playback rate, 0.1..3
@@ -39,8 +39,8 @@ public:
     bool ReceivesUpdates() const override { return false; }
 
 private:
-    uint64_t mainVoice_ = 0;  // mixer voice of the main clip, 0 = none
-    bool paused_ = false;
+    RuntimeOnly<uint64_t> mainVoice_;  // mixer voice of the main clip, 0 = none
+    RuntimeOnly<bool> paused_;
 };
 
 class AudioListener {

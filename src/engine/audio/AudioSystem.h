@@ -19,7 +19,7 @@ class AudioSystem final : public Subsystem {
 public:
     AudioSystem();
     ~AudioSystem() override;
-    int Order() const override { return 300; }
+    FrameOrder Order() const override { return FrameOrder::Audio; }
     void EndFrame() override;
     void SceneUnloaded() override;
 

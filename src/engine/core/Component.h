@@ -1,5 +1,6 @@
 #pragma once
 // Components: behaviour attached to a scene object, called by the engine.
+#include <array>
 #include <memory>
 #include <type_traits>
 #include <string_view>
@@ -7,6 +8,7 @@
 
 #include "engine/core/Message.h"
 #include "engine/core/Object.h"
+#include "engine/core/RuntimeOnly.h"
 #include "engine/math/Vector.h"
 
 namespace engine {
@@ -32,7 +34,7 @@ class Component : public Object {
 public:
     Component() = default;
     /// Copies the authored state (the enabled flag and the subclass's fields), not the identity.
-    Component(const Component& o) : Object(o), enabled_(o.enabled_) {}
+    Component(const Component& o) = default;
     Component& operator=(const Component&) = delete;
     ~Component() override;
 
@@ -101,19 +103,28 @@ public:
 private:
     friend class GameObject;
     friend class Engine;
-    GameObject* owner_ = nullptr;
     bool enabled_ = true;
-    bool awoken_ = false;
-    bool started_ = false;
-    bool enableRaised_ = false;  // OnEnable raised and not yet matched by OnDisable
-    bool destroyQueued_ = false;
-    int listIndex_[3] = {-1, -1, -1};  // slots in the engine's fixed, update and late lists
-    int startIndex_ = -1;      // slot in the engine's pending-start list
+    RuntimeOnly<GameObject*> owner_;
+    RuntimeOnly<bool> awoken_;
+    RuntimeOnly<bool> started_;
+    RuntimeOnly<bool> enableRaised_;  // OnEnable raised and not yet matched by OnDisable
+    RuntimeOnly<bool> destroyQueued_;
+    RuntimeOnly<std::array<int, 3>, -1, -1, -1> listIndex_;  // slots in the engine's fixed, update and late lists
+    RuntimeOnly<int, -1> startIndex_;                        // slot in the engine's pending-start list
 };
 
 }  // namespace engine
 
 namespace engine {
+/// The copy Instantiate makes: T's copy constructor (defaulted, with runtime state in
+/// RuntimeOnly), then T::CopiedFrom(source) where T derives runtime state from the source's.
+template <class T>
+std::unique_ptr<Component> CloneComponent(const T& source) {
+    auto copy = std::make_unique<T>(source);
+    if constexpr (requires { copy->CopiedFrom(source); }) copy->CopiedFrom(source);
+    return copy;
+}
+
 /// Bit set of the per-frame callbacks that T (or a base between T and Component) overrides:
 /// &T::Update names Component::Update exactly when nobody overrides it.
 template <class T>
@@ -128,7 +139,7 @@ constexpr unsigned CallbackMaskOf() {
 /// Boilerplate for every concrete component class.
 #define KORVATH_COMPONENT(Type)                                                                        \
 public:                                                                                               \
-    std::unique_ptr<::engine::Component> Clone() const override { return std::make_unique<Type>(*this); } \
+    std::unique_ptr<::engine::Component> Clone() const override { return ::engine::CloneComponent(*this); } \
     const char* TypeName() const override { return #Type; }                                            \
     unsigned CallbackMask() const override { return ::engine::CallbackMaskOf<Type>(); }                \
                                                                                                       \

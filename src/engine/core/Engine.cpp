@@ -1,5 +1,7 @@
 #include "engine/core/Engine.h"
 
+#include "engine/core/detail/RoutineTask.h"
+
 #include <algorithm>
 #include <cassert>
 
@@ -278,20 +280,23 @@ std::coroutine_handle<> Routine::await_suspend(Handle caller) noexcept {
     return h_;
 }
 
+// The waits a routine awaits record what they wait for in the routine's frame.
+void FillRoutineWait(WaitState& w, WaitKind kind, float seconds) { Engine::Get().FillWait(w, kind, seconds); }
+
 void WaitForSeconds::await_suspend(Routine::Handle h) const noexcept {
-    Engine::Get().FillWait(h.promise().wait, WaitKind::Seconds, seconds);
+    FillRoutineWait(h.promise().wait, WaitKind::Seconds, seconds);
 }
 void WaitForSecondsRealtime::await_suspend(Routine::Handle h) const noexcept {
-    Engine::Get().FillWait(h.promise().wait, WaitKind::SecondsRealtime, seconds);
+    FillRoutineWait(h.promise().wait, WaitKind::SecondsRealtime, seconds);
 }
 void WaitForEndOfFrame::await_suspend(Routine::Handle h) const noexcept {
-    Engine::Get().FillWait(h.promise().wait, WaitKind::EndOfFrame, 0);
+    FillRoutineWait(h.promise().wait, WaitKind::EndOfFrame, 0);
 }
 void WaitForFixedUpdate::await_suspend(Routine::Handle h) const noexcept {
-    Engine::Get().FillWait(h.promise().wait, WaitKind::FixedUpdate, 0);
+    FillRoutineWait(h.promise().wait, WaitKind::FixedUpdate, 0);
 }
 void NextFrame::await_suspend(Routine::Handle h) const noexcept {
-    Engine::Get().FillWait(h.promise().wait, WaitKind::NextFrame, 0);
+    FillRoutineWait(h.promise().wait, WaitKind::NextFrame, 0);
 }
 
 // ---------------------------------------------------------------- timed calls
@@ -601,7 +606,7 @@ GameObject* Engine::CloneTree(const GameObject* src, Transform* into, CloneMap& 
     dt->localScale_ = st->localScale_;
     if (into) {
         dt->parent_ = into;
-        into->children_.push_back(dt);
+        into->children_->push_back(dt);
     }
     dst->activeInHierarchy_ = dst->activeSelf_ && (!into || into->gameObject()->activeInHierarchy_);
     map.emplace_back(src, dst);
@@ -614,7 +619,7 @@ GameObject* Engine::CloneTree(const GameObject* src, Transform* into, CloneMap& 
         map.emplace_back(sc, cc.get());
         dst->Attach(std::move(cc), {});
     }
-    dt->children_.reserve(st->children_.size());
+    dt->children_->reserve(st->children_->size());
     for (Transform* ch : st->children_) CloneTree(ch->gameObject(), dt, map);
     return dst;
 }
@@ -633,7 +638,7 @@ GameObject* Engine::Clone(const GameObject* original, Transform* parent, const s
     }
     if (parent) {
         root->transform_->parent_ = parent;
-        parent->children_.push_back(root->transform_);
+        parent->children_->push_back(root->transform_);
         std::vector<GameObject*> sub;
         CollectSubtree(root, sub);
         for (GameObject* o : sub) {
@@ -653,6 +658,18 @@ void Engine::SetDontDestroyOnLoad(GameObject* obj) {
     obj->dontDestroyOnLoad_ = true;
 }
 
+namespace {
+std::vector<void (*)()>& SceneResets() {
+    static std::vector<void (*)()> resets;
+    return resets;
+}
+}  // namespace
+
+void Engine::ResetWithEveryScene(void (*reset)()) {
+    auto& all = SceneResets();
+    if (std::find(all.begin(), all.end(), reset) == all.end()) all.push_back(reset);
+}
+
 void Engine::UnloadScene() {
     std::vector<GameObject*> roots;
     for (auto& o : objects_)
@@ -661,6 +678,7 @@ void Engine::UnloadScene() {
         if (r->IsAlive()) DestroyNow(r);
     destroyQueue_.clear();
     for (auto order = SortedSubsystems(); Subsystem* s : *order) s->SceneUnloaded();
+    for (void (*reset)() : SceneResets()) reset();
     Compact();
 }
 

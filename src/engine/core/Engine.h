@@ -9,17 +9,19 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/core/FrameOrder.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Routine.h"
 
 namespace engine {
 
 /// A service that takes part in the frame: physics, navigation, rendering, input, audio, tweens.
-/// Hooks run in ascending Order() within each phase.
+/// Hooks run in the order of FrameOrder within each phase (services of one place: in an
+/// unspecified but fixed order).
 class Subsystem {
 public:
     virtual ~Subsystem() = default;
-    virtual int Order() const { return 0; }
+    virtual FrameOrder Order() const { return FrameOrder::Services; }
     /// Start of the frame: read input devices.
     virtual void BeginFrame() {}
     /// After the FixedUpdates of one fixed step (and the routines waiting for it): step physics.
@@ -36,22 +38,21 @@ public:
     virtual void SceneUnloaded() {}
 };
 
+struct RoutineTask;
+
 struct EngineOptions {
     /// Virtual clock: every frame advances real and game time by exactly `frameTime`.
     bool virtualClock = true;
+    /// Seconds per frame of the virtual clock, > 0. Default 1/60.
     float frameTime = 1.0f / 60.0f;
+    /// Seconds per fixed step, > 0. Default 0.02.
     float fixedDeltaTime = 0.02f;
+    /// Seed of the shared random generator.
     uint64_t seed = 12345;
+    /// No window, no GPU, no sound device: the headless stand-ins serve.
     bool headless = true;
 };
 
-struct RoutineTask {
-    uint64_t id = 0;
-    Ref<Component> owner;
-    Routine root;
-    Routine::Handle current;
-    bool finished = false;
-};
 
 class Engine {
 public:
@@ -68,6 +69,7 @@ public:
     /// Runs one frame in the order: input, fixed steps, Update, routines and timed calls, tweens,
     /// LateUpdate, render, end-of-frame routines, destruction, scene load.
     void Step();
+    /// Runs `frames` frames (>= 0), fewer if a quit is requested.
     void RunFrames(int frames);
     /// Runs frames until this many seconds of game time have passed.
     void RunSeconds(float seconds);
@@ -90,40 +92,32 @@ public:
     // after all their fields are set, as when a scene file loads.
     void BeginSceneBuild();
     void EndSceneBuild();
-    /// Destroys every live object not kept by DontDestroyOnLoad and every template now.
+    /// Destroys every live object not kept by DontDestroyOnLoad and every template now, then
+    /// resets the services and the state registered with ResetWithEveryScene.
     void UnloadScene();
+    /// Process-wide state that belongs to the scene (static settings): `reset` runs at every scene
+    /// unload, after the services' SceneUnloaded, whether or not the state's service exists.
+    /// Registering the same function again changes nothing.
+    static void ResetWithEveryScene(void (*reset)());
     /// Queues `builder` to run at the end of this frame, after the old scene is unloaded.
     void QueueSceneLoad(std::string name, std::function<void()> builder);
     const std::string& activeSceneName() const { return activeScene_; }
     void SetActiveSceneName(std::string name) { activeScene_ = std::move(name); }
 
-    /// Every live (non-template) object, in creation order.
-    std::vector<GameObject*> LiveObjects() const;
-    int LiveObjectCount() const;
-
-    // ---- used by GameObject, Component and the routine waits ----
-    GameObject* NewObject(std::string name, bool isTemplate, Transform* parent);
-    void OnComponentAttached(Component* c, bool deferAwake);
-    void RefreshActive(GameObject* root);
+    // What Destroy, Instantiate and DontDestroyOnLoad do.
+    /// Destroys an object or component at the end of the frame after `delay` seconds of game time (>= 0).
     void QueueDestroy(Object* target, float delay);
+    /// Destroys now instead of at the end of the frame.
     void DestroyNow(GameObject* obj);
     void DestroyNow(Component* c);
     /// Copies `original` under `parent`; `place` positions the copy before its Awake runs.
     GameObject* Clone(const GameObject* original, Transform* parent, const std::function<void(GameObject*)>& place = {});
+    /// Keeps a root object alive through scene loads.
     void SetDontDestroyOnLoad(GameObject* obj);
-    void RaiseAwakeEnablePublic(Component* c) { RaiseAwakeEnable(c); }
-    void RaiseDisablePublic(Component* c) { RaiseDisable(c); }
 
-    void AddInvoke(Component* c, std::string_view method, float delay, float period);
-    void CancelInvokes(Component* c, std::string_view method, bool all);
-    bool IsInvoking(const Component* c, std::string_view method) const;
-
-    Coroutine StartRoutine(Component* owner, Routine r);
-    void StopRoutine(Coroutine c);
-    void StopRoutinesOf(const Component* c);
-    void StopRoutinesOf(const GameObject* obj);
-    RoutineTask* currentTask() const { return currentTask_; }
-    void FillWait(WaitState& w, WaitKind kind, float seconds) const;
+    /// Every live (non-template) object, in creation order.
+    std::vector<GameObject*> LiveObjects() const;
+    int LiveObjectCount() const;
 
     // ---- clock ----
     struct Clock {
@@ -139,6 +133,24 @@ public:
     const Clock& clock() const { return clock_; }
 
 private:
+    // Objects, components and their timed calls and routines reach the engine through these.
+    friend class GameObject;
+    friend class Component;
+    friend void FillRoutineWait(WaitState& w, WaitKind kind, float seconds);
+    GameObject* NewObject(std::string name, bool isTemplate, Transform* parent);
+    void OnComponentAttached(Component* c, bool deferAwake);
+    void RefreshActive(GameObject* root);
+
+    void AddInvoke(Component* c, std::string_view method, float delay, float period);
+    void CancelInvokes(Component* c, std::string_view method, bool all);
+    bool IsInvoking(const Component* c, std::string_view method) const;
+
+    Coroutine StartRoutine(Component* owner, Routine r);
+    void StopRoutine(Coroutine c);
+    void StopRoutinesOf(const Component* c);
+    void StopRoutinesOf(const GameObject* obj);
+    void FillWait(WaitState& w, WaitKind kind, float seconds) const;
+
     enum class Phase { Fixed, Update, Late };
     void RunStarts();
     void RunPhase(Phase p);

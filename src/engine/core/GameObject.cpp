@@ -103,9 +103,9 @@ void Component::SetEnabled(bool value) {
     if (!owner_ || owner_->template_ || !owner_->activeInHierarchy_ || !awoken_) return;
     Engine& e = Engine::Get();
     if (value)
-        e.RaiseAwakeEnablePublic(this);
+        e.RaiseAwakeEnable(this);
     else
-        e.RaiseDisablePublic(this);
+        e.RaiseDisable(this);
 }
 
 void Component::Invoke(std::string_view method, float delay) { Engine::Get().AddInvoke(this, method, delay, -1.0f); }

@@ -15,7 +15,7 @@ void Transform::Touch() { stamp_ = ++gStamp; }
 
 uint64_t Transform::WorldChangeStamp() const {
     uint64_t s = stamp_;
-    for (const Transform* p = parent_; p; p = p->parent_) s = std::max(s, p->stamp_);
+    for (const Transform* p = parent_; p; p = p->parent_) s = std::max(s, *p->stamp_);
     return s;
 }
 
@@ -128,13 +128,13 @@ Transform* Transform::Find(std::string_view path) const {
 
 int Transform::GetSiblingIndex() const {
     if (!parent_) return 0;
-    auto& v = parent_->children_;
+    auto& v = parent_->children_.get();
     return static_cast<int>(std::find(v.begin(), v.end(), this) - v.begin());
 }
 
 void Transform::SetSiblingIndex(int index) {
     if (!parent_) return;
-    auto& v = parent_->children_;
+    auto& v = parent_->children_.get();
     v.erase(std::find(v.begin(), v.end(), this));
     index = std::clamp(index, 0, static_cast<int>(v.size()));
     v.insert(v.begin() + index, this);
@@ -147,7 +147,7 @@ bool Transform::IsChildOf(const Transform* ancestor) const {
 }
 
 void Transform::RemoveChild(Transform* c) {
-    children_.erase(std::remove(children_.begin(), children_.end(), c), children_.end());
+    children_->erase(std::remove(children_->begin(), children_->end(), c), children_->end());
 }
 
 bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {
@@ -159,7 +159,7 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     Vector3 ws = lossyScale();
     if (parent_) parent_->RemoveChild(this);
     parent_ = newParent;
-    if (parent_) parent_->children_.push_back(this);
+    if (parent_) parent_->children_->push_back(this);
     if (worldPositionStays) {
         SetPosition(wp);
         SetRotation(wr);
@@ -173,7 +173,7 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {
 }
 
 void Transform::DetachChildren() {
-    auto copy = children_;
+    std::vector<Transform*> copy = children_;  // not auto: copying the RuntimeOnly gives an empty list
     for (Transform* c : copy) c->SetParent(nullptr, true);
 }
 

@@ -14,8 +14,8 @@ class Transform final : public Component {
     KORVATH_COMPONENT(Transform)
 public:
     Transform() = default;
-    Transform(const Transform& o)
-        : Component(o), localPosition_(o.localPosition_), localRotation_(o.localRotation_), localScale_(o.localScale_) {}
+    /// Copies the local pose; parent and children belong to the copy's own place in the hierarchy.
+    Transform(const Transform& o) = default;
     bool ReceivesUpdates() const override { return false; }
 
     Vector3 localPosition() const { return localPosition_; }
@@ -67,7 +67,7 @@ public:
     /// Re-parents; with worldPositionStays the world pose is kept, else the local pose is.
     /// Refuses (returns false) to make an object its own ancestor or to mix templates and live objects.
     bool SetParent(Transform* parent, bool worldPositionStays = true);
-    int childCount() const { return static_cast<int>(children_.size()); }
+    int childCount() const { return static_cast<int>(children_->size()); }
     /// The child at `index` (0-based), null when out of range.
     Transform* GetChild(int index) const;
     const std::vector<Transform*>& children() const { return children_; }
@@ -99,9 +99,9 @@ private:
     Vector3 localPosition_{};
     Quaternion localRotation_{};
     Vector3 localScale_{1, 1, 1};
-    Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
-    uint64_t stamp_ = 0;
+    RuntimeOnly<Transform*> parent_;
+    RuntimeOnly<std::vector<Transform*>> children_;
+    RuntimeOnly<uint64_t> stamp_;
 };
 
 }  // namespace engine

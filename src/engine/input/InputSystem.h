@@ -16,7 +16,7 @@ class InputSystem final : public Subsystem {
 public:
     InputSystem();
     ~InputSystem() override;
-    int Order() const override { return -100; }
+    FrameOrder Order() const override { return FrameOrder::Input; }
     void BeginFrame() override;
 
     // ---- feeding (from the window's events, tests or the bot); applied at the next frame ----

@@ -4,44 +4,23 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Registration.h"
 #include "engine/nav/NavSystem.h"
 
 namespace engine {
 
-namespace {
-NavSystem* FindNav() {
-    Engine* e = Engine::TryGet();
-    return e ? e->FindSubsystem<NavSystem>() : nullptr;
-}
-}  // namespace
-
-NavMeshAgent::NavMeshAgent(const NavMeshAgent& o)
-    : Component(o),
-      updatePosition(o.updatePosition),
-      updateRotation(o.updateRotation),
-      speed_(o.speed_),
-      acceleration_(o.acceleration_),
-      angularSpeed_(o.angularSpeed_),
-      stoppingDistance_(o.stoppingDistance_),
-      radius_(o.radius_),
-      height_(o.height_),
-      baseOffset_(o.baseOffset_),
-      isStopped_(o.isStopped_) {}
-
+// Still registered when destroyed: an engine torn down without the component's OnDisable.
 NavMeshAgent::~NavMeshAgent() {
-    if (registered_)
-        if (NavSystem* n = FindNav()) n->RemoveAgent(this);
+    if (registered_) UnregisterFrom<NavSystem>(this);
 }
 
-void NavMeshAgent::OnEnable() { Engine::Get().GetSubsystem<NavSystem>().AddAgent(this); }
+void NavMeshAgent::OnEnable() { RegisterWith<NavSystem>(this); }
 
-void NavMeshAgent::OnDisable() {
-    if (NavSystem* n = FindNav()) n->RemoveAgent(this);
-}
+void NavMeshAgent::OnDisable() { UnregisterFrom<NavSystem>(this); }
 
 void NavMeshAgent::PushParams() {
     if (registered_)
-        if (NavSystem* n = FindNav()) n->AgentParamsChanged(this);
+        if (NavSystem* n = FindService<NavSystem>()) n->AgentParamsChanged(this);
 }
 
 void NavMeshAgent::SetSpeed(float v) {
@@ -73,11 +52,11 @@ void NavMeshAgent::SetIsStopped(bool value) {
     if (isStopped_ == value) return;
     isStopped_ = value;
     if (registered_)
-        if (NavSystem* n = FindNav()) n->Stop(this, value);
+        if (NavSystem* n = FindService<NavSystem>()) n->Stop(this, value);
 }
 
 void NavMeshAgent::ResetPath() {
-    if (NavSystem* n = registered_ ? FindNav() : nullptr) n->ResetPath(this);
+    if (NavSystem* n = registered_ ? FindService<NavSystem>() : nullptr) n->ResetPath(this);
     hasPath_ = false;
     wantsDestination_ = false;
     remainingDistance_ = 0;

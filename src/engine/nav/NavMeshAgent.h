@@ -14,7 +14,7 @@ class NavMeshAgent final : public Component {
 public:
     NavMeshAgent() = default;
     /// Copies the settings; the copy has no destination and is not yet on the mesh.
-    NavMeshAgent(const NavMeshAgent& o);
+    NavMeshAgent(const NavMeshAgent& o) = default;
     ~NavMeshAgent() override;
     bool ReceivesUpdates() const override { return false; }
 
@@ -82,19 +82,19 @@ private:
     float baseOffset_ = 0.0f;
 
     // Runtime state.
-    int crowdIndex_ = -1;
-    bool registered_ = false;
-    bool wantsDestination_ = false;  // a destination waits for the agent to be placed
-    bool hasPath_ = false;
+    RuntimeOnly<int, -1> crowdIndex_;
+    RuntimeOnly<bool> registered_;
+    RuntimeOnly<bool> wantsDestination_;  // a destination waits for the agent to be placed
+    RuntimeOnly<bool> hasPath_;
     bool isStopped_ = false;
-    bool warnedOffMesh_ = false;
-    Vector3 destination_{};
-    Vector3 velocity_{};
-    Vector3 nextPosition_{};
-    float remainingDistance_ = 0.0f;
-    float bestFlat_ = 1e30f;  // closest approach to the destination so far, for arrival
-    float stallTime_ = 0.0f;
-    uint64_t writtenStamp_ = 0;
+    RuntimeOnly<bool> warnedOffMesh_;
+    RuntimeOnly<Vector3> destination_;
+    RuntimeOnly<Vector3> velocity_;
+    RuntimeOnly<Vector3> nextPosition_;
+    RuntimeOnly<float> remainingDistance_;
+    RuntimeOnly<float, 1e30f> bestFlat_;  // closest approach to the destination so far, for arrival
+    RuntimeOnly<float> stallTime_;
+    RuntimeOnly<uint64_t> writtenStamp_;
 };
 
 }  // namespace engine

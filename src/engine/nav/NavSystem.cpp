@@ -441,14 +441,14 @@ void NavSystem::RemoveFromCrowd(NavMeshAgent* a) {
     a->velocity_ = Vector3::Zero();
 }
 
-void NavSystem::AddAgent(NavMeshAgent* a) {
+void NavSystem::Add(NavMeshAgent* a) {
     if (a->registered_) return;
     a->registered_ = true;
     agents_.push_back(a);
     PlaceAgent(a);
 }
 
-void NavSystem::RemoveAgent(NavMeshAgent* a) {
+void NavSystem::Remove(NavMeshAgent* a) {
     if (!a->registered_) return;
     RemoveFromCrowd(a);
     a->registered_ = false;
@@ -569,7 +569,7 @@ void NavSystem::UpdateCrowd(float dt) {
             }
             rem += Vector3::Distance(prev, a->destination_);
             a->remainingDistance_ = rem;
-            Vector3 flat = a->destination_ - a->nextPosition_;
+            Vector3 flat = *a->destination_ - *a->nextPosition_;
             flat.y = 0;
             const bool atEnd = ag->ncorners == 0 || (ag->ncorners == 1 && (ag->cornerFlags[0] & DT_STRAIGHTPATH_END));
             // Near a mesh border the avoidance keeps the agent up to a radius short of the
@@ -590,7 +590,7 @@ void NavSystem::UpdateCrowd(float dt) {
             }
         }
         Transform* t = a->transform();
-        if (a->updatePosition) t->SetPosition(a->nextPosition_ + Vector3(0, a->baseOffset_, 0));
+        if (a->updatePosition) t->SetPosition(*a->nextPosition_ + Vector3(0, a->baseOffset_, 0));
         if (a->updateRotation) {
             Vector3 v = a->velocity_;
             v.y = 0;

@@ -22,7 +22,7 @@ class NavSystem final : public Subsystem {
 public:
     NavSystem();
     ~NavSystem() override;
-    int Order() const override { return -50; }
+    FrameOrder Order() const override { return FrameOrder::Navigation; }
     void BeginFrame() override;
     void PostUpdate(float dt) override;
     void SceneUnloaded() override;
@@ -42,8 +42,8 @@ public:
     static NavGeometry CollectGeometry(const Bounds& area, int layerMask);
 
     // ---- agents ----
-    void AddAgent(NavMeshAgent* a);
-    void RemoveAgent(NavMeshAgent* a);
+    void Add(NavMeshAgent* a);
+    void Remove(NavMeshAgent* a);
     bool SetDestination(NavMeshAgent* a, Vector3 target);
     void Stop(NavMeshAgent* a, bool stopped);
     void ResetPath(NavMeshAgent* a);

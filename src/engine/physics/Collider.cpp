@@ -5,16 +5,13 @@
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Registration.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 
 namespace engine {
 
 namespace {
-PhysicsWorld* FindWorld() {
-    Engine* e = Engine::TryGet();
-    return e ? e->FindSubsystem<PhysicsWorld>() : nullptr;
-}
 Vector3 Abs(Vector3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 }  // namespace
 
@@ -25,23 +22,18 @@ Bounds CollisionMesh::LocalBounds() const {
     return b;
 }
 
-Collider::Collider(const Collider& o)
-    : Component(o), isTrigger_(o.isTrigger_), center_(o.center_), contactOffset_(o.contactOffset_), material_(o.material_) {}
-
+// Still registered when destroyed: an engine torn down without the component's OnDisable.
 Collider::~Collider() {
-    if (record_)
-        if (PhysicsWorld* w = FindWorld()) w->RemoveCollider(this);
+    if (record_) UnregisterFrom<PhysicsWorld>(this);
 }
 
-void Collider::OnEnable() { Engine::Get().GetSubsystem<PhysicsWorld>().AddCollider(this); }
+void Collider::OnEnable() { RegisterWith<PhysicsWorld>(this); }
 
-void Collider::OnDisable() {
-    if (PhysicsWorld* w = FindWorld()) w->RemoveCollider(this);
-}
+void Collider::OnDisable() { UnregisterFrom<PhysicsWorld>(this); }
 
 void Collider::ShapeChanged() {
     if (record_)
-        if (PhysicsWorld* w = FindWorld()) w->ColliderShapeChanged(this);
+        if (PhysicsWorld* w = FindService<PhysicsWorld>()) w->ColliderShapeChanged(this);
 }
 
 void Collider::SetIsTrigger(bool value) {

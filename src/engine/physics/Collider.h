@@ -45,7 +45,7 @@ class Collider : public Component {
 public:
     Collider() = default;
     /// Copies the authored shape settings; the simulation state is not shared.
-    Collider(const Collider& o);
+    Collider(const Collider& o) = default;
     ~Collider() override;
     bool ReceivesUpdates() const override { return false; }
 
@@ -83,7 +83,7 @@ private:
     Vector3 center_{};
     float contactOffset_ = 0.01f;
     std::shared_ptr<PhysicsMaterial> material_;
-    ColliderRecord* record_ = nullptr;  // runtime, owned by the world
+    RuntimeOnly<ColliderRecord*> record_;  // owned by the world
 };
 
 class BoxCollider final : public Collider {

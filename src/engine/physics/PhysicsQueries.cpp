@@ -3,7 +3,7 @@
 #include <map>
 
 #include "engine/core/GameObject.h"
-#include "engine/physics/PhysicsInternal.h"
+#include "engine/physics/detail/PhysicsInternal.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
-#include "engine/physics/PhysicsInternal.h"
+#include "engine/physics/detail/PhysicsInternal.h"
 
 namespace engine {
 
@@ -91,7 +91,7 @@ void PhysicsWorld::SceneUnloaded() {
 
 // ---------------------------------------------------------------- registration
 
-void PhysicsWorld::AddCollider(Collider* c) {
+void PhysicsWorld::Add(Collider* c) {
     if (c->record_) return;
     auto rec = std::make_unique<ColliderRecord>();
     rec->collider = c;
@@ -103,7 +103,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
     colliders_.push_back(std::move(rec));
 }
 
-void PhysicsWorld::RemoveCollider(Collider* c) {
+void PhysicsWorld::Remove(Collider* c) {
     ColliderRecord* r = c->record_;
     if (!r) return;
     const uint64_t id = r->id;
@@ -137,7 +137,7 @@ void PhysicsWorld::ColliderShapeChanged(Collider* c) {
     }
 }
 
-void PhysicsWorld::AddBody(Rigidbody* rb) {
+void PhysicsWorld::Add(Rigidbody* rb) {
     if (rb->record_) return;
     auto rec = std::make_unique<BodyRecord>();
     rec->rb = rb;
@@ -154,7 +154,7 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
     MarkBodyDirty(b);
 }
 
-void PhysicsWorld::RemoveBody(Rigidbody* rb) {
+void PhysicsWorld::Remove(Rigidbody* rb) {
     BodyRecord* b = rb->record_;
     if (!b) return;
     if (b->body) {

@@ -26,51 +26,36 @@ struct BodyRecord;
 struct ColliderRecord;
 struct BulletState;
 
-/// What a Bullet collision object stands for; reachable from its user pointer.
-struct ObjectTag {
-    ColliderRecord* collider = nullptr;  ///< set for a collider's own object (static or trigger)
-    BodyRecord* body = nullptr;          ///< the body it moves with (null: static)
-    int layer = 0;
-    bool trigger = false;
-    bool solid = true;  ///< false for a body without solid colliders (it collides with nothing)
-};
-
 class PhysicsWorld final : public Subsystem {
 public:
     PhysicsWorld();
     ~PhysicsWorld() override;
-    int Order() const override { return -100; }
+    FrameOrder Order() const override { return FrameOrder::Physics; }
 
     void PhysicsStep(float dt) override;
     void AfterPhysicsStep() override;
     void PostUpdate(float dt) override;
     void SceneUnloaded() override;
 
-    // ---- used by the components ----
-    void AddCollider(Collider* c);
-    void RemoveCollider(Collider* c);
-    void ColliderShapeChanged(Collider* c);
-    void AddBody(Rigidbody* rb);
-    void RemoveBody(Rigidbody* rb);
-    void BodySettingsChanged(Rigidbody* rb);
-    /// Applies the body's velocity now (when simulated).
-    void PushVelocity(Rigidbody* rb);
-    void Teleport(Rigidbody* rb, Vector3 p, Quaternion q);
-    /// The body has forces or moves for the next step.
-    void QueueForStep(Rigidbody* rb);
-
     // ---- settings and queries (Physics forwards here) ----
+    /// World gravity in m/s². Default (0, -9.81, 0).
     Vector3 gravity() const { return gravity_; }
     void SetGravity(Vector3 g);
+    /// Whether queries that pass QueryTriggerInteraction::UseGlobal hit triggers. Default true.
     bool queriesHitTriggers = true;
+    /// Layers 0..31; both orders of the pair change together. Every pair collides by default.
     void IgnoreLayerCollision(int a, int b, bool ignore);
     bool GetIgnoreLayerCollision(int a, int b) const;
     bool LayersCollide(int a, int b) const { return (layerMask_[a & 31] >> (b & 31)) & 1u; }
+    /// Moves the simulation's copies of transforms changed since the last step to where they are now.
     void SyncTransforms();
+    /// The nearest hit along `direction` (any length) within maxDistance metres on the layers of layerMask.
     bool Raycast(Vector3 origin, Vector3 direction, RaycastHit* hit, float maxDistance, int layerMask,
                  QueryTriggerInteraction q);
+    /// Every collider along the ray, nearest first (one hit per collider).
     std::vector<RaycastHit> RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, int layerMask,
                                        QueryTriggerInteraction q);
+    /// Colliders whose shape overlaps the sphere (centre and radius in metres), by creation.
     std::vector<Collider*> OverlapSphere(Vector3 center, float radius, int layerMask, QueryTriggerInteraction q);
 
     // ---- inspection ----
@@ -84,6 +69,25 @@ public:
     int64_t lastTriggerNanoseconds() const { return lastTriggerNs_; }
 
 private:
+    // The components register, unregister and report changes here.
+    friend class Collider;
+    friend class Rigidbody;
+    template <class S, class C>
+    friend void RegisterWith(C* c);
+    template <class S, class C>
+    friend void UnregisterFrom(C* c);
+    void Add(Collider* c);
+    void Remove(Collider* c);
+    void ColliderShapeChanged(Collider* c);
+    void Add(Rigidbody* rb);
+    void Remove(Rigidbody* rb);
+    void BodySettingsChanged(Rigidbody* rb);
+    /// Applies the body's velocity now (when simulated).
+    void PushVelocity(Rigidbody* rb);
+    void Teleport(Rigidbody* rb, Vector3 p, Quaternion q);
+    /// The body has forces or moves for the next step.
+    void QueueForStep(Rigidbody* rb);
+
     struct Overlap {
         uint64_t a, b;  // collider instance ids, a < b
         Ref<Collider> ca, cb;

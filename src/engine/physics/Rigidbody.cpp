@@ -6,50 +6,33 @@
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Registration.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/PhysicsInternal.h"
+#include "engine/physics/detail/PhysicsInternal.h"
 
 namespace engine {
 
 namespace {
-PhysicsWorld* FindWorld() {
-    Engine* e = Engine::TryGet();
-    return e ? e->FindSubsystem<PhysicsWorld>() : nullptr;
-}
 int ModeIndex(ForceMode m) { return static_cast<int>(m); }
 }  // namespace
 
-Rigidbody::Rigidbody(const Rigidbody& o)
-    : Component(o),
-      mass_(o.mass_),
-      drag_(o.drag_),
-      angularDrag_(o.angularDrag_),
-      useGravity_(o.useGravity_),
-      isKinematic_(o.isKinematic_),
-      detectCollisions_(o.detectCollisions_),
-      customCenterOfMass_(o.customCenterOfMass_),
-      constraints_(o.constraints_),
-      interpolation_(o.interpolation_),
-      collisionMode_(o.collisionMode_),
-      maxAngularVelocity_(o.maxAngularVelocity_),
-      initialVelocity_(o.velocity()),
-      initialAngularVelocity_(o.angularVelocity()),
-      centerOfMass_(o.centerOfMass_) {}
+void Rigidbody::CopiedFrom(const Rigidbody& source) {
+    initialVelocity_ = source.velocity();
+    initialAngularVelocity_ = source.angularVelocity();
+}
 
+// Still registered when destroyed: an engine torn down without the component's OnDisable.
 Rigidbody::~Rigidbody() {
-    if (record_)
-        if (PhysicsWorld* w = FindWorld()) w->RemoveBody(this);
+    if (record_) UnregisterFrom<PhysicsWorld>(this);
 }
 
-void Rigidbody::OnEnable() { Engine::Get().GetSubsystem<PhysicsWorld>().AddBody(this); }
+void Rigidbody::OnEnable() { RegisterWith<PhysicsWorld>(this); }
 
-void Rigidbody::OnDisable() {
-    if (PhysicsWorld* w = FindWorld()) w->RemoveBody(this);
-}
+void Rigidbody::OnDisable() { UnregisterFrom<PhysicsWorld>(this); }
 
 void Rigidbody::MarkDirty() {
     if (record_)
-        if (PhysicsWorld* w = FindWorld()) w->BodySettingsChanged(this);
+        if (PhysicsWorld* w = FindService<PhysicsWorld>()) w->BodySettingsChanged(this);
 }
 
 void Rigidbody::QueueWithWorld() { record_->world->QueueForStep(this); }
@@ -88,7 +71,7 @@ void Rigidbody::SetUseGravity(bool value) {
     if (useGravity_ == value) return;
     useGravity_ = value;
     if (record_ && record_->body && !isKinematic_) {
-        PhysicsWorld* w = FindWorld();
+        PhysicsWorld* w = FindService<PhysicsWorld>();
         record_->body->setGravity(value && w ? ToBt(w->gravity()) : btVector3(0, 0, 0));
     }
 }
@@ -150,7 +133,7 @@ void Rigidbody::SetDetectCollisions(bool value) {
 
 void Rigidbody::SetVelocity(Vector3 v) {
     initialVelocity_ = v;
-    if (PhysicsWorld* w = record_ ? FindWorld() : nullptr) w->PushVelocity(this);
+    if (PhysicsWorld* w = record_ ? FindService<PhysicsWorld>() : nullptr) w->PushVelocity(this);
 }
 
 Vector3 Rigidbody::angularVelocity() const {
@@ -160,7 +143,7 @@ Vector3 Rigidbody::angularVelocity() const {
 
 void Rigidbody::SetAngularVelocity(Vector3 w) {
     initialAngularVelocity_ = w;
-    if (PhysicsWorld* world = record_ ? FindWorld() : nullptr) world->PushVelocity(this);
+    if (PhysicsWorld* world = record_ ? FindService<PhysicsWorld>() : nullptr) world->PushVelocity(this);
 }
 
 Vector3 Rigidbody::position() const {
@@ -176,7 +159,7 @@ Quaternion Rigidbody::rotation() const {
 
 void Rigidbody::SetPosition(Vector3 p) {
     if (record_ && record_->body) {
-        if (PhysicsWorld* w = FindWorld()) w->Teleport(this, p, rotation());
+        if (PhysicsWorld* w = FindService<PhysicsWorld>()) w->Teleport(this, p, rotation());
     } else {
         transform()->SetPosition(p);
     }
@@ -184,7 +167,7 @@ void Rigidbody::SetPosition(Vector3 p) {
 
 void Rigidbody::SetRotation(Quaternion q) {
     if (record_ && record_->body) {
-        if (PhysicsWorld* w = FindWorld()) w->Teleport(this, position(), q);
+        if (PhysicsWorld* w = FindService<PhysicsWorld>()) w->Teleport(this, position(), q);
     } else {
         transform()->SetRotation(q);
     }

@@ -61,8 +61,10 @@ class Rigidbody final : public Component {
     KORVATH_COMPONENT(Rigidbody)
 public:
     Rigidbody() = default;
-    /// Copies the authored settings and the current velocities; the simulation body is not shared.
-    Rigidbody(const Rigidbody& o);
+    /// Copies the authored settings; the simulation body and the queued work are not shared.
+    Rigidbody(const Rigidbody& o) = default;
+    /// After Instantiate's copy: the copy of a simulated body starts with the source's current velocities.
+    void CopiedFrom(const Rigidbody& source);
     ~Rigidbody() override;
     bool ReceivesUpdates() const override { return false; }
 
@@ -191,18 +193,18 @@ private:
 
     // Runtime state, reset in copies. What a step touches for a pushed and turned body (the
     // velocity, the record, the flags, the linear work and the turn) sits in two cache lines.
-    const float* simVelocity_ = nullptr;  // the simulated body's linear velocity while it exists
-    BodyRecord* record_ = nullptr;
-    bool hasPending_ = false;
-    bool hasPendingAngular_ = false;  // some torque among the pending work
-    bool queued_ = false;  // in the world's list of bodies with work for the next step
-    bool hasMovePosition_ = false;
-    bool hasMoveRotation_ = false;
+    RuntimeOnly<const float*> simVelocity_;  // the simulated body's linear velocity while it exists
+    RuntimeOnly<BodyRecord*> record_;
+    RuntimeOnly<bool> hasPending_;
+    RuntimeOnly<bool> hasPendingAngular_;  // some torque among the pending work
+    RuntimeOnly<bool> queued_;             // in the world's list of bodies with work for the next step
+    RuntimeOnly<bool> hasMovePosition_;
+    RuntimeOnly<bool> hasMoveRotation_;
     // What AddForce / AddTorque queued for the next step, one slot per mode (see ForceMode).
-    Vector3 pendingLinear_[4]{};
-    Quaternion moveRotation_{};
-    Vector3 movePosition_{};
-    Vector3 pendingAngular_[4]{};
+    RuntimeOnly<Vector3[4]> pendingLinear_;
+    RuntimeOnly<Quaternion> moveRotation_;
+    RuntimeOnly<Vector3> movePosition_;
+    RuntimeOnly<Vector3[4]> pendingAngular_;
     Vector3 initialVelocity_{};         // velocity set while not simulated
     Vector3 initialAngularVelocity_{};
     Vector3 centerOfMass_{};

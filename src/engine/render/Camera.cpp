@@ -4,6 +4,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Registration.h"
 #include "engine/render/RenderWorld.h"
 
 namespace engine {
@@ -20,9 +21,9 @@ float Camera::aspect() const {
 int Camera::pixelWidth() const { return Screen::width(); }
 int Camera::pixelHeight() const { return Screen::height(); }
 
-void Camera::OnEnable() { Engine::Get().GetSubsystem<RenderWorld>().Add(this); }
+void Camera::OnEnable() { RegisterWith<RenderWorld>(this); }
 void Camera::OnDisable() {
-    if (auto* w = RenderWorld::Current()) w->Remove(this);
+    UnregisterFrom<RenderWorld>(this);
 }
 
 const std::vector<Camera*>& Camera::allCameras() {

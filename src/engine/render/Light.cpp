@@ -1,5 +1,6 @@
 #include "engine/render/Light.h"
 
+#include "engine/core/Registration.h"
 #include "engine/render/RenderWorld.h"
 
 namespace engine {
@@ -8,9 +9,9 @@ namespace {
 const std::vector<Light*> kNoLights;
 }
 
-void Light::OnEnable() { Engine::Get().GetSubsystem<RenderWorld>().Add(this); }
+void Light::OnEnable() { RegisterWith<RenderWorld>(this); }
 void Light::OnDisable() {
-    if (auto* w = RenderWorld::Current()) w->Remove(this);
+    UnregisterFrom<RenderWorld>(this);
 }
 
 const std::vector<Light*>& Light::allLights() {

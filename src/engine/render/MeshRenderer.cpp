@@ -1,6 +1,7 @@
 #include "engine/render/MeshRenderer.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Registration.h"
 #include "engine/render/RenderWorld.h"
 
 namespace engine {
@@ -13,9 +14,9 @@ Mesh* MeshFilter::mesh() {
 
 bool Renderer::isVisible() const { return isActiveAndEnabled(); }
 
-void Renderer::OnEnable() { Engine::Get().GetSubsystem<RenderWorld>().Add(this); }
+void Renderer::OnEnable() { RegisterWith<RenderWorld>(this); }
 void Renderer::OnDisable() {
-    if (auto* w = RenderWorld::Current()) w->Remove(this);
+    UnregisterFrom<RenderWorld>(this);
 }
 
 const Mesh* MeshRenderer::DrawnMesh() const {

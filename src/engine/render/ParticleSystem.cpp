@@ -3,24 +3,17 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Registration.h"
 #include "engine/core/Time.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderWorld.h"
 
 namespace engine {
 
-ParticleSystem::ParticleSystem() : rng_(InstanceId() * 0x9e3779b97f4a7c15ull + 17) {}
-
-ParticleSystem::ParticleSystem(const ParticleSystem& o)
-    : Component(o), duration(o.duration), looping(o.looping), playOnAwake(o.playOnAwake), startDelay(o.startDelay),
-      startLifetimeMin(o.startLifetimeMin), startLifetimeMax(o.startLifetimeMax), startSpeedMin(o.startSpeedMin),
-      startSpeedMax(o.startSpeedMax), startSizeMin(o.startSizeMin), startSizeMax(o.startSizeMax), startColor(o.startColor),
-      gravityModifier(o.gravityModifier), damping(o.damping), maxParticles(o.maxParticles),
-      simulationSpace(o.simulationSpace), emissionEnabled(o.emissionEnabled), rateOverTime(o.rateOverTime),
-      bursts(o.bursts), shape(o.shape), shapeAngle(o.shapeAngle), shapeRadius(o.shapeRadius),
-      colorOverLifetime(o.colorOverLifetime), colorStart(o.colorStart), colorEnd(o.colorEnd),
-      sizeOverLifetime(o.sizeOverLifetime), sizeStart(o.sizeStart), sizeEnd(o.sizeEnd), material(o.material),
-      rng_(InstanceId() * 0x9e3779b97f4a7c15ull + 17) {}
+RandomGenerator& ParticleSystem::Rng() {
+    if (!rng_.get().has_value()) rng_.get().emplace(InstanceId() * 0x9e3779b97f4a7c15ull + 17);
+    return **rng_;
+}
 
 std::vector<ParticleSystem*> ParticleSystem::Family(bool withChildren) {
     if (!withChildren) return {this};
@@ -30,14 +23,14 @@ std::vector<ParticleSystem*> ParticleSystem::Family(bool withChildren) {
 void ParticleSystem::Awake() {}
 
 void ParticleSystem::OnEnable() {
-    Engine::Get().GetSubsystem<RenderWorld>().Add(this);
+    RegisterWith<RenderWorld>(this);
     if (playOnAwake && !playing_) Play(false);
 }
 
 void ParticleSystem::OnDisable() {
-    if (auto* w = RenderWorld::Current()) w->Remove(this);
+    UnregisterFrom<RenderWorld>(this);
     // Hidden effects do not keep stale particles for when they reappear.
-    particles_.clear();
+    particles_->clear();
     playing_ = emitting_ = paused_ = false;
 }
 
@@ -59,13 +52,13 @@ void ParticleSystem::Stop(bool withChildren, bool clear) {
     for (ParticleSystem* p : Family(withChildren)) {
         p->emitting_ = false;
         p->paused_ = false;
-        if (clear) p->particles_.clear();
-        if (p->particles_.empty()) p->playing_ = false;
+        if (clear) p->particles_->clear();
+        if (p->particles_->empty()) p->playing_ = false;
     }
 }
 
 void ParticleSystem::Clear(bool withChildren) {
-    for (ParticleSystem* p : Family(withChildren)) p->particles_.clear();
+    for (ParticleSystem* p : Family(withChildren)) p->particles_->clear();
 }
 
 void ParticleSystem::Pause(bool withChildren) {
@@ -80,31 +73,32 @@ void ParticleSystem::Emit(int count) {
 void ParticleSystem::EmitOne() {
     int budget = static_cast<int>(maxParticles * QualitySettings::current().particleBudget);
     if (budget < 1) budget = 1;
-    if (static_cast<int>(particles_.size()) >= budget) return;
+    if (static_cast<int>(particles_->size()) >= budget) return;
+    RandomGenerator& rng = Rng();
     Particle p;
     Vector3 dir{0, 0, 1}, pos{0, 0, 0};
     switch (shape) {
     case ParticleShape::Point: {
-        Vector3 d{rng_.RangeFloat(-1, 1), rng_.RangeFloat(-1, 1), rng_.RangeFloat(-1, 1)};
+        Vector3 d{rng.RangeFloat(-1, 1), rng.RangeFloat(-1, 1), rng.RangeFloat(-1, 1)};
         dir = d.Normalized().SqrMagnitude() > 0 ? d.Normalized() : Vector3{0, 1, 0};
         break;
     }
     case ParticleShape::Sphere: {
-        Vector3 d{rng_.RangeFloat(-1, 1), rng_.RangeFloat(-1, 1), rng_.RangeFloat(-1, 1)};
+        Vector3 d{rng.RangeFloat(-1, 1), rng.RangeFloat(-1, 1), rng.RangeFloat(-1, 1)};
         dir = d.Normalized().SqrMagnitude() > 0 ? d.Normalized() : Vector3{0, 1, 0};
-        pos = dir * (shapeRadius * std::cbrt(rng_.Value01()));
+        pos = dir * (shapeRadius * std::cbrt(rng.Value01()));
         break;
     }
     case ParticleShape::Cone: {
-        float a = rng_.RangeFloat(0, 2 * Mathf::PI);
-        float r = std::sqrt(rng_.Value01());
+        float a = rng.RangeFloat(0, 2 * Mathf::PI);
+        float r = std::sqrt(rng.Value01());
         pos = {std::cos(a) * r * shapeRadius, std::sin(a) * r * shapeRadius, 0};
         float spread = std::tan(Mathf::Clamp(shapeAngle, 0.0f, 89.0f) * Mathf::Deg2Rad);
         dir = Vector3{std::cos(a) * r * spread, std::sin(a) * r * spread, 1}.Normalized();
         break;
     }
     }
-    float speed = rng_.RangeFloat(startSpeedMin, startSpeedMax);
+    float speed = rng.RangeFloat(startSpeedMin, startSpeedMax);
     p.position = pos;
     p.velocity = dir * speed;
     if (simulationSpace == ParticleSimulationSpace::World) {
@@ -112,12 +106,12 @@ void ParticleSystem::EmitOne() {
         p.position = t->TransformPoint(pos);
         p.velocity = t->TransformDirection(dir) * speed;
     }
-    p.lifetime = rng_.RangeFloat(startLifetimeMin, startLifetimeMax);
+    p.lifetime = rng.RangeFloat(startLifetimeMin, startLifetimeMax);
     if (p.lifetime <= 0) p.lifetime = 0.001f;
-    p.size = rng_.RangeFloat(startSizeMin, startSizeMax);
+    p.size = rng.RangeFloat(startSizeMin, startSizeMax);
     p.color = startColor;
-    p.rotation = rng_.RangeFloat(0, 360);
-    particles_.push_back(p);
+    p.rotation = rng.RangeFloat(0, 360);
+    particles_->push_back(p);
 }
 
 void ParticleSystem::Update() { Simulate(Time::deltaTime()); }
@@ -130,7 +124,7 @@ void ParticleSystem::Simulate(float dt) {
         gravity = transform()->InverseTransformDirection(gravity);
     float keep = damping >= 1 ? 1 : std::pow(Mathf::Clamp01(damping), dt);
     size_t w = 0;
-    for (size_t i = 0; i < particles_.size(); ++i) {
+    for (size_t i = 0; i < particles_->size(); ++i) {
         Particle p = particles_[i];
         p.age += dt;
         if (p.age >= p.lifetime) continue;
@@ -138,10 +132,10 @@ void ParticleSystem::Simulate(float dt) {
         p.position += p.velocity * dt;
         particles_[w++] = p;
     }
-    particles_.resize(w);
+    particles_->resize(w);
 
     if (!emitting_) {
-        if (particles_.empty()) playing_ = false;
+        if (particles_->empty()) playing_ = false;
         return;
     }
     float before = time_;
@@ -164,7 +158,7 @@ void ParticleSystem::Simulate(float dt) {
             while (nextBurst_ < bursts.size() && bursts[nextBurst_].time <= time_) Emit(bursts[nextBurst_++].count);
         } else {
             emitting_ = false;
-            if (particles_.empty()) playing_ = false;
+            if (particles_->empty()) playing_ = false;
         }
     }
 }

@@ -2,6 +2,7 @@
 // Particle systems: emitted, simulated and aged on the CPU every frame (headless too, so tests
 // read counts), drawn as instanced camera-facing billboards.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -32,8 +33,8 @@ struct Particle {
 class ParticleSystem final : public Component {
     KORVATH_COMPONENT(ParticleSystem)
 public:
-    ParticleSystem();
-    ParticleSystem(const ParticleSystem& o);
+    ParticleSystem() = default;
+    ParticleSystem(const ParticleSystem& o) = default;
 
     // ---- main ----
     /// Seconds one cycle of emission lasts; looping systems repeat it.
@@ -91,9 +92,9 @@ public:
     /// Playing: emitting, or particles still alive after a Stop of a non-looping cycle.
     bool isPlaying() const { return playing_; }
     bool isEmitting() const { return playing_ && emitting_; }
-    bool isStopped() const { return !playing_ && particles_.empty(); }
+    bool isStopped() const { return !playing_ && particles_->empty(); }
     bool isPaused() const { return paused_; }
-    int particleCount() const { return static_cast<int>(particles_.size()); }
+    int particleCount() const { return static_cast<int>(particles_->size()); }
     /// Seconds into the current cycle.
     float time() const { return time_; }
     const std::vector<Particle>& particles() const { return particles_; }
@@ -111,14 +112,17 @@ public:
 private:
     void EmitOne();
     std::vector<ParticleSystem*> Family(bool withChildren);
-    std::vector<Particle> particles_;
-    bool playing_ = false;
-    bool emitting_ = false;
-    bool paused_ = false;
-    float time_ = 0;
-    float emitAccumulator_ = 0;
-    size_t nextBurst_ = 0;
-    RandomGenerator rng_;  // own stream: effects must not shift the game's shared random sequence
+    RandomGenerator& Rng();
+    RuntimeOnly<std::vector<Particle>> particles_;
+    RuntimeOnly<bool> playing_;
+    RuntimeOnly<bool> emitting_;
+    RuntimeOnly<bool> paused_;
+    RuntimeOnly<float> time_;
+    RuntimeOnly<float> emitAccumulator_;
+    RuntimeOnly<size_t> nextBurst_;
+    // Own stream, seeded from the instance id on first use: effects must not shift the game's
+    // shared random sequence.
+    RuntimeOnly<std::optional<RandomGenerator>> rng_;
 };
 
 }  // namespace engine

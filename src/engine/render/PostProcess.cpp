@@ -1,12 +1,13 @@
 #include "engine/render/PostProcess.h"
 
+#include "engine/core/Registration.h"
 #include "engine/render/RenderWorld.h"
 
 namespace engine {
 
-void PostProcessVolume::OnEnable() { Engine::Get().GetSubsystem<RenderWorld>().Add(this); }
+void PostProcessVolume::OnEnable() { RegisterWith<RenderWorld>(this); }
 void PostProcessVolume::OnDisable() {
-    if (auto* w = RenderWorld::Current()) w->Remove(this);
+    UnregisterFrom<RenderWorld>(this);
 }
 
 PostProcessVolume* PostProcessVolume::active() {

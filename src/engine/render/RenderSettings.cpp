@@ -2,16 +2,37 @@
 
 #include <cmath>
 
+#include "engine/core/Engine.h"
+
 namespace engine {
 
-Color RenderSettings::ambientLight{0.35f, 0.38f, 0.45f, 1};
-bool RenderSettings::fog = false;
-FogMode RenderSettings::fogMode = FogMode::ExponentialSquared;
-Color RenderSettings::fogColor{0.62f, 0.70f, 0.80f, 1};
-float RenderSettings::fogDensity = 0.01f;
-float RenderSettings::fogStartDistance = 0;
-float RenderSettings::fogEndDistance = 300;
-std::shared_ptr<SkyMaterial> RenderSettings::skybox = SkyMaterial::Day();
+namespace {
+// The one place the defaults are written: what a program starts with and what every scene
+// unload restores.
+struct Defaults {
+    Color ambientLight{0.35f, 0.38f, 0.45f, 1};
+    bool fog = false;
+    FogMode fogMode = FogMode::ExponentialSquared;
+    Color fogColor{0.62f, 0.70f, 0.80f, 1};
+    float fogDensity = 0.01f;
+    float fogStartDistance = 0;
+    float fogEndDistance = 300;
+    static std::shared_ptr<SkyMaterial> skybox() { return SkyMaterial::Day(); }
+};
+const Defaults kDefaults;
+
+// The settings belong to the scene, whether or not anything draws it.
+[[maybe_unused]] const bool kResetsWithEveryScene = (Engine::ResetWithEveryScene(&RenderSettings::Reset), true);
+}  // namespace
+
+Color RenderSettings::ambientLight = kDefaults.ambientLight;
+bool RenderSettings::fog = kDefaults.fog;
+FogMode RenderSettings::fogMode = kDefaults.fogMode;
+Color RenderSettings::fogColor = kDefaults.fogColor;
+float RenderSettings::fogDensity = kDefaults.fogDensity;
+float RenderSettings::fogStartDistance = kDefaults.fogStartDistance;
+float RenderSettings::fogEndDistance = kDefaults.fogEndDistance;
+std::shared_ptr<SkyMaterial> RenderSettings::skybox = Defaults::skybox();
 
 float RenderSettings::FogAmount(float distance) {
     if (!fog || distance <= 0) return 0;
@@ -30,14 +51,14 @@ float RenderSettings::FogAmount(float distance) {
 }
 
 void RenderSettings::Reset() {
-    ambientLight = {0.35f, 0.38f, 0.45f, 1};
-    fog = false;
-    fogMode = FogMode::ExponentialSquared;
-    fogColor = {0.62f, 0.70f, 0.80f, 1};
-    fogDensity = 0.01f;
-    fogStartDistance = 0;
-    fogEndDistance = 300;
-    skybox = SkyMaterial::Day();
+    ambientLight = kDefaults.ambientLight;
+    fog = kDefaults.fog;
+    fogMode = kDefaults.fogMode;
+    fogColor = kDefaults.fogColor;
+    fogDensity = kDefaults.fogDensity;
+    fogStartDistance = kDefaults.fogStartDistance;
+    fogEndDistance = kDefaults.fogEndDistance;
+    skybox = Defaults::skybox();
 }
 
 }  // namespace engine

@@ -19,6 +19,4 @@ void RenderWorld::Render() {
     backend_->RenderFrame(*this);
 }
 
-void RenderWorld::SceneUnloaded() { RenderSettings::Reset(); }
-
 }  // namespace engine

@@ -47,9 +47,8 @@ struct RenderStats {
 
 class RenderWorld final : public Subsystem {
 public:
-    int Order() const override { return 100; }
+    FrameOrder Order() const override { return FrameOrder::Render; }
     void Render() override;
-    void SceneUnloaded() override;
 
     void SetBackend(std::unique_ptr<RenderBackend> backend);
     RenderBackend* backend() const { return backend_.get(); }

@@ -14,27 +14,6 @@ std::vector<Terrain*>& Registry() {
 }
 }  // namespace
 
-Terrain::Terrain(const Terrain& o)
-    : Component(o),
-      terrainData(o.terrainData),
-      drawInstanced(o.drawInstanced),
-      allowAutoConnect(o.allowAutoConnect),
-      heightmapPixelError(o.heightmapPixelError),
-      materialType(o.materialType),
-      materialTemplate(o.materialTemplate),
-      materialVectors(o.materialVectors),
-      materialFloats(o.materialFloats),
-      reflectionProbeUsage(o.reflectionProbeUsage),
-      basemapDistance(o.basemapDistance),
-      castShadows(o.castShadows),
-      drawTreesAndFoliage(o.drawTreesAndFoliage),
-      editorRenderFlags(o.editorRenderFlags),
-      detailObjectDensity(o.detailObjectDensity),
-      detailObjectDistance(o.detailObjectDistance),
-      treeDistance(o.treeDistance),
-      treeBillboardDistance(o.treeBillboardDistance),
-      treeCrossFadeLength(o.treeCrossFadeLength) {}
-
 void Terrain::SetNeighbors(Terrain* left, Terrain* top, Terrain* right, Terrain* bottom) {
     left_ = left;
     top_ = top;

@@ -21,7 +21,7 @@ class Terrain final : public Component {
 public:
     Terrain() = default;
     /// Copies the settings and shares the data; neighbours and flush state start fresh.
-    Terrain(const Terrain& o);
+    Terrain(const Terrain& o) = default;
     bool ReceivesUpdates() const override { return false; }
 
     std::shared_ptr<TerrainData> terrainData;
@@ -48,10 +48,10 @@ public:
 
     // ---- neighbours (for seamless level of detail between tiles) ----
     void SetNeighbors(Terrain* left, Terrain* top, Terrain* right, Terrain* bottom);
-    Terrain* leftNeighbor() const { return left_.Get(); }
-    Terrain* topNeighbor() const { return top_.Get(); }
-    Terrain* rightNeighbor() const { return right_.Get(); }
-    Terrain* bottomNeighbor() const { return bottom_.Get(); }
+    Terrain* leftNeighbor() const { return left_.get().Get(); }
+    Terrain* topNeighbor() const { return top_.get().Get(); }
+    Terrain* rightNeighbor() const { return right_.get().Get(); }
+    Terrain* bottomNeighbor() const { return bottom_.get().Get(); }
 
     /// Publishes the data's changes to the renderer and to the collider on this object.
     void Flush();
@@ -73,9 +73,9 @@ public:
     static GameObject* CreateTerrainGameObject(std::shared_ptr<TerrainData> data);
 
 private:
-    Ref<Terrain> left_, top_, right_, bottom_;
-    int flushCount_ = 0;
-    uint64_t flushedHeights_ = 0;
+    RuntimeOnly<Ref<Terrain>> left_, top_, right_, bottom_;
+    RuntimeOnly<int> flushCount_;
+    RuntimeOnly<uint64_t> flushedHeights_;
 };
 
 }  // namespace engine

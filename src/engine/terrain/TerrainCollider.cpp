@@ -20,7 +20,7 @@ void TerrainCollider::Sync() {
     if (!terrainData) return;
     synced_ = terrainData->heightsVersion();
 #ifdef KORVATH_TERRAIN_PHYSICS
-    auto* shape = dynamic_cast<HeightfieldCollider*>(shape_.Get());
+    auto* shape = dynamic_cast<HeightfieldCollider*>(shape_.get().Get());
     if (!shape) return;
     auto data = std::make_shared<HeightfieldData>();
     data->size = terrainData->size();
@@ -50,12 +50,12 @@ void TerrainCollider::OnEnable() {
 }
 
 void TerrainCollider::OnDisable() {
-    if (Component* shape = shape_.Get()) shape->SetEnabled(false);
+    if (Component* shape = shape_.get().Get()) shape->SetEnabled(false);
 }
 
 void TerrainCollider::OnDestroy() {
-    if (Component* shape = shape_.Get()) DestroyImmediate(shape);
-    shape_.Reset();
+    if (Component* shape = shape_.get().Get()) DestroyImmediate(shape);
+    shape_.get().Reset();
 }
 
 }  // namespace engine

@@ -12,7 +12,7 @@ class TerrainCollider final : public Component {
     KORVATH_COMPONENT(TerrainCollider)
 public:
     TerrainCollider() = default;
-    TerrainCollider(const TerrainCollider& o) : Component(o), terrainData(o.terrainData) {}
+    TerrainCollider(const TerrainCollider& o) = default;
     bool ReceivesUpdates() const override { return false; }
 
     std::shared_ptr<TerrainData> terrainData;
@@ -29,8 +29,8 @@ public:
     void OnDestroy() override;
 
 private:
-    uint64_t synced_ = 0;
-    Ref<Component> shape_;  // the heightfield collider this one keeps in step
+    RuntimeOnly<uint64_t> synced_;
+    RuntimeOnly<Ref<Component>> shape_;  // the heightfield collider this one keeps in step
 };
 
 }  // namespace engine

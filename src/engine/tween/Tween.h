@@ -80,6 +80,7 @@ int ActiveCount();
 
 class TweenSystem final : public Subsystem {
 public:
+    FrameOrder Order() const override { return FrameOrder::Tweens; }
     void PostUpdate(float dt) override;
     void SceneUnloaded() override;
     void Add(std::shared_ptr<TweenCore> t);

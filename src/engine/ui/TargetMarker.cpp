@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "engine/app/Application.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
 
@@ -13,19 +14,45 @@ namespace engine {
 
 Event<MarkerTarget*, bool> TargetMarkerDisplay::TargetStateChanged;
 
+namespace {
+// Targets shown through SetTargetState and not hidden since, for displays that start later.
+struct Shown {
+    MarkerTarget* target;
+    Ref<Component> owner;  // the target pointer is used only while this lives
+};
+std::vector<Shown>& ShownTargets() {
+    static std::vector<Shown> shown;
+    return shown;
+}
+void ForgetDeadTargets() {
+    std::erase_if(ShownTargets(), [](const Shown& s) { return !s.owner; });
+}
+// A target kept through a scene load stays shown; the scene's own are gone with it.
+[[maybe_unused]] const bool kForgetsWithEveryScene = (Engine::ResetWithEveryScene(&ForgetDeadTargets), true);
+}  // namespace
+
+void TargetMarkerDisplay::SetTargetState(MarkerTarget* target, bool show) {
+    if (!target) return;
+    ForgetDeadTargets();
+    auto& shown = ShownTargets();
+    auto it = std::find_if(shown.begin(), shown.end(), [target](const Shown& s) { return s.target == target; });
+    if (show && it == shown.end())
+        shown.push_back({target, Ref<Component>(const_cast<Component*>(target->MarkerComponent()))});
+    if (!show && it != shown.end()) shown.erase(it);
+    TargetStateChanged.Invoke(target, show);
+}
+
 TargetMarkerDisplay::TargetMarkerDisplay() {
     raycastTarget = false;
     Stretch();
 }
 
 // Registered targets and markers belong to the live display, not to copies of it.
-TargetMarkerDisplay::TargetMarkerDisplay(const TargetMarkerDisplay& o)
-    : UIElement(o), boxSize(o.boxSize), minBoxSize(o.minBoxSize), maxBoxSize(o.maxBoxSize),
-      screenBoundOffset(o.screenBoundOffset) {}
-
 void TargetMarkerDisplay::OnEnable() {
     UIElement::OnEnable();
     listener_ = TargetStateChanged.AddListener([this](MarkerTarget* t, bool show) { OnTargetState(t, show); });
+    ForgetDeadTargets();
+    for (const Shown& s : std::vector<Shown>(ShownTargets())) OnTargetState(s.target, true);
 }
 
 void TargetMarkerDisplay::OnDisable() {
@@ -34,32 +61,32 @@ void TargetMarkerDisplay::OnDisable() {
     listener_ = 0;
     for (auto& e : targets_)
         if (e.owner) e.target->indicator = nullptr;
-    targets_.clear();
+    targets_->clear();
     for (auto& m : pool_) *m = MarkerIndicator{};
 }
 
 void TargetMarkerDisplay::OnTargetState(MarkerTarget* t, bool show) {
     if (!t) return;
-    auto it = std::find_if(targets_.begin(), targets_.end(), [t](const Entry& e) { return e.target == t; });
+    auto it = std::find_if(targets_->begin(), targets_->end(), [t](const Entry& e) { return e.target == t; });
     if (show) {
-        if (it != targets_.end()) return;
-        targets_.push_back({t, Ref<Component>(const_cast<Component*>(t->MarkerComponent()))});
+        if (it != targets_->end()) return;
+        targets_->push_back({t, Ref<Component>(const_cast<Component*>(t->MarkerComponent()))});
         MarkerIndicator* slot = nullptr;
         for (auto& m : pool_)
             if (!m->target) slot = m.get();
         if (!slot) {
-            pool_.push_back(std::make_unique<MarkerIndicator>());
-            slot = pool_.back().get();
+            pool_->push_back(std::make_unique<MarkerIndicator>());
+            slot = pool_->back().get();
         }
         *slot = MarkerIndicator{};
         slot->target = t;
-        slot->owner = targets_.back().owner;
+        slot->owner = targets_->back().owner;
         t->indicator = slot;
     } else {
-        if (it == targets_.end()) return;
+        if (it == targets_->end()) return;
         if (t->indicator) *t->indicator = MarkerIndicator{};
         t->indicator = nullptr;
-        targets_.erase(it);
+        targets_->erase(it);
     }
 }
 
@@ -72,7 +99,7 @@ std::vector<const MarkerIndicator*> TargetMarkerDisplay::Markers() const {
 
 void TargetMarkerDisplay::LateUpdate() {
     // Forget targets whose component died without telling us.
-    std::erase_if(targets_, [](const Entry& e) { return !e.owner; });
+    std::erase_if(*targets_, [](const Entry& e) { return !e.owner; });
     for (auto& m : pool_)
         if (m->target && !m->owner) *m = MarkerIndicator{};
     Camera* cam = Camera::main();

@@ -49,9 +49,13 @@ class TargetMarkerDisplay final : public UIElement {
     KORVATH_COMPONENT(TargetMarkerDisplay)
 public:
     TargetMarkerDisplay();
-    TargetMarkerDisplay(const TargetMarkerDisplay& o);
+    TargetMarkerDisplay(const TargetMarkerDisplay& o) = default;
     /// Raised by targets: (target, true) to show, (target, false) to hide.
     static Event<MarkerTarget*, bool> TargetStateChanged;
+    /// How a target shows (true) or hides (false) its marker: the displays listening now are told
+    /// through TargetStateChanged, and a display enabled later starts with every target shown and
+    /// not yet hidden (until its component is destroyed).
+    static void SetTargetState(MarkerTarget* target, bool show);
 
     /// Box side in screen pixels at 20 world units; boxes shrink with distance (clamped).
     float boxSize = 64.0f;
@@ -61,7 +65,7 @@ public:
 
     /// The markers computed in the last LateUpdate (active ones only).
     std::vector<const MarkerIndicator*> Markers() const;
-    int registeredCount() const { return static_cast<int>(targets_.size()); }
+    int registeredCount() const { return static_cast<int>(targets_->size()); }
 
     void OnEnable() override;
     void OnDisable() override;
@@ -70,13 +74,13 @@ public:
 
 private:
     void OnTargetState(MarkerTarget* t, bool show);
-    Event<MarkerTarget*, bool>::Id listener_ = 0;
+    RuntimeOnly<Event<MarkerTarget*, bool>::Id> listener_;
     struct Entry {
         MarkerTarget* target;
         Ref<Component> owner;  // the target pointer is used only while this lives
     };
-    std::vector<Entry> targets_;
-    std::vector<std::unique_ptr<MarkerIndicator>> pool_;
+    RuntimeOnly<std::vector<Entry>> targets_;
+    RuntimeOnly<std::vector<std::unique_ptr<MarkerIndicator>>> pool_;
 };
 
 }  // namespace engine

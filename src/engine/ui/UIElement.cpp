@@ -2,6 +2,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Registration.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiSystem.h"
 
@@ -47,9 +48,9 @@ bool UIElement::IsDrawn() const {
     return c && c->isActiveAndEnabled();
 }
 
-void UIElement::OnEnable() { Engine::Get().GetSubsystem<UiSystem>().Add(this); }
+void UIElement::OnEnable() { RegisterWith<UiSystem>(this); }
 void UIElement::OnDisable() {
-    if (auto* u = UiSystem::Current()) u->Remove(this);
+    UnregisterFrom<UiSystem>(this);
 }
 
 }  // namespace engine

@@ -15,7 +15,7 @@ class GameObject;
 class UiSystem final : public Subsystem {
 public:
     // Before the render world, so the backend draws this frame's OnGUI records.
-    int Order() const override { return 50; }
+    FrameOrder Order() const override { return FrameOrder::Ui; }
     /// Routes the frame's pointer presses (touches and the mouse) to widgets.
     void BeginFrame() override;
     /// Runs the OnGUI pass (recorded headless, drawn by the backend in a window).

@@ -123,3 +123,23 @@ TEST_F(AudioSourceTest, PlayOneShotOverlapsTheMainClipWithoutCountingAsPlaying) 
 }
 
 }  // namespace
+
+#include "support/AuthoredFields.h"
+
+namespace {
+using AudioFields = korvath::test::EngineTest;
+
+TEST_F(AudioFields, EveryAuthoredFieldSurvivesInstantiate) {
+    using A = engine::AudioSource;
+    using korvath::test::Field;
+    auto clip = engine::AudioClip::Create("tone", 8000, std::vector<float>(80, 0.25f));
+    korvath::test::ExpectAuthoredFieldsSurviveInstantiate<A>({
+        Field("clip", &A::clip, clip),
+        Field("volume", &A::volume, 0.4f),
+        Field("pitch", &A::pitch, 1.5f),
+        Field("loop", &A::loop, true),
+        Field("mute", &A::mute, true),
+        Field("playOnAwake", &A::playOnAwake, false),
+    });
+}
+}  // namespace

@@ -57,6 +57,19 @@ TEST_F(Hierarchy, ChildrenByIndexPathAndSiblingOrder) {
     EXPECT_EQ(x->transform()->GetSiblingIndex(), 1);
 }
 
+TEST_F(Hierarchy, DetachChildrenMakesEveryChildARootWhereItStands) {
+    auto* root = GameObject::Create("root");
+    root->transform()->SetPosition({3, 0, 0});
+    auto* x = GameObject::Create("x", root->transform());
+    auto* y = GameObject::Create("y", root->transform());
+    y->transform()->SetLocalPosition({0, 1, 0});
+    root->transform()->DetachChildren();
+    EXPECT_EQ(root->transform()->childCount(), 0);
+    EXPECT_EQ(x->transform()->parent(), nullptr);
+    EXPECT_EQ(y->transform()->parent(), nullptr);
+    ExpectNear(y->transform()->position(), {3, 1, 0});
+}
+
 TEST_F(Hierarchy, FindByNameAndTagSeesOnlyActiveLiveObjects) {
     auto* a = GameObject::Create("EnemyDestination");
     a->tag = "Tank";

@@ -98,3 +98,29 @@ TEST_F(InstantiateTest, SceneLoadReplacesObjectsButKeepsPersistentOnes) {
     EXPECT_FALSE(SceneManager::LoadScene("Nowhere"));
     EXPECT_EQ(log.Count("Nowhere"), 1);
 }
+
+#include "support/AuthoredFields.h"
+
+namespace {
+using CoreFields = EngineTest;
+
+TEST_F(CoreFields, AChildTransformsLocalPoseAndAComponentsEnabledFlagSurviveInstantiate) {
+    // The root's pose is where Instantiate places it; a child keeps its authored local pose.
+    auto* tpl = GameObject::CreateTemplate("Rig");
+    auto* arm = GameObject::CreateTemplate("Arm", tpl->transform());
+    arm->transform()->SetLocalPosition({1, 2, 3});
+    arm->transform()->SetLocalRotation(Quaternion::Euler(10, 20, 30));
+    arm->transform()->SetLocalScale({2, 0.5f, 1});
+    arm->AddComponent<Linker>()->SetEnabled(false);
+    GameObject* copy = Instantiate(tpl);
+    Transform* c = copy->transform()->GetChild(0);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->localPosition(), (Vector3{1, 2, 3}));
+    EXPECT_EQ(c->localRotation(), Quaternion::Euler(10, 20, 30));
+    EXPECT_EQ(c->localScale(), (Vector3{2, 0.5f, 1}));
+    EXPECT_EQ(c->parent(), copy->transform());
+    EXPECT_EQ(c->childCount(), 0);
+    ASSERT_NE(c->gameObject()->GetComponent<Linker>(), nullptr);
+    EXPECT_FALSE(c->gameObject()->GetComponent<Linker>()->enabled());
+}
+}  // namespace

@@ -173,3 +173,44 @@ TEST_F(Services, QuitRequestStopsTheRunLoop) {
     engine.RunFrames(5);
     EXPECT_EQ(Time::frameCount(), 0u);
 }
+
+namespace {
+// Writes "<name>.<hook>" to a shared journal for every frame hook.
+template <FrameOrder Place>
+class Probe final : public Subsystem {
+public:
+    std::vector<std::string>* journal = nullptr;
+    const char* name = "";
+    FrameOrder Order() const override { return Place; }
+    void BeginFrame() override { Write("begin"); }
+    void PhysicsStep(float) override { Write("physics"); }
+    void AfterPhysicsStep() override { Write("contacts"); }
+    void PostUpdate(float) override { Write("post"); }
+    void Render() override { Write("render"); }
+    void EndFrame() override { Write("end"); }
+
+private:
+    void Write(const char* hook) {
+        if (journal) journal->push_back(std::string(name) + "." + hook);
+    }
+};
+}  // namespace
+
+TEST_F(Services, EveryHookRunsTheServicesInFrameOrderWhateverOrderTheyWereMadeIn) {
+    std::vector<std::string> journal;
+    // Made latest-first, and with type names that sort the other way.
+    auto& late = engine.GetSubsystem<Probe<FrameOrder::Audio>>();
+    auto& mid = engine.GetSubsystem<Probe<FrameOrder::Tweens>>();
+    auto& early = engine.GetSubsystem<Probe<FrameOrder::Input>>();
+    late.journal = mid.journal = early.journal = &journal;
+    late.name = "audio";
+    mid.name = "tweens";
+    early.name = "input";
+    engine.Step();  // a 1/60 s frame with no fixed step; the next one has one
+    engine.Step();
+    std::vector<std::string> expected;
+    for (const char* hook : {"begin", "post", "render", "end", "begin", "physics", "contacts", "post", "render", "end"}) {
+        for (const char* who : {"input", "tweens", "audio"}) expected.push_back(std::string(who) + "." + hook);
+    }
+    EXPECT_EQ(journal, expected);
+}

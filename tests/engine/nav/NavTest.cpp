@@ -259,3 +259,27 @@ TEST_F(NavTest, RebuildPicksUpChangedScenery) {
 
 }  // namespace
 }  // namespace korvath::test
+
+#include "support/AuthoredFields.h"
+
+namespace korvath::test {
+namespace {
+using NavFields = EngineTest;
+
+TEST_F(NavFields, EveryAuthoredFieldOfAnAgentSurvivesInstantiate) {
+    using N = NavMeshAgent;
+    ExpectAuthoredFieldsSurviveInstantiate<N>({
+        Field("updatePosition", &N::updatePosition, false),
+        Field("updateRotation", &N::updateRotation, false),
+        Accessor<N>("speed", &N::SetSpeed, &N::speed, 6.0f),
+        Accessor<N>("acceleration", &N::SetAcceleration, &N::acceleration, 12.0f),
+        Accessor<N>("angularSpeed", &N::SetAngularSpeed, &N::angularSpeed, 90.0f),
+        Accessor<N>("stoppingDistance", &N::SetStoppingDistance, &N::stoppingDistance, 1.5f),
+        Accessor<N>("radius", &N::SetRadius, &N::radius, 0.8f),
+        Accessor<N>("height", &N::SetHeight, &N::height, 3.0f),
+        Accessor<N>("baseOffset", &N::SetBaseOffset, &N::baseOffset, 0.25f),
+        Accessor<N>("isStopped", &N::SetIsStopped, &N::isStopped, true),
+    });
+}
+}  // namespace
+}  // namespace korvath::test

@@ -258,3 +258,84 @@ TEST(PhysicsDeterminism, SameSceneSameTrajectories) {
 
 }  // namespace
 }  // namespace korvath::test
+
+#include "support/AuthoredFields.h"
+
+namespace korvath::test {
+namespace {
+using PhysicsFields = PhysicsTest;
+using engine::BoxCollider;
+using engine::CapsuleCollider;
+using engine::MeshCollider;
+using engine::Rigidbody;
+using engine::SphereCollider;
+
+TEST_F(PhysicsFields, EveryAuthoredFieldOfBodiesAndCollidersSurvivesInstantiate) {
+    using R = Rigidbody;
+    using RC = engine::RigidbodyConstraints;
+    // Kinematic bodies drop their velocities, so that setting has its own table.
+    ExpectAuthoredFieldsSurviveInstantiate<R>({
+        Accessor<R>("mass", &R::SetMass, &R::mass, 3.0f),
+        Accessor<R>("drag", &R::SetDrag, &R::drag, 0.5f),
+        Accessor<R>("angularDrag", &R::SetAngularDrag, &R::angularDrag, 0.2f),
+        Accessor<R>("useGravity", &R::SetUseGravity, &R::useGravity, false),
+        Accessor<R>("detectCollisions", &R::SetDetectCollisions, &R::detectCollisions, false),
+        Accessor<R>("constraints", &R::SetConstraints, &R::constraints, RC::FreezeRotationX | RC::FreezePositionY),
+        Accessor<R>("interpolation", &R::SetInterpolation, &R::interpolation,
+                    engine::RigidbodyInterpolation::Interpolate),
+        Accessor<R>("collisionDetectionMode", &R::SetCollisionDetectionMode, &R::collisionDetectionMode,
+                    engine::CollisionDetectionMode::ContinuousDynamic),
+        Accessor<R>("centerOfMass", &R::SetCenterOfMass, &R::centerOfMass, Vector3{0, 0.5f, 0.25f}),
+        Accessor<R>("maxAngularVelocity", &R::SetMaxAngularVelocity, &R::maxAngularVelocity, 20.0f),
+        Accessor<R>("velocity", &R::SetVelocity, &R::velocity, Vector3{1, 2, 3}),
+        Accessor<R>("angularVelocity", &R::SetAngularVelocity, &R::angularVelocity, Vector3{0, 1.5f, 0}),
+    });
+    ExpectAuthoredFieldsSurviveInstantiate<R>({Accessor<R>("isKinematic", &R::SetIsKinematic, &R::isKinematic, true)});
+
+    auto material = std::make_shared<engine::PhysicsMaterial>();
+    // The base collider's settings, checked on each shape with its own.
+    auto withBase = []<class C>(std::vector<AuthoredField<C>> rows, std::shared_ptr<engine::PhysicsMaterial> m) {
+        rows.push_back(Accessor<C>("isTrigger", &C::SetIsTrigger, &C::isTrigger, true));
+        rows.push_back(Accessor<C>("center", &C::SetCenter, &C::center, Vector3{0.5f, -1, 2}));
+        rows.push_back(Accessor<C>("contactOffset", &C::SetContactOffset, &C::contactOffset, 0.05f));
+        rows.push_back(Accessor<C>("sharedMaterial", &C::SetSharedMaterial, &C::sharedMaterial, m));
+        return rows;
+    };
+    ExpectAuthoredFieldsSurviveInstantiate<BoxCollider>(withBase(
+        std::vector<AuthoredField<BoxCollider>>{
+            Accessor<BoxCollider>("size", &BoxCollider::SetSize, &BoxCollider::size, Vector3{2, 3, 4})},
+        material));
+    ExpectAuthoredFieldsSurviveInstantiate<SphereCollider>(withBase(
+        std::vector<AuthoredField<SphereCollider>>{
+            Accessor<SphereCollider>("radius", &SphereCollider::SetRadius, &SphereCollider::radius, 1.25f)},
+        material));
+    using Cap = CapsuleCollider;
+    ExpectAuthoredFieldsSurviveInstantiate<Cap>(
+        withBase(std::vector<AuthoredField<Cap>>{Accessor<Cap>("radius", &Cap::SetRadius, &Cap::radius, 0.3f),
+                                                 Accessor<Cap>("height", &Cap::SetHeight, &Cap::height, 5.0f),
+                                                 Accessor<Cap>("direction", &Cap::SetDirection, &Cap::direction, 2)},
+                 material));
+    auto mesh = std::make_shared<const engine::CollisionMesh>(
+        engine::CollisionMesh{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 1, 2, 0, 2, 3, 0, 3, 1, 1, 3, 2}});
+    ExpectAuthoredFieldsSurviveInstantiate<MeshCollider>(withBase(
+        std::vector<AuthoredField<MeshCollider>>{
+            Accessor<MeshCollider>("convex", &MeshCollider::SetConvex, &MeshCollider::convex, true),
+            Accessor<MeshCollider>("sharedMesh", &MeshCollider::SetSharedMesh, &MeshCollider::sharedMesh, mesh)},
+        material));
+}
+
+TEST_F(PhysicsFields, ACopyOfAFallingBodyStartsWithItsVelocity) {
+    auto* live = engine::GameObject::Create("live");
+    live->AddComponent<SphereCollider>();
+    auto* rb = live->AddComponent<Rigidbody>();
+    rb->SetVelocity({4, 0, 0});
+    StepFixed(10);
+    const Vector3 now = rb->velocity();
+    ASSERT_LT(now.y, -1.0f) << "gravity has acted on the simulated body";
+    auto* copy = engine::Instantiate(live, Vector3{0, 50, 0}, Quaternion::Identity());
+    const Vector3 start = copy->GetComponent<Rigidbody>()->velocity();
+    EXPECT_FLOAT_EQ(start.x, now.x);
+    EXPECT_FLOAT_EQ(start.y, now.y);
+}
+}  // namespace
+}  // namespace korvath::test

@@ -209,3 +209,77 @@ TEST(RenderSettingsTest, FogGrowsWithDistanceInEveryMode) {
 }
 
 }  // namespace
+
+#include "engine/render/RenderWorld.h"
+#include "support/AuthoredFields.h"
+
+namespace {
+using korvath::test::AuthoredField;
+using korvath::test::Field;
+using engine::ParticleSystem;
+using ParticleFields = korvath::test::EngineTest;
+
+TEST_F(ParticleFields, EveryAuthoredFieldSurvivesInstantiate) {
+    using P = ParticleSystem;
+    auto material = std::make_shared<engine::Material>();
+    std::vector<AuthoredField<P>> fields = {
+        Field("duration", &P::duration, 2.5f),
+        Field("looping", &P::looping, false),
+        Field("playOnAwake", &P::playOnAwake, false),
+        Field("startDelay", &P::startDelay, 0.75f),
+        Field("startLifetimeMin", &P::startLifetimeMin, 0.2f),
+        Field("startLifetimeMax", &P::startLifetimeMax, 3.0f),
+        Field("startSpeedMin", &P::startSpeedMin, 1.5f),
+        Field("startSpeedMax", &P::startSpeedMax, 9.0f),
+        Field("startSizeMin", &P::startSizeMin, 0.3f),
+        Field("startSizeMax", &P::startSizeMax, 2.0f),
+        Field("startColor", &P::startColor, engine::Color{1, 0.5f, 0, 1}),
+        Field("gravityModifier", &P::gravityModifier, 0.4f),
+        Field("damping", &P::damping, 0.6f),
+        Field("maxParticles", &P::maxParticles, 37),
+        Field("simulationSpace", &P::simulationSpace, engine::ParticleSimulationSpace::World),
+        Field("emissionEnabled", &P::emissionEnabled, false),
+        Field("rateOverTime", &P::rateOverTime, 42.0f),
+        {"bursts", [](P& p) { p.bursts = {{0.5f, 3}, {1.0f, 7}}; },
+         [](const P& p) {
+             return p.bursts.size() == 2 && p.bursts[0].time == 0.5f && p.bursts[0].count == 3 &&
+                    p.bursts[1].time == 1.0f && p.bursts[1].count == 7;
+         }},
+        Field("shape", &P::shape, engine::ParticleShape::Sphere),
+        Field("shapeAngle", &P::shapeAngle, 10.0f),
+        Field("shapeRadius", &P::shapeRadius, 0.25f),
+        Field("colorOverLifetime", &P::colorOverLifetime, true),
+        Field("colorStart", &P::colorStart, engine::Color{0, 1, 0, 1}),
+        Field("colorEnd", &P::colorEnd, engine::Color{0, 0, 1, 0.5f}),
+        Field("sizeOverLifetime", &P::sizeOverLifetime, true),
+        Field("sizeStart", &P::sizeStart, 0.5f),
+        Field("sizeEnd", &P::sizeEnd, 4.0f),
+        Field("material", &P::material, material),
+        {"enabled", [](P& p) { p.SetEnabled(false); }, [](const P& p) { return !p.enabled(); }},
+    };
+    korvath::test::ExpectAuthoredFieldsSurviveInstantiate(fields);
+}
+}  // namespace
+
+namespace {
+using RenderSettingsScene = korvath::test::EngineTest;
+
+TEST_F(RenderSettingsScene, ASceneUnloadRestoresTheDefaultsEvenWhenNothingDraws) {
+    using engine::RenderSettings;
+    ASSERT_EQ(engine.FindSubsystem<engine::RenderWorld>(), nullptr) << "no render world in this scene";
+    const engine::Color ambient = RenderSettings::ambientLight;
+    const auto sky = RenderSettings::skybox;
+    RenderSettings::fog = true;
+    RenderSettings::fogMode = engine::FogMode::Linear;
+    RenderSettings::fogEndDistance = 50;
+    RenderSettings::ambientLight = engine::Color{1, 0, 0, 1};
+    RenderSettings::skybox = nullptr;
+    engine.UnloadScene();
+    EXPECT_FALSE(RenderSettings::fog);
+    EXPECT_EQ(RenderSettings::fogMode, engine::FogMode::ExponentialSquared);
+    EXPECT_EQ(RenderSettings::fogEndDistance, 300);
+    EXPECT_EQ(RenderSettings::ambientLight, ambient);
+    ASSERT_NE(RenderSettings::skybox, nullptr);
+    EXPECT_NE(RenderSettings::skybox, sky) << "a fresh sky, not the one the scene may have changed";
+}
+}  // namespace

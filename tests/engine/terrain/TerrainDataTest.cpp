@@ -323,3 +323,41 @@ TEST_F(TerrainComponentTest, AnUnwrittenGridCollidesAsTheSameFlatSurface) {
     EXPECT_FLOAT_EQ(shape->SampleHeight({0.1f, 0, 0.1f}), 20.0f);
 #endif
 }
+
+#include "support/AuthoredFields.h"
+
+namespace {
+using TerrainFields = korvath::test::EngineTest;
+using korvath::test::Field;
+
+TEST_F(TerrainFields, EveryAuthoredFieldOfTheTerrainAndItsColliderSurvivesInstantiate) {
+    using T = engine::Terrain;
+    auto data = std::make_shared<engine::TerrainData>();
+    // The terrain holds its material by handle only (no renderer here): any distinct handle will do.
+    static int token = 0;
+    std::shared_ptr<engine::Material> material(data, reinterpret_cast<engine::Material*>(&token));
+    korvath::test::ExpectAuthoredFieldsSurviveInstantiate<T>({
+        Field("terrainData", &T::terrainData, data),
+        Field("drawInstanced", &T::drawInstanced, true),
+        Field("allowAutoConnect", &T::allowAutoConnect, true),
+        Field("heightmapPixelError", &T::heightmapPixelError, 2.0f),
+        Field("materialType", &T::materialType, engine::TerrainMaterialType::Custom),
+        Field("materialTemplate", &T::materialTemplate, material),
+        Field("materialVectors", &T::materialVectors,
+              std::map<std::string, engine::Vector4>{{"_Tint", engine::Vector4{1, 0, 0, 1}}}),
+        Field("materialFloats", &T::materialFloats, std::map<std::string, float>{{"_Gloss", 0.3f}}),
+        Field("reflectionProbeUsage", &T::reflectionProbeUsage, engine::ReflectionProbeUsage::Off),
+        Field("basemapDistance", &T::basemapDistance, 250.0f),
+        Field("castShadows", &T::castShadows, false),
+        Field("drawTreesAndFoliage", &T::drawTreesAndFoliage, false),
+        Field("editorRenderFlags", &T::editorRenderFlags, 0x1),
+        Field("detailObjectDensity", &T::detailObjectDensity, 0.5f),
+        Field("detailObjectDistance", &T::detailObjectDistance, 40.0f),
+        Field("treeDistance", &T::treeDistance, 900.0f),
+        Field("treeBillboardDistance", &T::treeBillboardDistance, 30.0f),
+        Field("treeCrossFadeLength", &T::treeCrossFadeLength, 2.0f),
+    });
+    korvath::test::ExpectAuthoredFieldsSurviveInstantiate<engine::TerrainCollider>(
+        {Field("terrainData", &engine::TerrainCollider::terrainData, data)});
+}
+}  // namespace

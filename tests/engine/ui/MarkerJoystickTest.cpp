@@ -116,6 +116,63 @@ TEST_F(MarkerTest, ATargetEnabledWithoutADisplayNotifiesNobody) {
     EXPECT_TRUE(log.Entries().empty());
 }
 
+// A target that announces itself through SetTargetState, whether or not a display listens.
+class AnnouncedTarget final : public Component, public MarkerTarget {
+    KORVATH_COMPONENT(AnnouncedTarget)
+public:
+    Color TargetColor() const override { return {1, 0, 0, 1}; }
+    bool NeedBoxIndicator() const override { return true; }
+    bool NeedArrowIndicator() const override { return true; }
+    bool NeedDistanceText() const override { return false; }
+    float GetDistanceFromCamera(Vector3 c) const override { return Vector3::Distance(transform()->position(), c); }
+    const Component* MarkerComponent() const override { return this; }
+    void OnEnable() override { TargetMarkerDisplay::SetTargetState(this, true); }
+    void OnDisable() override { TargetMarkerDisplay::SetTargetState(this, false); }
+};
+
+TEST_F(MarkerTest, ADisplayThatStartsLaterMarksTheTargetsShownBeforeIt) {
+    display->gameObject()->SetActive(false);
+    auto make = [](const char* name, Vector3 p) {
+        GameObject* o = GameObject::Create(name);
+        o->transform()->SetPosition(p);
+        return o->AddComponent<AnnouncedTarget>();
+    };
+    AnnouncedTarget* shown = make("shown", {0, 0, 20});
+    AnnouncedTarget* hidden = make("hidden", {3, 0, 20});
+    AnnouncedTarget* destroyed = make("destroyed", {-3, 0, 20});
+    hidden->SetEnabled(false);
+    DestroyImmediate(destroyed->gameObject());
+    engine.Step();
+
+    display->gameObject()->SetActive(true);
+    engine.Step();
+    EXPECT_EQ(display->registeredCount(), 1);
+    auto m = display->Markers();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0]->target, shown);
+    EXPECT_EQ(shown->indicator, m[0]);
+    EXPECT_EQ(hidden->indicator, nullptr);
+
+    // While it listens, the display follows the targets as before.
+    hidden->SetEnabled(true);
+    engine.Step();
+    EXPECT_EQ(display->Markers().size(), 2u);
+    shown->SetEnabled(false);
+    engine.Step();
+    EXPECT_EQ(display->Markers().size(), 1u);
+}
+
+TEST_F(MarkerTest, TheShownTargetsOfAnUnloadedSceneAreForgotten) {
+    display->gameObject()->SetActive(false);
+    GameObject::Create("old")->AddComponent<AnnouncedTarget>();
+    engine.UnloadScene();
+    GameObject* canvas = GameObject::Create("Canvas");
+    canvas->AddComponent<Canvas>();
+    auto* fresh = GameObject::Create("Markers", canvas->transform())->AddComponent<TargetMarkerDisplay>();
+    engine.Step();
+    EXPECT_EQ(fresh->registeredCount(), 0);
+}
+
 class JoystickTest : public korvath::test::EngineTest {
 protected:
     void SetUp() override {
@@ -180,4 +237,28 @@ TEST_F(JoystickTest, GamepadLeftStickDrivesItAndHidingTheObjectZeroesIt) {
     EXPECT_FLOAT_EQ(stick->Horizontal(), 0);
 }
 
+}  // namespace
+
+#include "support/AuthoredFields.h"
+
+namespace {
+using UiFields = korvath::test::EngineTest;
+
+TEST_F(UiFields, EveryAuthoredFieldOfTheMarkerDisplaySurvivesInstantiate) {
+    using D = engine::TargetMarkerDisplay;
+    using korvath::test::Field;
+    korvath::test::ExpectAuthoredFieldsSurviveInstantiate<D>({
+        Field<D>("boxSize", &D::boxSize, 48.0f),
+        Field<D>("minBoxSize", &D::minBoxSize, 12.0f),
+        Field<D>("maxBoxSize", &D::maxBoxSize, 200.0f),
+        Field<D>("screenBoundOffset", &D::screenBoundOffset, 16.0f),
+        Field<D>("anchorMin", &D::anchorMin, engine::Vector2{0.1f, 0.2f}),
+        Field<D>("anchorMax", &D::anchorMax, engine::Vector2{0.8f, 0.9f}),
+        Field<D>("anchoredPosition", &D::anchoredPosition, engine::Vector2{5, -7}),
+        Field<D>("sizeDelta", &D::sizeDelta, engine::Vector2{-20, 30}),
+        Field<D>("pivot", &D::pivot, engine::Vector2{0, 1}),
+        Field<D>("raycastTarget", &D::raycastTarget, true),
+        Field<D>("alphaMultiplier", &D::alphaMultiplier, 0.5f),
+    });
+}
 }  // namespace

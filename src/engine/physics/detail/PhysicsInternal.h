@@ -10,6 +10,15 @@
 
 namespace engine {
 
+/// What a Bullet collision object stands for; reachable from its user pointer.
+struct ObjectTag {
+    ColliderRecord* collider = nullptr;  ///< set for a collider's own object (static or trigger)
+    BodyRecord* body = nullptr;          ///< the body it moves with (null: static)
+    int layer = 0;
+    bool trigger = false;
+    bool solid = true;  ///< false for a body without solid colliders (it collides with nothing)
+};
+
 inline btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
 inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
