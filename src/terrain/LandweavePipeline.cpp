@@ -77,7 +77,9 @@ void ForRows(int count, F&& rows, int grain = 4) {
 // is cleared instead.
 template <class T>
 void ClearIfAborted(engine::LargeArray<T>& out, const std::atomic<bool>& abort) {
-    if (abort.load(std::memory_order_relaxed)) std::memset(static_cast<void*>(out.data()), 0, out.size() * sizeof(T));
+    // (An empty array has no block: memset may not be handed its null pointer, even for 0 bytes.)
+    if (abort.load(std::memory_order_relaxed) && !out.empty())
+        std::memset(static_cast<void*>(out.data()), 0, out.size() * sizeof(T));
 }
 
 NoiseSampleSettings CurrentHeightSettings() {

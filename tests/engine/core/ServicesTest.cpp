@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -80,6 +82,14 @@ TEST(ApplicationTest, OpensOnlyHttpAddressesAsOneArgument) {
 }
 
 namespace {
+// A fresh folder of this process's own: several test runs share the machine's temporary folder,
+// and a script another run is rewriting cannot be started ("text file busy").
+std::string FreshDir() {
+    std::string pattern = ::testing::TempDir() + "korvath-opener-XXXXXX";
+    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
+    return pattern;
+}
+
 // The opener runs on its own: wait (boundedly) for what it writes.
 std::string WaitForFile(const std::string& path) {
     for (int i = 0; i < 400; ++i) {
@@ -94,7 +104,7 @@ std::string WaitForFile(const std::string& path) {
 
 TEST(ApplicationTest, DefaultOpenerSpawnsWithoutAShell) {
     // The opener program receives the address as its only argument, shell characters untouched.
-    std::string dir = ::testing::TempDir();
+    std::string dir = FreshDir();
     std::string script = dir + "/opener.sh", out = dir + "/opener.out";
     {
         std::ofstream s(script);
@@ -112,12 +122,13 @@ TEST(ApplicationTest, DefaultOpenerSpawnsWithoutAShell) {
     std::getline(in, arg);
     EXPECT_EQ(count, "1");
     EXPECT_EQ(arg, url);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ApplicationTest, OpenURLReturnsBeforeTheOpenerEndsAndReapsIt) {
     // The opener waits for a file that the test creates only after OpenURL has returned: a call
     // that waited for the opener would see it give up and report "gave up".
-    std::string dir = ::testing::TempDir();
+    std::string dir = FreshDir();
     std::string script = dir + "/slow-opener.sh", go = dir + "/slow-opener.go", out = dir + "/slow-opener.out";
     std::remove(go.c_str());
     std::remove(out.c_str());
@@ -147,6 +158,7 @@ TEST(ApplicationTest, OpenURLReturnsBeforeTheOpenerEndsAndReapsIt) {
         if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     EXPECT_TRUE(gone) << "the opener was not reaped";
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ApplicationTest, AnOpenerThatCannotStartIsReported) {
