@@ -100,7 +100,7 @@ TEST_F(GridTest, UnusablePlayerPositionsLeaveTheGridAndAreLoggedOnce) {
         l.heightmapSize = 1000.0f;
         l.heightmapResolution.setResolution(Resolution::_33);
     });
-    engine.Step();
+    RunPass(*lw);  // the first pass has finished: the frames below start no other
     for (auto& t : lw->tileList) t->updateStatus = TileUpdateStatus::Idle;
     const auto before = ById(*lw);
     const float inf = std::numeric_limits<float>::infinity();
