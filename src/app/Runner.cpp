@@ -1,5 +1,6 @@
 #include "app/Runner.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/app/Application.h"
@@ -50,10 +51,26 @@ int RunHeadless(const RunOptions& opt, const std::string& scene) {
 }
 
 #ifdef KORVATH_HAS_WINDOW
-int RunWindowed(const RunOptions& opt, const std::string& scene) {
+// The window's size and fullscreen state as the player left them (profile keys "WindowWidth",
+// "WindowHeight", "WindowFullscreen"); the command line wins. A screenshot run is reproducible:
+// it takes only the command line's size, else 1280 x 720.
+engine::WindowOptions WindowFor(const RunOptions& opt, const std::string& scene) {
     engine::WindowOptions wo;
     wo.title = "Korvath - " + scene;
-    auto window = engine::Window::Open(wo);
+    const bool remembered = opt.screenshot.empty();
+    if (remembered && engine::Prefs::HasKey("WindowWidth") && engine::Prefs::HasKey("WindowHeight")) {
+        wo.width = std::clamp(engine::Prefs::GetInt("WindowWidth"), 320, 16384);
+        wo.height = std::clamp(engine::Prefs::GetInt("WindowHeight"), 240, 16384);
+    }
+    if (opt.width > 0) wo.width = opt.width;
+    if (opt.height > 0) wo.height = opt.height;
+    wo.fitDesktop = remembered && opt.width <= 0 && opt.height <= 0;
+    wo.fullscreen = opt.fullscreen || (remembered && engine::Prefs::GetInt("WindowFullscreen") == 1);
+    return wo;
+}
+
+int RunWindowed(const RunOptions& opt, const std::string& scene) {
+    auto window = engine::Window::Open(WindowFor(opt, scene));
     if (!window) {
         std::fprintf(stderr, "korvath: could not open a window (see the log); use --headless to run without one\n");
         return 1;
@@ -84,6 +101,13 @@ int RunWindowed(const RunOptions& opt, const std::string& scene) {
         last = std::chrono::steady_clock::now();
     }
     if (!opt.screenshot.empty() && opt.frames <= 0) shotFailed = !window->SaveScreenshot(opt.screenshot);
+    if (opt.screenshot.empty()) {
+        int w = 0, h = 0;
+        window->WindowedSize(w, h);
+        engine::Prefs::SetInt("WindowWidth", w);
+        engine::Prefs::SetInt("WindowHeight", h);
+        engine::Prefs::SetInt("WindowFullscreen", window->fullscreen() ? 1 : 0);
+    }
     eng.NotifyQuit();
     if (shotFailed) {
         std::fprintf(stderr, "korvath: the screenshot '%s' could not be written (see the log)\n", opt.screenshot.c_str());

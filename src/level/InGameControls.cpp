@@ -39,6 +39,8 @@ int InGameControls::SelectedGun() const {
 
 void InGameControls::Awake() {
     Instance = this;
+    // Escape leaves for the lobby (Update): the engine's pause panel stays away from this scene.
+    SceneManager::SetHandlesBackKey(true);
     currentLevel = Prefs::GetInt(ProfileKeys::Level(), 0);
     DrawKillLabel();
     int gun = SelectedGun();

@@ -9,6 +9,8 @@
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/Sky.h"
 #include "flight/CreateTube.h"
 #include "flight/Diagnostics.h"
 #include "flight/FlightDemoComponents.h"
@@ -59,6 +61,12 @@ GameObject* BirdTemplate() {
 }
 
 void BuildFlockDemo() {
+    // Fog closes the view well inside the ground's edge and the far clip: no corners, no void.
+    engine::RenderSettings::skybox = engine::SkyMaterial::Day();
+    engine::RenderSettings::fog = true;
+    engine::RenderSettings::fogMode = engine::FogMode::ExponentialSquared;
+    engine::RenderSettings::fogDensity = 0.0022f;
+    engine::RenderSettings::fogColor = engine::RenderSettings::skybox->horizonColor;
     GameObject* sun = GameObject::Create("Sun");
     sun->transform()->SetRotation(engine::Quaternion::Euler(50, -30, 0));
     sun->AddComponent<engine::Light>();
@@ -77,7 +85,7 @@ void BuildFlockDemo() {
     });
 
     GameObject* ground = GameObject::Create("Ground");
-    AddMesh(ground, engine::PrimitiveMesh::Plane(800.0f, 8), Color(0.35f, 0.5f, 0.3f));
+    AddMesh(ground, engine::PrimitiveMesh::Plane(4000.0f, 16), Color(0.35f, 0.5f, 0.3f));
 
     GameObject* flockObj = GameObject::Create("Flock");
     auto* flock = flockObj->AddComponent<Orvane::Steerwise::Flock>([&](Orvane::Steerwise::Flock& f) {

@@ -275,6 +275,7 @@ void BuildGameScene() {
     canvasObj->AddComponent<Canvas>([](Canvas& c) {
         c.referenceResolution = {1280, 720};
         c.matchWidthOrHeight = 1;  // sizes follow the window height
+        c.shrinkToFitWidth = true;  // ... but on 4:3 the width: the HUD stays whole
     });
     Transform* ui = canvasObj->transform();
     Widget<TargetMarkerDisplay>("Target Markers", ui, {0.5f, 0.5f}, {0, 0}, {0, 0})->Stretch();

@@ -145,8 +145,10 @@ void Build() {
         v.profile->grain.intensity = 0.5f;
         v.profile->colorGrading.saturation = -100;
         v.profile->colorGrading.colorFilter = {0.45f, 1.0f, 0.45f, 1};
-        v.profile->colorGrading.postExposure = 0.6f;
+        v.profile->colorGrading.postExposure = 0.5f;
         v.profile->colorGrading.contrast = 20;
+        // Weighed like an image intensifier: foliage bright, the sky dark.
+        v.profile->colorGrading.greyWeights = {0.30f, 1.00f, -0.90f};
     });
 
     // ---- ground and objects ----
@@ -251,23 +253,29 @@ void Build() {
         p.gravityModifier = 0.4f;
         p.simulationSpace = ParticleSimulationSpace::World;
     });
+    // The blast is heard where it is: panned by the listener (the camera), carrying far.
+    AudioSource* blastSound = blastObj->AddComponent<AudioSource>([](AudioSource& s) {
+        s.playOnAwake = false;
+        s.spatialBlend = 1;
+        s.minDistance = 24;
+    });
 
     // ---- sound ----
     GameObject* audio = GameObject::Create("Audio");
-    AudioSource* music = audio->AddComponent<AudioSource>([](AudioSource& s) {
+    audio->AddComponent<AudioSource>([](AudioSource& s) {
         s.clip = Synth::MusicLoop();
         s.loop = true;
-        s.volume = 0.3f;
+        s.volume = 0.6f;
     });
 
     // ---- UI ----
     GameObject* canvasObj = GameObject::Create("Canvas");
-    canvasObj->AddComponent<Canvas>();
+    canvasObj->AddComponent<Canvas>([](Canvas& c) { c.shrinkToFitWidth = true; });
     canvasObj->AddComponent<ShowcaseStats>();
     Transform* ui = canvasObj->transform();
 
-    auto* markers = GameObject::Create("Markers", ui)->AddComponent<TargetMarkerDisplay>();
-    (void)markers;
+    // Edge arrows keep clear of the stats line along the bottom.
+    GameObject::Create("Markers", ui)->AddComponent<TargetMarkerDisplay>([](TargetMarkerDisplay& m) { m.screenBoundOffset = 80; });
     auto* title = Widget<Text>("Title", ui, {0, 1}, {24, -24}, {700, 48});
     title->text = "Korvath engine showcase";
     title->fontSize = 40;
@@ -301,11 +309,11 @@ void Build() {
     auto* shots = Widget<Text>("Shots", ui, {1, 0}, {-40, 150}, {300, 36});
     shots->text = "Shots: 0";
     shots->alignment = TextAnchor::LowerRight;
-    auto* sens = Widget<Slider>("Sensitivity", ui, {0.5f, 0}, {0, 60}, {360, 22});
+    auto* sens = Widget<Slider>("Sensitivity", ui, {0.5f, 0}, {-20, 60}, {300, 22});
     sens->SetMinValue(1);
     sens->SetMaxValue(10);
     sens->SetValueWithoutNotify(5);
-    auto* sensLabel = Widget<Text>("Sensitivity Label", ui, {0.5f, 0}, {0, 96}, {360, 30});
+    auto* sensLabel = Widget<Text>("Sensitivity Label", ui, {0.5f, 0}, {-20, 96}, {300, 30});
     sensLabel->text = "Sensitivity 5.0";
     sens->onValueChanged.AddListener([sensLabel](float v) { sensLabel->text = fmt::format("Sensitivity {:.1f}", v); });
     auto* night = Widget<Toggle>("Night Vision", ui, {0, 1}, {24, -140}, {260, 34});
@@ -323,7 +331,7 @@ void Build() {
         d.joystick = stick;
         d.joystickLabel = stickLabel;
         d.shotsLabel = shots;
-        d.sound = music;
+        d.sound = blastSound;
         d.boom = Synth::Explosion();
         d.blast = blast;
         d.volume = volume;

@@ -7,6 +7,8 @@
 #include "engine/core/Core.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/Sky.h"
 #include "terrain/Landweave.h"
 
 namespace korvath {
@@ -52,6 +54,12 @@ Tarnwell::PropertiesSplatTexture Layer(std::shared_ptr<engine::Texture> tex, flo
 }
 
 void BuildTerrainViewer() {
+    // The streamed tiles end about 1.2 km out: fog hides their edge against the horizon.
+    engine::RenderSettings::skybox = engine::SkyMaterial::Day();
+    engine::RenderSettings::fog = true;
+    engine::RenderSettings::fogMode = engine::FogMode::ExponentialSquared;
+    engine::RenderSettings::fogDensity = 0.0011f;
+    engine::RenderSettings::fogColor = engine::RenderSettings::skybox->horizonColor;
     GameObject* player = GameObject::Create("Player");
     player->AddComponent<StraightWalker>();
     GameObject* cam = GameObject::Create("Main Camera", player->transform());

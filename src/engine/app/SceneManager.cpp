@@ -13,6 +13,7 @@ std::map<std::string, SceneManager::Builder, std::less<>>& Registry() {
     static std::map<std::string, SceneManager::Builder, std::less<>> r;
     return r;
 }
+bool gHandlesBackKey = false;
 }  // namespace
 
 void SceneManager::Register(std::string name, Builder builder) { Registry()[std::move(name)] = std::move(builder); }
@@ -31,7 +32,10 @@ bool SceneManager::LoadScene(std::string_view name) {
         Debug::LogError(fmt::format("Scene '{}' couldn't be loaded because it is not registered", name));
         return false;
     }
-    Engine::Get().QueueSceneLoad(it->first, it->second);
+    Engine::Get().QueueSceneLoad(it->first, [build = it->second] {
+        gHandlesBackKey = false;
+        build();
+    });
     return true;
 }
 
@@ -42,11 +46,15 @@ bool SceneManager::LoadSceneNow(std::string_view name) {
     e.UnloadScene();
     e.SetActiveSceneName(it->first);
     e.BeginSceneBuild();
+    gHandlesBackKey = false;
     it->second();
     e.EndSceneBuild();
     return true;
 }
 
 std::string SceneManager::GetActiveSceneName() { return Engine::Get().activeSceneName(); }
+
+void SceneManager::SetHandlesBackKey(bool handles) { gHandlesBackKey = handles; }
+bool SceneManager::handlesBackKey() { return gHandlesBackKey; }
 
 }  // namespace engine

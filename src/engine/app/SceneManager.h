@@ -22,6 +22,10 @@ public:
     /// Builds `name` now (used at start-up, before the first frame). Returns false if unknown.
     static bool LoadSceneNow(std::string_view name);
     static std::string GetActiveSceneName();
+    /// The scene being built (or one of its components, from Awake) says it handles the back
+    /// key (Escape) itself, so the engine's pause panel stays away. Cleared at every scene load.
+    static void SetHandlesBackKey(bool handles);
+    static bool handlesBackKey();
 };
 
 }  // namespace engine

@@ -54,15 +54,24 @@ float AudioMixer::VoiceTime(uint64_t voice) const {
     return 0;
 }
 
+AudioMixer::Group& AudioMixer::GroupFor(uint64_t id) {
+    for (auto& g : groups_)
+        if (g.id == id) return g;
+    return groups_.emplace_back(Group{id, 1.0f, false});
+}
+
 void AudioMixer::SetGroup(uint64_t group, float volume, bool mute) {
     std::lock_guard lock(mutex_);
-    for (auto& g : groups_)
-        if (g.id == group) {
-            g.volume = Mathf::Clamp01(volume);
-            g.mute = mute;
-            return;
-        }
-    groups_.push_back({group, Mathf::Clamp01(volume), mute});
+    Group& g = GroupFor(group);
+    g.volume = Mathf::Clamp01(volume);
+    g.mute = mute;
+}
+
+void AudioMixer::SetGroupSpatial(uint64_t group, float pan, float gain) {
+    std::lock_guard lock(mutex_);
+    Group& g = GroupFor(group);
+    g.pan = Mathf::Clamp(std::isnan(pan) ? 0.0f : pan, -1.0f, 1.0f);
+    g.spatialGain = Mathf::Clamp01(std::isnan(gain) ? 0.0f : gain);
 }
 
 void AudioMixer::SetMasterVolume(float v) {
@@ -103,7 +112,10 @@ void AudioMixer::Run(float* out, int frames) {
         if (v.paused) continue;
         const Group* g = FindGroup(v.group);
         // Muted voices keep running silently, so unmuting resumes where the sound has got to.
-        float gain = v.volume * master_ * (g ? (g->mute ? 0.0f : g->volume) : 1.0f);
+        float gain = v.volume * master_ * kBusGain * (g ? (g->mute ? 0.0f : g->volume * g->spatialGain) : 1.0f);
+        // Constant power across the field, full level in the centre.
+        const float theta = ((g ? g->pan : 0.0f) + 1) * 0.25f * 3.14159265f;
+        const float gl = gain * std::min(1.0f, 1.41421356f * std::cos(theta)), gr = gain * std::min(1.0f, 1.41421356f * std::sin(theta));
         const auto& s = v.clip->samples;
         double step = static_cast<double>(v.clip->frequency) / sampleRate_ * v.pitch;
         double n = static_cast<double>(s.size());
@@ -116,16 +128,32 @@ void AudioMixer::Run(float* out, int frames) {
                 size_t k = static_cast<size_t>(v.position);
                 float frac = static_cast<float>(v.position - static_cast<double>(k));
                 float a = s[k], b = s[k + 1 < s.size() ? k + 1 : (v.loop ? 0 : k)];
-                float x = (a + (b - a) * frac) * gain;
-                out[2 * i] += x;
-                out[2 * i + 1] += x;
+                float x = a + (b - a) * frac;
+                out[2 * i] += x * gl;
+                out[2 * i + 1] += x * gr;
             }
             v.position += step;
         }
     }
     std::erase_if(voices_, [](const Voice& v) { return !v.loop && v.position >= static_cast<double>(v.clip->samples.size()); });
-    if (out)
-        for (int i = 0; i < 2 * frames; ++i) out[i] = std::tanh(out[i]);  // soft clip overlapping explosions
+    if (out) Limit(out, frames);
+}
+
+// A peak limiter: the gain drops at once to what keeps the louder channel at the ceiling and
+// recovers over about a tenth of a second, so overlapping explosions duck the mix instead of
+// clipping it.
+void AudioMixer::Limit(float* out, int frames) {
+    const float release = 1.0f - std::exp(-1.0f / (0.1f * static_cast<float>(sampleRate_)));
+    float g = limiterGain_;
+    for (int i = 0; i < frames; ++i) {
+        const float peak = std::max(std::fabs(out[2 * i]), std::fabs(out[2 * i + 1]));
+        const float want = peak > kCeiling ? kCeiling / peak : 1.0f;
+        g = want < g ? want : g + (want - g) * release;
+        if (g > want) g = want;
+        out[2 * i] *= g;
+        out[2 * i + 1] *= g;
+    }
+    limiterGain_ = g;
 }
 
 }  // namespace engine

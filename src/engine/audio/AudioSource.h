@@ -19,6 +19,13 @@ public:
     bool loop = false;
     bool mute = false;
     bool playOnAwake = true;
+    /// 0: heard the same everywhere (music, the interface); 1: placed in the world, panned by
+    /// where it is left or right of the listener and fading with distance; in between blends.
+    float spatialBlend = 0.0f;
+    /// Full level up to this distance (world units), then falling as minDistance / distance,
+    /// down to the level at maxDistance.
+    float minDistance = 1.0f;
+    float maxDistance = 500.0f;
 
     /// Plays `clip` from its start (restarts it if playing).
     void Play();
@@ -45,6 +52,7 @@ private:
 
 class AudioListener {
 public:
+    /// Positioned sounds are heard from the object tagged "MainCamera" (unpanned without one).
     /// Global volume of everything heard, 0..1 (process-wide, kept across scenes).
     static float volume();
     static void SetVolume(float v);

@@ -3,6 +3,9 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "engine/math/Mathf.h"
+
+#include <algorithm>
 
 namespace engine {
 
@@ -23,14 +26,35 @@ void AudioSystem::SetDevice(std::unique_ptr<AudioDevice> device) { device_ = std
 void AudioSystem::EndFrame() {
     mixer_->SetMasterVolume(AudioListener::volume());
     mixer_->SetMasterPaused(AudioListener::pause());
-    // Mute and volume changed by the game this frame reach the voices.
-    for (AudioSource* s : sources_) mixer_->SetGroup(s->InstanceId(), s->volume, s->mute);
+    // Mute and volume changed by the game this frame reach the voices, and positioned sources
+    // are placed around the listener.
+    GameObject* listener = GameObject::FindWithTag("MainCamera");
+    for (AudioSource* s : sources_) {
+        mixer_->SetGroup(s->InstanceId(), s->volume, s->mute);
+        float pan = 0, gain = 1;
+        if (s->spatialBlend > 0) Spatialise(*s, listener, pan, gain);
+        mixer_->SetGroupSpatial(s->InstanceId(), pan, gain);
+    }
     if (!device_) {
         carry_ += Time::unscaledDeltaTime() * mixer_->sampleRate();
         int frames = static_cast<int>(carry_);
         carry_ -= frames;
         if (frames > 0) mixer_->Advance(frames);
     }
+}
+
+void AudioSystem::Spatialise(const AudioSource& s, const GameObject* listener, float& pan, float& gain) {
+    const float blend = Mathf::Clamp01(s.spatialBlend);
+    if (!listener) return;
+    const Vector3 toSource = s.transform()->position() - listener->transform()->position();
+    const float d = toSource.Magnitude();
+    const float lo = std::max(s.minDistance, 0.01f), hi = std::max(s.maxDistance, lo);
+    const float rolloff = lo / Mathf::Clamp(d, lo, hi);
+    // The sine of the source's angle off the listener's forward axis, in the horizontal plane
+    // of the listener: -1 hard left, 1 hard right.
+    const float side = d > 1e-4f ? Vector3::Dot(toSource / d, listener->transform()->right()) : 0.0f;
+    pan = side * blend;
+    gain = 1 + (rolloff - 1) * blend;
 }
 
 void AudioSystem::SceneUnloaded() {}

@@ -10,6 +10,9 @@
 
 namespace engine {
 
+class AudioSource;
+class GameObject;
+
 class AudioDevice {
 public:
     virtual ~AudioDevice() = default;
@@ -32,6 +35,10 @@ public:
     static AudioSystem* Get();
     void Add(class AudioSource* s);
     void Remove(class AudioSource* s);
+
+    /// Pan (-1..1) and distance gain (0..1) of `s` heard from `listener` (centred, full gain
+    /// without one), blended by the source's spatialBlend.
+    static void Spatialise(const AudioSource& s, const GameObject* listener, float& pan, float& gain);
 
 private:
     std::shared_ptr<AudioMixer> mixer_;

@@ -3,6 +3,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/input/Input.h"
@@ -19,6 +20,12 @@ struct InputFrameState {
     GamepadState gamepad;
     GamepadState previousGamepad;
     bool fireHeld = false, firePrevious = false;
+    // A fire source went down during this frame's events (held for the frame even if it was
+    // released again before the frame began).
+    bool fireWentDown = false;
+    // Releases of touches that began in the same frame: applied at the start of the next frame,
+    // so the press is seen (Began) before its end.
+    std::vector<std::pair<int, Vector2>> deferredTouchUps;
     float horizontal = 0, vertical = 0;  // smoothed axes
     bool simulateMouseWithTouches = true;
     Gyroscope gyro;

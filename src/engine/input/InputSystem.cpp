@@ -25,7 +25,10 @@ float MoveAxis(float value, float raw, float dt) {
 void InputFrameState::KeyChange(KeyCode k, bool down) {
     int i = static_cast<int>(k);
     if (i <= 0 || i >= kKeys) return;
-    if (down && !keyHeld[i]) keyDown[i] = true;
+    if (down && !keyHeld[i]) {
+        keyDown[i] = true;
+        if (k == KeyCode::LeftControl) fireWentDown = true;
+    }
     if (!down && keyHeld[i]) keyUp[i] = true;
     keyHeld[i] = down;
 }
@@ -52,6 +55,14 @@ void InputFrameState::TouchMove(int id, Vector2 p) {
 void InputFrameState::TouchUp(int id, Vector2 p) {
     for (auto& t : touches)
         if (t.fingerId == id) {
+            if (t.phase == TouchPhase::Began) {
+                // Pressed and released between two frames: the press counts this frame, the
+                // release the next.
+                t.deltaPosition += p - t.position;
+                t.position = p;
+                deferredTouchUps.push_back({id, p});
+                continue;
+            }
             t.deltaPosition += p - t.position;
             t.position = p;
             t.phase = TouchPhase::Ended;
@@ -89,13 +100,18 @@ void InputSystem::BeginFrame() {
     }
     s.previousGamepad = s.gamepad;
     s.firePrevious = s.fireHeld;
+    s.fireWentDown = false;
+    auto deferred = std::move(s.deferredTouchUps);
+    s.deferredTouchUps.clear();
+    for (auto& [id, p] : deferred) s.TouchUp(id, p);
 
     while (!queue_.empty()) {
         auto fn = std::move(queue_.front());
         queue_.pop_front();
         fn(s);
     }
-    s.fireHeld = s.FireNow();
+    // A fire press released before the frame began still fires once.
+    s.fireHeld = s.FireNow() || s.fireWentDown;
 
     float dt = Time::unscaledDeltaTime();
     auto key = [&](KeyCode k) { return s.keyHeld[static_cast<int>(k)] ? 1.0f : 0.0f; };
@@ -125,7 +141,10 @@ void InputSystem::TapKey(KeyCode k) {
 void InputSystem::MouseButtonDown(int b) {
     queue_.push_back([b](InputFrameState& s) {
         if (b < 0 || b > 2) return;
-        if (!s.mouseHeld[b]) s.mouseDown[b] = true;
+        if (!s.mouseHeld[b]) {
+            s.mouseDown[b] = true;
+            if (b == 0) s.fireWentDown = true;
+        }
         s.mouseHeld[b] = true;
         if (b == 0 && s.simulateMouseWithTouches) s.TouchDown(0, s.mousePosition);
     });
@@ -183,7 +202,10 @@ void InputSystem::GamepadAxis(int axis, float v) {
         case 2: s.gamepad.rightStick.x = Mathf::Clamp(v, -1.0f, 1.0f); break;
         case 3: s.gamepad.rightStick.y = Mathf::Clamp(v, -1.0f, 1.0f); break;
         case 4: s.gamepad.leftTrigger = Mathf::Clamp01(v); break;
-        case 5: s.gamepad.rightTrigger = Mathf::Clamp01(v); break;
+        case 5:
+            if (s.gamepad.rightTrigger <= 0.5f && v > 0.5f) s.fireWentDown = true;
+            s.gamepad.rightTrigger = Mathf::Clamp01(v);
+            break;
         default: break;
         }
     });
@@ -191,6 +213,7 @@ void InputSystem::GamepadAxis(int axis, float v) {
 void InputSystem::GamepadButtonChange(GamepadButton b, bool down) {
     queue_.push_back([b, down](InputFrameState& s) {
         s.gamepad.connected = true;
+        if (b == GamepadButton::A && down && !s.gamepad.buttons[static_cast<int>(b)]) s.fireWentDown = true;
         s.gamepad.buttons[static_cast<int>(b)] = down;
         // B is the back button, as Escape (the back key) on a keyboard.
         if (b == GamepadButton::B) s.KeyChange(BackKey, down);
@@ -206,6 +229,7 @@ void InputSystem::ReleaseAll() {
                 s.mouseUp[b] = true;
             }
         for (auto& t : s.touches) t.phase = TouchPhase::Canceled;
+        s.deferredTouchUps.clear();
     });
 }
 

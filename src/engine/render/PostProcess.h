@@ -32,6 +32,10 @@ struct ColorGrading : PostEffect {
     float saturation = 0;    ///< -100..100
     float contrast = 0;      ///< -100..100
     Color colorFilter = Color::White();
+    /// Weights of red, green and blue in the grey that desaturation blends towards (default:
+    /// the eye's luminance). A night-vision look weighs like a near-infrared sensor: green
+    /// (foliage) bright, blue (the sky) dark.
+    Vector3 greyWeights{0.2126f, 0.7152f, 0.0722f};
 };
 
 struct PostProcessProfile {

@@ -7,8 +7,8 @@ namespace engine {
 namespace {
 const std::vector<QualityLevel>& Levels() {
     static const std::vector<QualityLevel> levels = {
-        {"Low", 0, false, 0, 0, 0.35f, 0.6f},
-        {"Medium", 1024, false, 0, 80, 0.7f, 0.85f},
+        {"Low", 0, false, 0, 0, 0.35f, 0.6f, true},
+        {"Medium", 1024, false, 0, 80, 0.7f, 0.85f, true},
         {"High", 2048, true, 4, 150, 1.0f, 1.0f},
     };
     return levels;

@@ -14,6 +14,7 @@ struct QualityLevel {
     float shadowDistance = 0;     ///< world units around the camera that cast shadows
     float particleBudget = 1.0f;  ///< fraction of each system's maxParticles actually emitted
     float lodBias = 1.0f;         ///< terrain and detail distances are multiplied by this
+    bool postAntiAliasing = false;  ///< smooth edges after drawing (cheap), for levels without MSAA
 };
 
 class QualitySettings {

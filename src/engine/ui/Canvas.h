@@ -12,6 +12,10 @@ public:
     /// (or width, by matchWidthOrHeight 0 = width .. 1 = height).
     Vector2 referenceResolution{1280, 720};
     float matchWidthOrHeight = 1.0f;
+    /// Never scale past the screen's width over the reference width, so a landscape layout
+    /// stays whole (nothing off screen or overlapping) on screens narrower than the
+    /// reference's shape, such as 4:3; wider screens (up to 21:9) just get more room at the sides.
+    bool shrinkToFitWidth = false;
     /// Canvases with a higher order draw on top and receive pointer presses first.
     int sortingOrder = 0;
     /// Screen pixels per reference pixel now.

@@ -48,6 +48,8 @@ void FloatingJoystick::Update() {
     if (pointerId_ == kNone) {
         const GamepadState& g = Input::gamepad();
         if (g.connected) v = Vector2::ClampMagnitude(g.leftStick, 1.0f);
+        // WASD and the arrow keys, smoothed as the named axes are, when the stick rests.
+        if (v.Magnitude() < deadZone) v = Vector2::ClampMagnitude({Input::GetAxis("Horizontal"), Input::GetAxis("Vertical")}, 1.0f);
     }
     if (v.Magnitude() < deadZone) v = {};
     value_ = v;

@@ -1,7 +1,7 @@
 #pragma once
 // The floating joystick: appears where a finger (or the mouse) goes down in its area (the left
 // half of the screen by default) and reports the drag from that point as two values in -1..1.
-// A gamepad's left stick drives it too. Hidden with its object.
+// A gamepad's left stick and the keyboard's axes (WASD, arrows) drive it too. Hidden with its object.
 #include "engine/ui/UIElement.h"
 
 namespace engine {

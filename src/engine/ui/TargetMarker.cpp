@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/Canvas.h"
 
 namespace engine {
 
@@ -90,6 +91,12 @@ void TargetMarkerDisplay::OnTargetState(MarkerTarget* t, bool show) {
     }
 }
 
+float TargetMarkerDisplay::HeightScale() const {
+    const Canvas* cv = canvas();
+    const float ref = cv && cv->referenceResolution.y > 0 ? cv->referenceResolution.y : 720.0f;
+    return static_cast<float>(Screen::height()) / ref;
+}
+
 std::vector<const MarkerIndicator*> TargetMarkerDisplay::Markers() const {
     std::vector<const MarkerIndicator*> r;
     for (auto& m : pool_)
@@ -105,6 +112,9 @@ void TargetMarkerDisplay::LateUpdate() {
     Camera* cam = Camera::main();
     float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
     Vector2 centre{w * 0.5f, h * 0.5f};
+    // Sizes are reference pixels of the canvas's height: markers keep their size relative to
+    // the screen's height whatever the canvas's width rule.
+    const float scale = HeightScale(), bound = screenBoundOffset * scale;
     for (auto& e : targets_) {
         MarkerTarget* t = e.target;
         MarkerIndicator* m = t->indicator;
@@ -119,7 +129,7 @@ void TargetMarkerDisplay::LateUpdate() {
         m->showDistance = t->NeedDistanceText();
         m->distanceText = fmt::format("{} m", static_cast<int>(std::lround(m->distance)));
         if (onScreen && t->NeedBoxIndicator()) {
-            float side = std::clamp(boxSize * 20.0f / std::max(sp.z, 1.0f), minBoxSize, maxBoxSize);
+            float side = std::clamp(boxSize * 20.0f / std::max(sp.z, 1.0f), minBoxSize, maxBoxSize) * scale;
             m->kind = MarkerKind::Box;
             m->box = {sp.x - side * 0.5f, sp.y - side * 0.5f, side, side};
             m->active = true;
@@ -129,7 +139,7 @@ void TargetMarkerDisplay::LateUpdate() {
             if (sp.z <= 0) p = centre * 2.0f - p;
             Vector2 d = p - centre;
             if (d.SqrMagnitude() < 1e-6f) d = {0, -1};
-            float hx = std::max(centre.x - screenBoundOffset, 1.0f), hy = std::max(centre.y - screenBoundOffset, 1.0f);
+            float hx = std::max(centre.x - bound, 1.0f), hy = std::max(centre.y - bound, 1.0f);
             float s = std::min(std::fabs(d.x) > 1e-6f ? hx / std::fabs(d.x) : 1e30f, std::fabs(d.y) > 1e-6f ? hy / std::fabs(d.y) : 1e30f);
             m->kind = MarkerKind::Arrow;
             m->arrowPosition = centre + d * s;

@@ -57,12 +57,16 @@ public:
     /// not yet hidden (until its component is destroyed).
     static void SetTargetState(MarkerTarget* target, bool show);
 
-    /// Box side in screen pixels at 20 world units; boxes shrink with distance (clamped).
+    /// Box side in reference pixels (scaled with the canvas, so with the window height) at 20
+    /// world units; boxes shrink with distance (clamped).
     float boxSize = 64.0f;
     float minBoxSize = 24.0f, maxBoxSize = 160.0f;
-    /// Arrows keep this many screen pixels away from the edge.
+    /// Arrows keep this many reference pixels away from the edge.
     float screenBoundOffset = 40.0f;
 
+    /// Screen pixels per reference pixel for markers: the window height over the canvas's
+    /// reference height.
+    float HeightScale() const;
     /// The markers computed in the last LateUpdate (active ones only).
     std::vector<const MarkerIndicator*> Markers() const;
     int registeredCount() const { return static_cast<int>(targets_->size()); }

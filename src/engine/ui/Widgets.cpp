@@ -1,7 +1,10 @@
 // Canvas, Image, Selectable, Button, Slider and Toggle: small state machines.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/app/Application.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/Synth.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -16,7 +19,8 @@ float Canvas::scaleFactor() const {
     float sh = static_cast<float>(Screen::height()) / (referenceResolution.y > 0 ? referenceResolution.y : 1);
     float m = Mathf::Clamp01(matchWidthOrHeight);
     // Blend in log space so that half-way between two scales is their geometric mean.
-    return std::exp(std::log(sw) * (1 - m) + std::log(sh) * m);
+    float s = std::exp(std::log(sw) * (1 - m) + std::log(sh) * m);
+    return shrinkToFitWidth ? std::min(s, sw) : s;
 }
 
 void Image::SetFillAmount(float v) { fillAmount_ = Mathf::Clamp01(std::isnan(v) ? 0.0f : v); }
@@ -25,6 +29,12 @@ void Selectable::OnPointerDown(const PointerEventData&) { pressed_ = IsInteracta
 void Selectable::OnPointerUp(const PointerEventData&) { pressed_ = false; }
 
 namespace {
+// The interface click, on every completed click of a button or toggle.
+void PlayClick() {
+    static const std::shared_ptr<AudioClip> kClick = Synth::Click();
+    if (auto* a = AudioSystem::Get()) a->mixer().Play(kClick, 0, 0.8f, 1.0f, false);
+}
+
 // Delivers a press and release to every component of the object, as a player's click does.
 void ClickObject(Component* self) {
     Rect r = static_cast<UIElement*>(self)->ScreenRect();
@@ -49,7 +59,10 @@ void Button::OnPointerUp(const PointerEventData& e) {
     pressed_ = false;
     Rect r = ScreenRect();
     bool inside = e.position.x >= r.x && e.position.x <= r.x + r.width && e.position.y >= r.y && e.position.y <= r.y + r.height;
-    if (was && inside && IsInteractable()) onClick.Invoke();
+    if (was && inside && IsInteractable()) {
+        PlayClick();
+        onClick.Invoke();
+    }
 }
 
 void Toggle::SetIsOn(bool v) {
@@ -69,7 +82,10 @@ void Toggle::OnPointerUp(const PointerEventData& e) {
     pressed_ = false;
     Rect r = ScreenRect();
     bool inside = e.position.x >= r.x && e.position.x <= r.x + r.width && e.position.y >= r.y && e.position.y <= r.y + r.height;
-    if (was && inside && IsInteractable()) SetIsOn(!isOn_);
+    if (was && inside && IsInteractable()) {
+        PlayClick();
+        SetIsOn(!isOn_);
+    }
 }
 
 void Slider::SetMinValue(float v) {

@@ -40,16 +40,24 @@ uniform sampler2DShadow uShadow;
 uniform int uShadowMode;       // 0 none, 1 hard, 2 soft
 uniform float uShadowTexel;
 out vec4 frag;
-float Shadow() {
+// `ndl`: cosine of the sun's angle to the surface. The depth bias grows on slopes, where one
+// shadow texel spans a range of depths; the soft mode samples a Poisson disc turned per pixel,
+// so the filter's steps turn into fine noise instead of bands.
+float Shadow(float ndl) {
   if (uShadowMode == 0) return 1.0;
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
-  float bias = 0.0015;
+  float slope = sqrt(max(1.0 - ndl * ndl, 0.0)) / max(ndl, 0.2);
+  float bias = 0.0008 + 0.0012 * min(slope, 4.0);
   if (uShadowMode == 1) return texture(uShadow, vec3(p.xy, p.z - bias));
+  const vec2 kDisc[12] = vec2[](vec2(-0.326, -0.406), vec2(-0.840, -0.074), vec2(-0.696, 0.457), vec2(-0.203, 0.621),
+                                vec2(0.962, -0.195), vec2(0.473, -0.480), vec2(0.519, 0.767), vec2(0.185, -0.893),
+                                vec2(0.507, 0.064), vec2(0.896, 0.412), vec2(-0.322, -0.933), vec2(-0.792, -0.598));
+  float a = 6.2831853 * fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+  mat2 r = mat2(cos(a), sin(a), -sin(a), cos(a));
   float s = 0.0;
-  for (int x = -1; x <= 1; ++x)
-    for (int y = -1; y <= 1; ++y) s += texture(uShadow, vec3(p.xy + vec2(x, y) * uShadowTexel, p.z - bias));
-  return s / 9.0;
+  for (int i = 0; i < 12; ++i) s += texture(uShadow, vec3(p.xy + r * kDisc[i] * (2.0 * uShadowTexel), p.z - bias));
+  return s / 12.0;
 }
 vec3 ApplyFog(vec3 c) {
   if (uFogMode < 0) return c;
@@ -82,7 +90,7 @@ void main() {
     if (dot(n, v) < 0.0) n = -n;  // thin and open meshes are lit from the side seen
     vec3 l = -uSunDir;
     float ndl = max(dot(n, l), 0.0);
-    float sh = ndl > 0.0 ? Shadow() : 1.0;
+    float sh = ndl > 0.0 ? Shadow(ndl) : 1.0;
     float spec = pow(max(dot(n, normalize(l + v)), 0.0), 8.0 + uSmooth * 56.0) * uSmooth;
     c = base.rgb * (uAmbient + uSunColor * ndl * sh) + uSunColor * spec * sh * 0.5;
   }
@@ -121,7 +129,7 @@ void main() {
   vec3 n = normalize(vNormal);
   vec3 l = -uSunDir;
   float ndl = max(dot(n, l), 0.0);
-  float sh = ndl > 0.0 ? Shadow() : 1.0;
+  float sh = ndl > 0.0 ? Shadow(ndl) : 1.0;
   vec3 c = base * (uAmbient + uSunColor * ndl * sh);
   frag = vec4(ApplyFog(c), 1.0);
 }
@@ -258,6 +266,8 @@ uniform float uBloomIntensity;   // 0: off
 uniform int uGrading;            // 0/1
 uniform float uExposure, uSaturation, uContrast;
 uniform vec3 uFilter;
+uniform vec3 uGreyWeights;
+uniform int uFxaa;               // 0/1: smooth edges of the single-sampled scene
 uniform float uVignette;         // 0: off
 uniform vec3 uVignetteColor;
 uniform float uGrain;            // 0: off
@@ -265,9 +275,45 @@ uniform float uTime;
 uniform vec2 uResolution;
 out vec4 frag;
 float Hash(vec2 p) { return fract(sin(dot(p, vec2(12.9898, 78.233))) * 43758.5453); }
+float Luma(vec2 uv) { return dot(min(texture(uScene, uv).rgb, vec3(1.0)), vec3(0.299, 0.587, 0.114)); }
+// Edge smoothing after drawing: where the local contrast is high, the pixel is blended with
+// its neighbour across the edge, by how far along the edge (searched a few pixels each way)
+// the pixel sits from the edge's end, and by how much it differs from its surroundings.
+vec3 Fxaa(vec2 uv) {
+  vec2 px = 1.0 / uResolution;
+  vec3 cM = texture(uScene, uv).rgb;
+  float lM = dot(min(cM, vec3(1.0)), vec3(0.299, 0.587, 0.114));
+  float lN = Luma(uv + vec2(0.0, px.y)), lS = Luma(uv - vec2(0.0, px.y));
+  float lE = Luma(uv + vec2(px.x, 0.0)), lW = Luma(uv - vec2(px.x, 0.0));
+  float lMax = max(lM, max(max(lN, lS), max(lE, lW))), lMin = min(lM, min(min(lN, lS), min(lE, lW)));
+  float range = lMax - lMin;
+  if (range < max(0.0312, lMax * 0.125)) return cM;
+  float lNE = Luma(uv + px), lSW = Luma(uv - px), lNW = Luma(uv + vec2(-px.x, px.y)), lSE = Luma(uv + vec2(px.x, -px.y));
+  float avg = (2.0 * (lN + lS + lE + lW) + lNE + lNW + lSE + lSW) / 12.0;
+  float sub = smoothstep(0.0, 1.0, clamp(abs(avg - lM) / range, 0.0, 1.0));
+  sub = sub * sub * 0.75;
+  float horz = abs(lN + lS - 2.0 * lM) * 2.0 + abs(lNE + lSE - 2.0 * lE) + abs(lNW + lSW - 2.0 * lW);
+  float vert = abs(lE + lW - 2.0 * lM) * 2.0 + abs(lNE + lNW - 2.0 * lN) + abs(lSE + lSW - 2.0 * lS);
+  bool horizontal = horz >= vert;
+  float l1 = horizontal ? lN : lE, l2 = horizontal ? lS : lW;
+  vec2 across = horizontal ? vec2(0.0, px.y) : vec2(px.x, 0.0);
+  float lOther = l1;
+  if (abs(l2 - lM) > abs(l1 - lM)) { across = -across; lOther = l2; }
+  float edgeL = 0.5 * (lM + lOther), grad = 0.25 * abs(lOther - lM);
+  vec2 along = horizontal ? vec2(px.x, 0.0) : vec2(0.0, px.y);
+  vec2 edge = uv + across * 0.5;
+  float dPos = 8.0, dNeg = 8.0;
+  for (int i = 1; i <= 8; ++i) {
+    if (dPos > 7.5 && abs(Luma(edge + along * float(i)) - edgeL) >= grad) dPos = float(i);
+    if (dNeg > 7.5 && abs(Luma(edge - along * float(i)) - edgeL) >= grad) dNeg = float(i);
+  }
+  float blend = 0.5 - min(dPos, dNeg) / (dPos + dNeg);
+  blend = max(blend, sub);
+  return texture(uScene, uv + across * blend).rgb;
+}
 void main() {
   vec3 c = vec3(0.0);
-  if (uSamples <= 1) c = texture(uScene, vUV).rgb;
+  if (uSamples <= 1) c = uFxaa == 1 ? Fxaa(vUV) : texture(uScene, vUV).rgb;
   else {
     ivec2 p = ivec2(gl_FragCoord.xy);
     for (int i = 0; i < uSamples; ++i) c += texelFetch(uSceneMS, p, i).rgb;
@@ -278,7 +324,7 @@ void main() {
     // Exposure, contrast, saturation, then the filter, so a desaturated picture can be tinted.
     c *= exp2(uExposure);
     c = (c - 0.5) * (1.0 + uContrast / 100.0) + 0.5;
-    float l = dot(c, vec3(0.2126, 0.7152, 0.0722));
+    float l = max(dot(c, uGreyWeights), 0.0);
     c = mix(vec3(l), c, 1.0 + uSaturation / 100.0);
     c *= uFilter;
   }

@@ -131,7 +131,7 @@ void DrawArrow(ImDrawList* dl, ImVec2 at, float angleDeg, float size, ImU32 c) {
 }
 
 void DrawMarkers(ImDrawList* dl, const Mapper& m, const TargetMarkerDisplay& d, float alpha) {
-    float s = d.ScaleFactor();
+    float s = d.HeightScale();
     for (const MarkerIndicator* mk : d.Markers()) {
         ImU32 c = Col(mk->color, alpha);
         if (mk->kind == MarkerKind::Box) {
@@ -332,7 +332,9 @@ int DrawFrame(const UiFrame& frame) {
         glBindTexture(GL_TEXTURE_2D, id);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels().data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        // Mipmapped: sprites drawn smaller than their pixels do not shimmer.
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t.smooth ? GL_LINEAR : GL_NEAREST);
     }
     for (uint64_t h : frame.frees)

@@ -19,6 +19,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
 #include "engine/render/RenderWorld.h"
+#include "engine/ui/PauseMenu.h"
 #include "engine/window/GlRenderer.h"
 #include "engine/window/RenderThread.h"
 #include "engine/window/UiDraw.h"
@@ -123,6 +124,14 @@ private:
 
 }  // namespace
 
+void FitToArea(int& width, int& height, int usableWidth, int usableHeight, int titleBar) {
+    const int aw = std::max(usableWidth, 1), ah = std::max(usableHeight - titleBar, 1);
+    if (width <= aw && height <= ah) return;
+    const double s = std::min(static_cast<double>(aw) / std::max(width, 1), static_cast<double>(ah) / std::max(height, 1));
+    width = std::max(static_cast<int>(width * s), std::min(320, aw));
+    height = std::max(static_cast<int>(height * s), std::min(240, ah));
+}
+
 std::unique_ptr<Window> Window::Open(const WindowOptions& o) {
     uint32_t systems = SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS;
     if (SDL_Init(systems) != 0) {
@@ -138,7 +147,12 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o) {
     if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     auto w = std::unique_ptr<Window>(new Window());
-    w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+    int width = std::max(o.width, 1), height = std::max(o.height, 1);
+    SDL_Rect usable{};
+    if (o.fitDesktop && SDL_GetDisplayUsableBounds(0, &usable) == 0) FitToArea(width, height, usable.w, usable.h);
+    w->windowedWidth_ = width;
+    w->windowedHeight_ = height;
+    w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!w->window_) {
         Debug::LogErrorFormat("Cannot open a window: {}", SDL_GetError());
         return nullptr;
@@ -156,6 +170,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o) {
     SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
     w->glRenderer_ = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     w->fullscreen_ = o.fullscreen;
+    Screen::SetFullScreen(o.fullscreen);  // else the first PumpEvents would take the window out of it
     w->Resized();
     if (o.audio) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) w->audio_ = true;
@@ -189,6 +204,7 @@ void Window::AttachToEngine() {
     Engine& eng = Engine::Get();
     eng.GetSubsystem<RenderWorld>().SetBackend(std::make_unique<GlRenderer>(thread_.get()));
     eng.GetSubsystem<InputSystem>();
+    eng.GetSubsystem<PauseMenu>();  // Escape pauses scenes without a back-key rule of their own
     if (audio_) {
         AudioSystem& a = eng.GetSubsystem<AudioSystem>();
         if (auto dev = SdlAudioDevice::Open(a.mixer())) a.SetDevice(std::move(dev));
@@ -196,8 +212,14 @@ void Window::AttachToEngine() {
     Resized();
 }
 
+void Window::WindowedSize(int& width, int& height) const {
+    width = windowedWidth_;
+    height = windowedHeight_;
+}
+
 void Window::Resized() {
     SDL_GL_GetDrawableSize(window_, &width_, &height_);
+    if (!fullscreen_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN)) SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
     Screen::SetSize(width_, height_);
 }
 

@@ -20,11 +20,18 @@ struct WindowOptions {
     bool resizable = true;
     bool vsync = true;
     bool fullscreen = false;
+    /// Shrink the size (keeping its shape) to fit the desktop's usable area, below panels and
+    /// with room for the title bar, when it would not fit.
+    bool fitDesktop = false;
     bool audio = true;  ///< open the SDL audio device and attach it to the mixer
     /// Draw on a render thread that owns the GL context (the main thread prepares frames and
     /// hands them over). The environment variable KORVATH_RENDER_THREAD=0 turns it off.
     bool renderThread = true;
 };
+
+/// `width` x `height` scaled down (shape kept, at least 320 x 240 unless the area is smaller)
+/// to fit `usableWidth` x `usableHeight` less `titleBar` pixels of height; unchanged when it fits.
+void FitToArea(int& width, int& height, int usableWidth, int usableHeight, int titleBar = 40);
 
 class Window {
 public:
@@ -53,6 +60,9 @@ public:
     bool renderThread() const { return thread_ != nullptr; }
     void SetFullscreen(bool on);
     bool fullscreen() const { return fullscreen_; }
+    /// The size of the window when not fullscreen, in window coordinates (the last one before
+    /// fullscreen while fullscreen): what to open with next time.
+    void WindowedSize(int& width, int& height) const;
     int width() const { return width_; }
     int height() const { return height_; }
     /// RGBA8 pixels of the last drawn frame, row 0 at the TOP (waits for that frame).
@@ -74,6 +84,7 @@ private:
     bool closed_ = false;
     bool audio_ = false;
     int width_ = 0, height_ = 0;
+    int windowedWidth_ = 0, windowedHeight_ = 0;
     std::string glRenderer_;
     std::vector<void*> controllers_;
     std::vector<int64_t> fingers_;  // SDL finger ids → engine finger ids (index + 1)

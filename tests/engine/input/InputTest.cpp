@@ -101,6 +101,66 @@ TEST_F(InputTest, Fire1FollowsTheMouseTheTriggerAndButtonA) {
     }
 }
 
+TEST_F(InputTest, AFirePressReleasedWithinOneFrameStillFiresOnce) {
+    struct Case {
+        const char* name;
+        std::function<void()> tap;
+    };
+    std::vector<Case> cases = {
+        {"left mouse", [&] { in.MouseButtonDown(0); in.MouseButtonUp(0); }},
+        {"left ctrl", [&] { in.TapKey(KeyCode::LeftControl); }},
+        {"right trigger", [&] { in.GamepadAxis(5, 1.0f); in.GamepadAxis(5, 0.0f); }},
+        {"button A", [&] { in.GamepadButtonChange(GamepadButton::A, true); in.GamepadButtonChange(GamepadButton::A, false); }},
+    };
+    for (auto& c : cases) {
+        c.tap();
+        engine.Step();
+        EXPECT_TRUE(Input::GetButtonDown("Fire1")) << c.name;
+        EXPECT_TRUE(Input::GetButton("Fire1")) << c.name << ": held for the frame it went down in";
+        engine.Step();
+        EXPECT_TRUE(Input::GetButtonUp("Fire1")) << c.name;
+        EXPECT_FALSE(Input::GetButton("Fire1")) << c.name;
+        engine.Step();
+        EXPECT_FALSE(Input::GetButtonUp("Fire1")) << c.name << ": one release only";
+    }
+    // A trigger moving while it is held is not a new press.
+    in.GamepadAxis(5, 0.8f);
+    engine.Step();
+    in.GamepadAxis(5, 0.9f);
+    engine.Step();
+    EXPECT_FALSE(Input::GetButtonDown("Fire1"));
+    EXPECT_TRUE(Input::GetButton("Fire1"));
+}
+
+TEST_F(InputTest, ATouchOrClickReleasedWithinOneFrameBeginsThenEndsTheNextFrame) {
+    in.TouchDown(2, {40, 40});
+    in.TouchMove(2, {44, 41});
+    in.TouchUp(2, {45, 42});
+    engine.Step();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+    EXPECT_EQ(Input::GetTouch(0).position, (Vector2{45, 42}));
+    engine.Step();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+    engine.Step();
+    EXPECT_EQ(Input::touchCount(), 0);
+
+    // The mouse as a touch, and losing focus in between cancels the deferred release.
+    in.MouseMoveTo({10, 10});
+    in.MouseButtonDown(0);
+    in.MouseButtonUp(0);
+    engine.Step();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+    in.ReleaseAll();
+    engine.Step();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Canceled);
+    engine.Step();
+    EXPECT_EQ(Input::touchCount(), 0);
+}
+
 TEST_F(InputTest, TouchesGoThroughBeganMovedStationaryEndedAndTheMouseActsAsOne) {
     in.TouchDown(3, {10, 10});
     engine.Step();

@@ -237,6 +237,32 @@ TEST_F(JoystickTest, GamepadLeftStickDrivesItAndHidingTheObjectZeroesIt) {
     EXPECT_FLOAT_EQ(stick->Horizontal(), 0);
 }
 
+TEST_F(JoystickTest, WasdAndArrowKeysDriveItWhenNoPointerHoldsIt) {
+    auto& in = engine.GetSubsystem<InputSystem>();
+    struct Case {
+        KeyCode key;
+        Vector2 direction;
+    };
+    const Case cases[] = {{KeyCode::W, {0, 1}}, {KeyCode::S, {0, -1}}, {KeyCode::A, {-1, 0}}, {KeyCode::D, {1, 0}},
+                          {KeyCode::UpArrow, {0, 1}}, {KeyCode::LeftArrow, {-1, 0}}};
+    for (const Case& c : cases) {
+        in.KeyDown(c.key);
+        engine.RunSeconds(1.0f);
+        EXPECT_NEAR(stick->Horizontal(), c.direction.x, 1e-4) << KeyName(c.key);
+        EXPECT_NEAR(stick->Vertical(), c.direction.y, 1e-4) << KeyName(c.key);
+        in.KeyUp(c.key);
+        engine.RunSeconds(1.0f);
+        EXPECT_FLOAT_EQ(stick->Horizontal(), 0) << KeyName(c.key);
+        EXPECT_FLOAT_EQ(stick->Vertical(), 0) << KeyName(c.key);
+    }
+    // Two keys at once stay within the unit circle.
+    in.KeyDown(KeyCode::W);
+    in.KeyDown(KeyCode::D);
+    engine.RunSeconds(1.0f);
+    EXPECT_NEAR(stick->Direction().Magnitude(), 1.0f, 1e-4);
+    EXPECT_GT(stick->Horizontal(), 0.5f);
+}
+
 }  // namespace
 
 #include "support/AuthoredFields.h"

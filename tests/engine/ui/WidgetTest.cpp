@@ -3,7 +3,11 @@
 // anchoring at several window sizes, the blinking animator and the immediate-mode label.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/app/Application.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Core.h"
 #include "engine/input/InputSystem.h"
 #include "engine/ui/Animator.h"
@@ -75,6 +79,52 @@ TEST_F(WidgetTest, TappingAButtonClicksItAndReachesPointerHandlersOnItsObject) {
     Tap({10, 700});
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(handlers->downs, 1);
+}
+
+TEST_F(WidgetTest, AQuickPressReleasedWithinOneFrameClicksButtonsAndToggles) {
+    auto* b = Make<Button>("Fire", {1, 0}, {-100, 100}, {200, 100});
+    auto* t = Make<Toggle>("Night", {0, 1}, {100, -100}, {200, 40});
+    int clicks = 0;
+    b->onClick.AddListener([&] { ++clicks; });
+    auto& in = engine.GetSubsystem<InputSystem>();
+    struct Case {
+        const char* name;
+        std::function<void(Vector2)> tap;
+    };
+    std::vector<Case> cases = {
+        {"finger", [&](Vector2 p) { in.TouchDown(7, p); in.TouchUp(7, p); }},
+        {"mouse", [&](Vector2 p) { in.MouseMoveTo(p); in.MouseButtonDown(0); in.MouseButtonUp(0); }},
+    };
+    int round = 0;
+    for (auto& c : cases) {
+        ++round;
+        c.tap(Centre(b));
+        engine.Step();
+        engine.Step();
+        EXPECT_EQ(clicks, round) << c.name;
+        c.tap(Centre(t));
+        engine.Step();
+        engine.Step();
+        EXPECT_EQ(t->isOn(), round % 2 == 1) << c.name;
+    }
+}
+
+TEST_F(WidgetTest, ButtonsAndTogglesClickAudiblyOnlyWhenTheyAct) {
+    auto* b = Make<Button>("Play", {0.5f, 0.5f}, {0, 100}, {200, 80});
+    auto* t = Make<Toggle>("Sound", {0.5f, 0.5f}, {0, -100}, {200, 40});
+    AudioMixer& mixer = engine.GetSubsystem<AudioSystem>().mixer();
+    EXPECT_EQ(mixer.VoiceCount(), 0);
+    Tap(Centre(b));
+    EXPECT_EQ(mixer.VoiceCount(), 1) << "the click of a button";
+    engine.RunSeconds(0.2f);  // the click is 0.05 s long
+    EXPECT_EQ(mixer.VoiceCount(), 0);
+    t->Press();
+    EXPECT_EQ(mixer.VoiceCount(), 1) << "the click of a toggle";
+    engine.RunSeconds(0.2f);
+    b->interactable = false;
+    Tap(Centre(b));
+    Tap({5, 5});  // nothing there
+    EXPECT_EQ(mixer.VoiceCount(), 0) << "a press that does nothing is silent";
 }
 
 TEST_F(WidgetTest, PressFromCodeActsAsAClickAndRespectsInteractable) {

@@ -197,28 +197,28 @@ TEST_F(RenderPixelsTest, ShadowsAppearAtQualityOneAndTwoButNotZero) {
 }
 
 // A white slab tilted against black: at quality 2 the multisampled scene leaves pixels of
-// partial coverage along its slanted edges; at quality 0 every pixel is either slab or background.
-TEST_F(RenderPixelsTest, QualityTwoAntiAliasesEdgesAndQualityZeroDoesNot) {
+// partial coverage along its slanted edges; at quality 0 and 1 the edge smoothing after drawing
+// does, without blurring the slab itself.
+TEST_F(RenderPixelsTest, EveryQualityLevelSmoothsSlantedEdgesWithoutBlurringSurfaces) {
     MakeCamera({0, 0, -6}, {0, 0, 0});
     auto white = Material::Create({1, 1, 1}, ShaderKind::Unlit);
     GameObject* slab = Solid(PrimitiveMesh::Box({2, 2, 0.1f}), white, {0, 0, 0});
     slab->transform()->SetEulerAngles({0, 0, 17});
-    auto partial = [&](const std::vector<uint8_t>& px) {
-        int n = 0, lit = 0;
+    for (int q : {0, 1, 2}) {
+        QualitySettings::SetQualityLevel(q);
+        auto px = Frame(2);
+        int partial = 0, lit = 0;
         for (size_t i = 0; i < px.size(); i += 4) {
-            if (px[i] > 30 && px[i] < 225) ++n;
+            if (px[i] > 30 && px[i] < 225) ++partial;
             if (px[i] >= 225) ++lit;
         }
-        EXPECT_GT(lit, 2000) << "the slab is on screen";
-        return n;
-    };
-    QualitySettings::SetQualityLevel(0);
-    int aliased = partial(Frame(2));
+        EXPECT_GT(lit, 2000) << "the slab is on screen and solid at quality " << q;
+        // Four edges of roughly 130 px each: most edge pixels are partly covered, and only
+        // those (a blur would spread wider).
+        EXPECT_GT(partial, 200) << "quality " << q;
+        EXPECT_LT(partial, 4 * 130 * 3) << "quality " << q;
+    }
     QualitySettings::SetQualityLevel(2);
-    int smooth = partial(Frame(2));
-    EXPECT_LT(aliased, 5);
-    // Four edges of roughly 130 px each; most edge pixels are partly covered.
-    EXPECT_GT(smooth, 200);
 }
 
 TEST_F(RenderPixelsTest, TerrainTilesAreDrawnOnlyAsTheyWereLastFlushed) {
