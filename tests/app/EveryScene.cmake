@@ -1,9 +1,14 @@
 # Every registered scene runs in a window (offscreen, through the software renderer) for a short
 # while and exits cleanly: under the sanitizer build this puts the drawing code under the address
 # and undefined-behaviour checks.
-#   cmake -DKORVATH=<korvath> -DWORK=<scratch folder> [-DSECONDS=4] -P EveryScene.cmake
+# Quality 1 (hard shadows, no multisampling): at quality 2 a software renderer on a busy machine
+# takes seconds per frame, and game time (which ends the run) advances by a capped step per frame.
+#   cmake -DKORVATH=<korvath> -DWORK=<scratch folder> [-DSECONDS=4] [-DQUALITY=1] -P EveryScene.cmake
 if(NOT SECONDS)
   set(SECONDS 4)
+endif()
+if(NOT DEFINED QUALITY)
+  set(QUALITY 1)
 endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
@@ -17,7 +22,7 @@ endif()
 string(REPLACE ", " ";" scenes "${CMAKE_MATCH_1}")
 set(failures "")
 foreach(scene ${scenes})
-  execute_process(COMMAND ${KORVATH} --scene ${scene} --seconds ${SECONDS} --profile ${WORK}/${scene}.db
+  execute_process(COMMAND ${KORVATH} --scene ${scene} --seconds ${SECONDS} --quality ${QUALITY} --profile ${WORK}/${scene}.db
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)
   if(NOT rc EQUAL 0 OR err MATCHES "runtime error|AddressSanitizer")
     list(APPEND failures "${scene}: exit ${rc}\n${err}")
