@@ -15,7 +15,6 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/store/SettingsStore.h"
 #include "flight/MissileSupervisor.h"
 #include "flight/PathFollowLaw.h"
 #include "flight/ProportionalNavigation.h"
@@ -210,7 +209,6 @@ struct FlockRun {
 };
 
 FlockRun RunFlock(int n, bool guided, int steps) {
-    engine::Prefs::UseInMemory();
     engine::EngineOptions opt;
     opt.frameTime = 0.02f;
     engine::Engine eng(opt);
@@ -292,7 +290,6 @@ BENCHMARK_MAIN();
 namespace {
 // The library's own share: the supervisors' fixed-step work alone (no physics step between).
 void FlockLibraryOnly(benchmark::State& state) {
-    engine::Prefs::UseInMemory();
     engine::EngineOptions opt;
     opt.frameTime = 0.02f;
     engine::Engine eng(opt);

@@ -9,6 +9,8 @@
 #include "engine/core/Engine.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/store/SettingsStore.h"
+#include "flight/ThrustControl.h"
+#include "profile/Profile.h"
 #ifdef KORVATH_HAS_WINDOW
 #include <chrono>
 #include <thread>
@@ -143,6 +145,8 @@ int Run(const RunOptions& opt) {
     engine::Application::SetAutoplay(opt.autoplay);
     // The profile is open before the first scene reads it and closed after the last frame.
     engine::Prefs::OpenProfile(opt.profile);
+    // Every guided body's motor flies at the speed the player's level gives.
+    Orvane::Steerwise::ThrustControl::SetSpeedRule(&profile::CurrentMotorSpeed);
     int rc = 0;
 #ifdef KORVATH_HAS_WINDOW
     if (!opt.headless) rc = RunWindowed(opt, scene);

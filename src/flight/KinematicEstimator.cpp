@@ -9,17 +9,22 @@
 namespace Orvane {
 
 std::unique_ptr<KinematicEstimator> KinematicEstimator::Create(engine::GameObject* obj) {
+    std::optional<KinematicEstimator> e = Make(obj);
+    if (!e) return nullptr;
+    return std::unique_ptr<KinematicEstimator>(new KinematicEstimator(std::move(*e)));
+}
+
+std::optional<KinematicEstimator> KinematicEstimator::Make(engine::GameObject* obj) {
     if (!obj || !obj->IsAlive()) {
         engine::Debug::LogError("A valid object must be provided when instantiating kinematic estimator.");
-        return nullptr;
+        return std::nullopt;
     }
-    std::unique_ptr<KinematicEstimator> e(new KinematicEstimator());
+    std::optional<KinematicEstimator> e(KinematicEstimator{});
     e->m_firstSample = true;
     e->m_obj = obj;
     e->m_lastTime = FlightNow();
     e->m_transformOf = obj;
     e->m_transform = obj->transform();
-    e->m_poseAt = e->m_transform->PoseAddress();
     e->m_lastPos = e->m_transform->position();
     e->m_rb = obj->GetComponent<engine::Rigidbody>();
     e->m_lastVel = e->m_rb ? e->m_rb->velocity() : Vector3::Zero();
@@ -28,29 +33,6 @@ std::unique_ptr<KinematicEstimator> KinematicEstimator::Create(engine::GameObjec
 }
 
 bool KinematicEstimator::UpdateState() { return UpdateStateAt(FlightNow()); }
-
-bool KinematicEstimator::Sample(float now) {
-    engine::GameObject* obj = m_obj.Get();
-    if (!obj) return false;
-    float dt = now - m_lastTime;
-    if (!(m_transformOf == obj)) {
-        m_transformOf = obj;
-        m_transform = obj->transform();
-        m_poseAt = m_transform->PoseAddress();
-    }
-    Vector3 pos = m_transform->position();
-    engine::Rigidbody* rb = m_rb.Get();
-    // One division for both differences (dt > 0 here).
-    const float invDt = 1.0f / dt;
-    Vector3 vel = rb ? rb->velocity() : (pos - m_lastPos) * invDt;
-    Vector3 acc = m_firstSample ? Vector3::Zero() : (vel - m_lastVel) * invDt;
-    m_lastPos = pos;
-    m_lastVel = vel;
-    m_lastAcc = acc;
-    m_firstSample = false;
-    m_lastTime = now;
-    return true;
-}
 
 bool KinematicEstimator::GetState(Vector3& pos, Vector3& vel) { return GetStateAt(FlightNow(), pos, vel); }
 

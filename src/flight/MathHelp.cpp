@@ -6,10 +6,10 @@
 
 namespace Orvane {
 
-double MathHelp::RadiansToPiToMinusPi(double Angle) {
+double MathHelp::RadiansToPiToMinusPi(double radians) {
     constexpr double kTwoPi = 6.283185307179586;
     constexpr double kPi = 3.141592653589793;
-    double r = std::fmod(Angle, kTwoPi);
+    double r = std::fmod(radians, kTwoPi);
     if (r > kPi || r < -kPi) r -= (r > 0 ? 1.0 : -1.0) * kTwoPi;
     return r;
 }

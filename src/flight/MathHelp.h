@@ -8,12 +8,12 @@ public:
     static double ConvertRadiansToDegrees(double radians) { return radians * 57.29577951308232; }
     static double ConvertDegreesToRadians(double degrees) { return degrees * 0.017453292519943295; }
     /// Angle wrapped into [-pi, pi]; exactly +-pi is returned unchanged.
-    static double RadiansToPiToMinusPi(double Angle);
+    static double RadiansToPiToMinusPi(double radians);
     static float ConvertRadiansToDegrees(float radians) {
         return static_cast<float>(static_cast<double>(radians) * 57.29577951308232);
     }
-    static float ConvertDegreesToRadians(float radians) {
-        return static_cast<float>(static_cast<double>(radians) * 0.017453292519943295);
+    static float ConvertDegreesToRadians(float degrees) {
+        return static_cast<float>(static_cast<double>(degrees) * 0.017453292519943295);
     }
     static float RadiansToPiToMinusPi(float radians) {
         return static_cast<float>(RadiansToPiToMinusPi(static_cast<double>(radians)));

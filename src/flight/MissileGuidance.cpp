@@ -6,6 +6,7 @@
 
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
+#include "engine/math/Mathf.h"
 #include "engine/physics/Rigidbody.h"
 #include "flight/FlightClock.h"
 #include "flight/PathFollow.h"
@@ -16,48 +17,55 @@ namespace Orvane::Steerwise {
 
 namespace {
 
-// Quaternion::LookRotation(v, up) for up = +y, the nose attitude of every guided body in every
-// step: the same frame (right = up x forward, normalised; up' = forward x right) and the same
-// matrix-to-quaternion branches, with one reciprocal per length instead of a division per
-// component and without the final normalisation (the attitude step's blend is normalised by
-// MoveRotation anyway; this result is unit length to rounding). `m` is |v|.
-engine::Quaternion LookAlongUp(Vector3 v, float m) {
-    if (!(m > 1e-5f)) return engine::Quaternion::Identity();
-    const float h = std::sqrt(v.x * v.x + v.z * v.z);  // |up x v|
-    // Forward (anti)parallel to up: LookRotation's own fallback.
-    if (!(h > 1e-5f * m)) return engine::Quaternion::LookRotation(v, Vector3::Up());
-    const float im = 1.0f / m, ih = 1.0f / h;
-    const Vector3 f = v * im;
-    const Vector3 r{v.z * ih, 0.0f, -v.x * ih};
+// The attitude step runs for every guided body in every step, and the engine's quaternion
+// functions are out of line. These are Quaternion::Normalized, Quaternion::LookRotation (for
+// up = +y) and Quaternion::Lerp operation for operation, in the same order, so they give the same
+// bits (tests compare them); LookAlong takes the normalised forward the step already has.
+inline Quaternion NormalizedQ(Quaternion q) {
+    const float m = std::sqrt(Quaternion::Dot(q, q));
+    if (m < 1e-12f) return Quaternion::Identity();
+    return {q.x / m, q.y / m, q.z / m, q.w / m};
+}
+
+inline Quaternion LookAlong(Vector3 f) {
+    if (f == Vector3::Zero()) return Quaternion::Identity();
+    const Vector3 r = Vector3::Cross(Vector3::Up(), f).Normalized();
+    if (r == Vector3::Zero()) return Quaternion::FromToRotation(Vector3::Forward(), f);
     const Vector3 u = Vector3::Cross(f, r);
-    // Columns r, u, f of the rotation matrix.
     const float m00 = r.x, m01 = u.x, m02 = f.x;
     const float m10 = r.y, m11 = u.y, m12 = f.y;
     const float m20 = r.z, m21 = u.z, m22 = f.z;
     const float tr = m00 + m11 + m22;
+    Quaternion q;
     if (tr > 0) {
-        float s = std::sqrt(tr + 1.0f) * 2, is = 1.0f / s;
-        return {(m21 - m12) * is, (m02 - m20) * is, (m10 - m01) * is, 0.25f * s};
+        const float s = std::sqrt(tr + 1.0f) * 2;
+        q = {(m21 - m12) / s, (m02 - m20) / s, (m10 - m01) / s, 0.25f * s};
+    } else if (m00 > m11 && m00 > m22) {
+        const float s = std::sqrt(1.0f + m00 - m11 - m22) * 2;
+        q = {0.25f * s, (m01 + m10) / s, (m02 + m20) / s, (m21 - m12) / s};
+    } else if (m11 > m22) {
+        const float s = std::sqrt(1.0f + m11 - m00 - m22) * 2;
+        q = {(m01 + m10) / s, 0.25f * s, (m12 + m21) / s, (m02 - m20) / s};
+    } else {
+        const float s = std::sqrt(1.0f + m22 - m00 - m11) * 2;
+        q = {(m02 + m20) / s, (m12 + m21) / s, 0.25f * s, (m10 - m01) / s};
     }
-    if (m00 > m11 && m00 > m22) {
-        float s = std::sqrt(1.0f + m00 - m11 - m22) * 2, is = 1.0f / s;
-        return {0.25f * s, (m01 + m10) * is, (m02 + m20) * is, (m21 - m12) * is};
-    }
-    if (m11 > m22) {
-        float s = std::sqrt(1.0f + m11 - m00 - m22) * 2, is = 1.0f / s;
-        return {(m01 + m10) * is, 0.25f * s, (m12 + m21) * is, (m02 - m20) * is};
-    }
-    float s = std::sqrt(1.0f + m22 - m00 - m11) * 2, is = 1.0f / s;
-    return {(m02 + m20) * is, (m12 + m21) * is, 0.25f * s, (m10 - m01) * is};
+    return NormalizedQ(q);
+}
+
+inline Quaternion NormalisedLerp(Quaternion a, Quaternion b, float t) {
+    t = engine::Mathf::Clamp01(t);
+    if (Quaternion::Dot(a, b) < 0) b = {-b.x, -b.y, -b.z, -b.w};
+    return NormalizedQ({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t});
 }
 
 }  // namespace
 
-std::string_view GuidanceTypeName(MissileGuidance::GuidanceType t) {
+std::string GuidanceTypeName(MissileGuidance::GuidanceType t) {
     switch (t) {
         case MissileGuidance::GuidanceType::PROPORTIONALNAVIGATION: return "PROPORTIONALNAVIGATION";
     }
-    return "UNKNOWN";
+    return std::to_string(static_cast<int>(t));
 }
 
 std::optional<Vector3> MissileGuidance::GuidanceSettings::GetPathPos(int idx) const {
@@ -88,8 +96,7 @@ std::unique_ptr<MissileGuidance> MissileGuidance::GetNewInstance(engine::GameObj
         g.reset(new ProportionalNavigation(missile, settings));
     } else {
         if (settings)
-            engine::Debug::LogError(std::string("Missing handling of guidance type ") +
-                                    std::string(GuidanceTypeName(settings->m_guidanceType)));
+            engine::Debug::LogError("Missing handling of guidance type " + GuidanceTypeName(settings->m_guidanceType));
         g.reset(new ProportionalNavigation(missile, settings));
     }
     if (!g->constructed()) return nullptr;
@@ -97,7 +104,7 @@ std::unique_ptr<MissileGuidance> MissileGuidance::GetNewInstance(engine::GameObj
 }
 
 MissileGuidance::MissileGuidance(engine::GameObject* missile, GuidanceSettings* settings) {
-    m_currentCommand_ = Vector3::Zero();
+    m_currentCommand = Vector3::Zero();
     m_firstCommand = true;
     if (!missile || !missile->IsAlive()) {
         engine::Debug::LogError("A valid missile object must be provided when instantiating missile guidance");
@@ -110,8 +117,15 @@ MissileGuidance::MissileGuidance(engine::GameObject* missile, GuidanceSettings* 
     m_missile = missile;
     m_settings = settings;
     m_missileRb = missile->GetComponent<engine::Rigidbody>();
-    if (settings->m_target) m_targetState = KinematicEstimator::Create(settings->m_target.Get());
+    if (settings->m_target) m_targetState = KinematicEstimator::Make(settings->m_target.Get());
     m_constructed = true;
+}
+
+bool MissileGuidance::ReadBody(BodyState& body) const {
+    const engine::Rigidbody* rb = m_missileRb.Get();
+    if (!rb) return false;
+    body = BodyState::Read(*rb, FlightNow());
+    return true;
 }
 
 bool MissileGuidance::GetTargetState(Vector3& pos, Vector3& vel) {
@@ -123,72 +137,53 @@ bool MissileGuidance::GetTargetState(Vector3& pos, Vector3& vel) {
     return m_targetState->GetState(pos, vel);
 }
 
+std::optional<Vector3> MissileGuidance::GetCommand() {
+    BodyState body;
+    if (!ReadBody(body)) return std::nullopt;
+    return GetCommand(body);
+}
+
 bool MissileGuidance::CommandMissile(bool doControl) {
-    std::optional<Vector3> cmd = GetCommand();
-    engine::Rigidbody* rb = m_missileRb.Get();
-    if (!rb) return false;
-    FlightStep step = FlightStep::Read(rb, FlightNow());
-    return SteerAndApply(rb, step, cmd, doControl);
+    BodyState body;
+    if (!ReadBody(body)) return false;
+    SteerResult r = Steer(body, doControl);
+    // Listeners of the law's events may have removed the body.
+    if (engine::Rigidbody* rb = m_missileRb.Get()) r.ApplyTo(*rb);
+    return r.commanded;
 }
 
-// Inline into both cycles: it runs once per body and step.
-inline bool MissileGuidance::SteerAndApply(engine::Rigidbody* rb, const FlightStep& step, const std::optional<Vector3>& cmd,
-                                    bool doControl) {
-    AttitudeAdjustment(rb, step.transform, step.now, step.velocity, step.speed);
-    if (!doControl || !cmd) return cmd.has_value();
-    Vector3 c = VectorCalculation::LimitMagnitude(*cmd, 1000.0f);
-    rb->AddForce(c, engine::ForceMode::Acceleration);
-    m_firstCommand = false;
-    m_currentCommand_ = c;
-    m_lastTime = step.now;
-    return true;
-}
-
-std::optional<Vector3> MissileGuidance::GetCommandFor(FlightStep& step) {
-    std::optional<Vector3> cmd = GetCommand();
-    engine::Rigidbody* rb = m_missileRb.Get();
-    step = rb ? FlightStep::Read(rb, step.now) : FlightStep{};
-    return cmd;
-}
-
-bool MissileGuidance::CommandMissileFor(FlightStep& step, bool doControl) {
-    if (!step.rb || m_missileRb.Get() != step.rb) {
-        // Another body (or none): the plain cycle, and `step` no longer describes what ran.
-        bool applied = CommandMissile(doControl);
-        step.rb = nullptr;
-        return applied;
+MissileGuidance::SteerResult MissileGuidance::Steer(BodyState& body, bool doControl) {
+    SteerResult r;
+    m_raisedEvent = false;
+    std::optional<Vector3> cmd = GetCommand(body);
+    if (!cmd) return r;
+    if (m_raisedEvent && !ReadBody(body)) return r;
+    r.commanded = true;
+    if (std::optional<Quaternion> q = Attitude(body)) {
+        r.turn = true;
+        r.rotation = *q;
     }
-    std::optional<Vector3> cmd = GetCommandFor(step);
-    engine::Rigidbody* rb = step.rb;
-    if (!rb) return false;
-    return SteerAndApply(rb, step, cmd, doControl);
+    if (!doControl) return r;
+    r.accelerate = true;
+    r.acceleration = VectorCalculation::LimitMagnitude(*cmd, 1000.0f);
+    m_firstCommand = false;
+    m_currentCommand = r.acceleration;
+    m_lastTime = body.now;
+    return r;
 }
 
 void MissileGuidance::AttitudeAdjustment() {
-    if (engine::Rigidbody* rb = m_missileRb.Get()) {
-        Vector3 v = rb->velocity();
-        AttitudeAdjustment(rb, rb->transform(), FlightNow(), v, v.Magnitude());
-    }
+    BodyState body;
+    if (!ReadBody(body)) return;
+    if (std::optional<Quaternion> q = Attitude(body)) m_missileRb->MoveRotation(*q);
 }
 
-void MissileGuidance::AttitudeAdjustment(engine::Rigidbody* rb, const engine::Transform* tr, float now, Vector3 v,
-                                         float speed) {
-    float dt = m_firstCommand ? 0.0f : now - m_lastTime;
-    if (v.SqrMagnitude() < kEpsilon) return;
-    // Without interpolation the transform holds the simulated pose and is cheaper to read.
-    engine::Quaternion current = rb->interpolation() == engine::RigidbodyInterpolation::None
-                                     ? tr->rotation()
-                                     : rb->rotation();
-    if (m_firstCommand) {
-        rb->MoveRotation(current);
-        return;
-    }
-    float t = std::clamp(dt / 0.1f, 0.0f, 1.0f);
-    // Quaternion::Lerp without its normalisation: MoveRotation normalises the blend anyway.
-    engine::Quaternion look = LookAlongUp(v, speed);
-    if (engine::Quaternion::Dot(current, look) < 0) look = {-look.x, -look.y, -look.z, -look.w};
-    rb->MoveRotation({current.x + (look.x - current.x) * t, current.y + (look.y - current.y) * t,
-                      current.z + (look.z - current.z) * t, current.w + (look.w - current.w) * t});
+std::optional<Quaternion> MissileGuidance::Attitude(const BodyState& body) const {
+    const float dt = m_firstCommand ? 0.0f : body.now - m_lastTime;
+    if (body.velocity.SqrMagnitude() < kEpsilon) return std::nullopt;
+    if (m_firstCommand) return body.rotation;
+    // Quaternion::Lerp(rotation, Quaternion::LookRotation(velocity, up), dt / 0.1 clamped).
+    return NormalisedLerp(body.rotation, LookAlong(body.direction), std::clamp(dt / 0.1f, 0.0f, 1.0f));
 }
 
 }  // namespace Orvane::Steerwise

@@ -1,17 +1,19 @@
 #pragma once
 // The steering cycle every guidance law shares: ask the law for an acceleration, turn the nose
 // toward the velocity, cap the command and apply it to the missile's rigid body. A step whose
-// inputs cannot be read (target or waypoint gone) is abandoned: GetCommand returns nullopt and
-// nothing is applied, which the supervisor reads from CommandMissile's result.
+// inputs cannot be read (target or waypoint gone) is abandoned: the law gives no command, and
+// nothing of the cycle runs after it.
 #include <memory>
 #include <optional>
-#include <string_view>
+#include <string>
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/math/Quaternion.h"
 #include "engine/math/Vector.h"
+#include "engine/physics/Rigidbody.h"
+#include "flight/BodyState.h"
 #include "flight/FlightEvents.h"
-#include "flight/FlightStep.h"
 #include "flight/KinematicEstimator.h"
 
 namespace engine {
@@ -21,6 +23,7 @@ class Rigidbody;
 
 namespace Orvane::Steerwise {
 
+using engine::Quaternion;
 using engine::Vector3;
 
 class MissileGuidance {
@@ -34,15 +37,15 @@ public:
         TargetType m_targetType = TargetType::TARGET;
         bool m_limitAcceleration = true;
         float m_maxAcceleration = 100.0f;  ///< units/s^2
-        float m_N = 4.0f;  // beside the cap: both are read in every step
         GuidanceType m_guidanceType = GuidanceType::PROPORTIONALNAVIGATION;
         engine::Ref<engine::GameObject> m_target;
         bool m_loopPath = false;
         float m_tTurnIn = 0.5f;  ///< s
         float m_turnMarginSimple = 0.0f;
         float m_pathN = 4.0f;
-        float m_CLOSN = 4.0f;
+        float m_CLOSN = 4.0f;  ///< authored, read by no law
         std::vector<engine::Ref<engine::GameObject>> m_pathObjs;
+        float m_N = 4.0f;  ///< navigation constant
 
         /// World position of waypoint `idx`; nullopt when out of range or the object is gone.
         std::optional<Vector3> GetPathPos(int idx) const;
@@ -57,6 +60,21 @@ public:
         std::vector<Vector3> m_lastObjPos;
     };
 
+    /// What one steering cycle asks of the body: a turn (through the body's move-rotation)
+    /// and an acceleration. Nothing at all when the law abandoned the step.
+    struct SteerResult {
+        bool commanded = false;  ///< the law gave a command (the step was not abandoned)
+        bool turn = false;       ///< apply `rotation` with MoveRotation
+        Quaternion rotation;
+        bool accelerate = false;  ///< apply `acceleration` (units/s^2) as an acceleration
+        Vector3 acceleration;
+        /// Applies the result to `rb` (the body the state was read from).
+        void ApplyTo(engine::Rigidbody& rb) const {
+            if (turn) rb.MoveRotation(rotation);
+            if (accelerate) rb.AddForce(acceleration, engine::ForceMode::Acceleration);
+        }
+    };
+
     /// A new guidance law for `settings`; null (with the error logged) when the missile is not a
     /// live object or the settings are missing.
     static std::unique_ptr<MissileGuidance> GetNewInstance(engine::GameObject* missile, GuidanceSettings* settings);
@@ -64,70 +82,59 @@ public:
     MissileGuidance(const MissileGuidance&) = delete;
     MissileGuidance& operator=(const MissileGuidance&) = delete;
 
-    /// One steering cycle (once per fixed step). Returns false when the law abandoned the step
-    /// (nothing was applied; the attitude step still ran).
+    /// One steering cycle (once per fixed step) on the missile's body. Returns false when the
+    /// law abandoned the step: then nothing was turned or applied.
     bool CommandMissile(bool doControl);
-    /// The same cycle from `step`, just read off this law's own body at this step's clock (the
-    /// supervisor reads it once for motor, law and intercept test). When the law raises an
-    /// event, `step` is read again afterwards, since listeners may move or remove the body.
-    bool CommandMissileFor(FlightStep& step, bool doControl);
+    /// The same cycle from `body`, the state of this law's missile just read at `body.now`;
+    /// the caller applies the result. When the law raised an event, `body` is read again
+    /// (listeners may move the body); the step is abandoned if the body is then gone.
+    SteerResult Steer(BodyState& body, bool doControl);
     /// Blends the nose toward the velocity direction (20 % per 0.02 s step, snap after 0.1 s).
     void AttitudeAdjustment();
+    /// The attitude step for `body`: the rotation to apply, or nothing for a body at rest.
+    std::optional<Quaternion> Attitude(const BodyState& body) const;
     /// True when the law homes on a target, so the intercept test applies.
     virtual bool AimingForTarget() { return true; }
     /// The target's position and velocity; false when they cannot be read this step.
     virtual bool GetTargetState(Vector3& pos, Vector3& vel);
 
+    /// The law's command for the missile's current state (units/s^2, world, before the 1000
+    /// cap); nullopt when the step is abandoned.
+    std::optional<Vector3> GetCommand();
+    /// The law's command for `body` (the state of this law's missile at `body.now`).
+    virtual std::optional<Vector3> GetCommand(const BodyState& body) = 0;
+
     /// The last applied command, after the 1000 units/s^2 cap.
-    Vector3 m_currentCommand() const { return m_currentCommand_; }
+    Vector3 currentCommand() const { return m_currentCommand; }
     bool firstCommand() const { return m_firstCommand; }
+    /// Clock value (s) when the last command was applied.
     float lastTime() const { return m_lastTime; }
 
-    /// A hint at the start of a body's step: the target's state is read last and at the end of
-    /// a chain of loads, so the estimator starts fetching it now. Changes nothing.
-    void PrefetchTarget() const {
-        if (m_targetState) m_targetState->PrefetchSample();
-    }
-
-    /// The commanded acceleration of the law (units/s^2, world, before the 1000 cap);
-    /// nullopt when the step is abandoned.
-    virtual std::optional<Vector3> GetCommand() = 0;
-
     GuidanceSettings* m_settings = nullptr;
+    engine::Ref<engine::GameObject> m_missile;
+    IntEvent m_eventNextWayPoint;
 
 protected:
     MissileGuidance(engine::GameObject* missile, GuidanceSettings* settings);
     bool constructed() const { return m_constructed; }
-    void AttitudeAdjustment(engine::Rigidbody* rb, const engine::Transform* t, float now, Vector3 velocity, float speed);
-    /// GetCommand from values already read for this step (`step.rb` is this law's live body).
-    /// The default asks GetCommand and reads `step` again, as it cannot know what that did.
-    virtual std::optional<Vector3> GetCommandFor(FlightStep& step);
+    /// The missile's state now; false when its body is gone.
+    bool ReadBody(BodyState& body) const;
+    /// Set by a law that raised an event during GetCommand, so the cycle reads the body again.
+    bool m_raisedEvent = false;
 
     engine::Ref<engine::Rigidbody> m_missileRb;
-    std::unique_ptr<KinematicEstimator> m_targetState;
+    /// Held by value: it is sampled in every step, and one allocation fewer is one cache miss
+    /// fewer per body.
+    std::optional<KinematicEstimator> m_targetState;
 
 private:
-    /// The shared tail of a steering cycle: the attitude step, then the capped command.
-    bool SteerAndApply(engine::Rigidbody* rb, const FlightStep& step, const std::optional<Vector3>& cmd, bool doControl);
-    Vector3 m_currentCommand_;
+    Vector3 m_currentCommand;
     bool m_firstCommand = true;
     float m_lastTime = 0;
     bool m_constructed = false;
-
-protected:
-    Vector3 m_lastCommandUsedForAttitude;
-
-public:
-    // Declared after the state every step reads (above), which so shares as few cache lines
-    // as it can with the rest.
-    engine::Ref<engine::GameObject> m_missile;
-    IntEvent m_eventNextWayPoint;
-    std::vector<Vector3> m_debugPos;
-    std::vector<Vector3> m_debugLine;
-    Vector3 m_startPos, m_startDir, m_aimPoint;
 };
 
-/// Name of a guidance type for log texts.
-std::string_view GuidanceTypeName(MissileGuidance::GuidanceType t);
+/// Name of a guidance type for log texts; the number for a value that has no name.
+std::string GuidanceTypeName(MissileGuidance::GuidanceType t);
 
 }  // namespace Orvane::Steerwise

@@ -9,27 +9,8 @@
 
 namespace Orvane::Steerwise {
 
-MissileSupervisor::MissileSupervisor(const MissileSupervisor& o)
-    : Component(o),
-      m_stopAtIntercept(o.m_stopAtIntercept),
-      m_destroyAtHit(o.m_destroyAtHit),
-      m_limitFlightTime(o.m_limitFlightTime),
-      m_interceptRange(o.m_interceptRange),
-      m_flightTime(o.m_flightTime),
-      m_guidanceSettings(o.m_guidanceSettings),
-      m_debug(o.m_debug),
-      m_autoLaunch(o.m_autoLaunch),
-      m_trackingDelay(o.m_trackingDelay),
-      m_motorStages(o.m_motorStages),
-      m_launchType(o.m_launchType),
-      m_launchCustomDir(o.m_launchCustomDir),
-      m_launchObject(o.m_launchObject),
-      m_launchSpeed(o.m_launchSpeed),
-      m_interceptEvent(o.m_interceptEvent),
-      m_launchEvent(o.m_launchEvent) {}
-
 void MissileSupervisor::SetupBody() {
-    engine::Rigidbody* rb = m_rb_.Get();
+    engine::Rigidbody* rb = m_rb.get().Get();
     if (!rb) return;
     rb->SetAngularDrag(0.0f);
     rb->SetUseGravity(false);
@@ -38,17 +19,17 @@ void MissileSupervisor::SetupBody() {
 
 void MissileSupervisor::Awake() {
     m_transform = transform();
-    m_rb_ = GetComponent<engine::Rigidbody>();
+    m_rb = GetComponent<engine::Rigidbody>();
     SetupBody();
     if (m_guidanceSettings.m_target) m_targetState = KinematicEstimator::Create(m_guidanceSettings.m_target.Get());
 }
 
 void MissileSupervisor::Start() {
-    if (m_autoLaunch && m_phase_ == PhaseEnum::PRETRACK) StartLaunchSequence();
+    if (m_autoLaunch && m_phase == PhaseEnum::PRETRACK) StartLaunchSequence();
 }
 
 void MissileSupervisor::StartLaunchSequence() {
-    if (m_phase_ != PhaseEnum::PRETRACK) return;
+    if (m_phase != PhaseEnum::PRETRACK) return;
     StartCoroutine(LaunchSequence());
 }
 
@@ -61,15 +42,15 @@ engine::Routine MissileSupervisor::LaunchSequence() {
 void MissileSupervisor::TrackTarget() {
     if (!m_targetState && m_guidanceSettings.m_target)
         m_targetState = KinematicEstimator::Create(m_guidanceSettings.m_target.Get());
-    if (m_phase_ == PhaseEnum::PRETRACK) m_phase_ = PhaseEnum::TRACKING;
+    if (m_phase == PhaseEnum::PRETRACK) m_phase = PhaseEnum::TRACKING;
 }
 
 void MissileSupervisor::Track(engine::Rigidbody* rb, LaunchType launchType, Vector3 vector, engine::GameObject* obj) {
     Track(rb, launchType, vector, obj, false, 0.0f);
 }
 
-void MissileSupervisor::Track(engine::Rigidbody* rb, LaunchType launchType, Vector3 vector, engine::GameObject*, bool,
-                              float) {
+void MissileSupervisor::Track(engine::Rigidbody* rb, LaunchType launchType, Vector3 vector, engine::GameObject*,
+                              bool /*unusedFlag*/, float /*unusedValue*/) {
     if (!rb) return;
     if (launchType == LaunchType::CUSTOMDIRECTION) {
         rb->MoveRotation(engine::Quaternion::LookRotation(vector, Vector3::Up()));
@@ -79,7 +60,7 @@ void MissileSupervisor::Track(engine::Rigidbody* rb, LaunchType launchType, Vect
 }
 
 void MissileSupervisor::Track() {
-    engine::Rigidbody* rb = m_rb_.Get();
+    engine::Rigidbody* rb = m_rb.get().Get();
     switch (m_launchType) {
         case LaunchType::CUSTOMDIRECTION: Track(rb, m_launchType, m_launchCustomDir, nullptr); break;
         case LaunchType::TARGETDIRECTION:
@@ -101,14 +82,14 @@ void MissileSupervisor::SetGuidance() {
 }
 
 void MissileSupervisor::Launch(bool forceLaunch) {
-    if (forceLaunch && m_phase_ == PhaseEnum::PRETRACK) m_phase_ = PhaseEnum::TRACKING;
+    if (forceLaunch && m_phase == PhaseEnum::PRETRACK) m_phase = PhaseEnum::TRACKING;
     Launch();
 }
 
 void MissileSupervisor::Launch() {
     if (!m_targetState && m_guidanceSettings.m_target)
         m_targetState = KinematicEstimator::Create(m_guidanceSettings.m_target.Get());
-    if (m_phase_ != PhaseEnum::TRACKING) return;
+    if (m_phase != PhaseEnum::TRACKING) return;
     SetGuidance();
     if (!m_guidance) return;
     ResetMotor();
@@ -116,9 +97,9 @@ void MissileSupervisor::Launch() {
     m_intercept = InterceptTracker{};
     m_hasMoved = false;
     m_interceptStatus = InterceptEnum::NONE;
-    m_phase_ = PhaseEnum::FLIGHT;
+    m_phase = PhaseEnum::FLIGHT;
     m_launchSpeed = std::max(m_launchSpeed, 4.2e-45f);
-    if (engine::Rigidbody* rb = m_rb_.Get())
+    if (engine::Rigidbody* rb = m_rb.get().Get())
         rb->AddForce((rb->rotation() * Vector3::Forward()) * m_launchSpeed, engine::ForceMode::VelocityChange);
     m_launchTime = FlightNow();
     m_launchEvent.Invoke();
@@ -129,38 +110,28 @@ void MissileSupervisor::SetStageNo(int stage) {
     // The lower bound is tested first, so an empty list (upper bound -1) gives -1 - 1 = -2 and
     // NextStage then adds a default stage.
     int clamped = stage < 0 ? 0 : (stage > count - 1 ? count - 1 : stage);
-    m_currentMotorStage_ = clamped - 1;
+    m_currentMotorStage = clamped - 1;
     NextStage();
 }
 
 void MissileSupervisor::NextStage() {
     if (m_motorStages.empty()) m_motorStages.emplace_back();
     const int count = static_cast<int>(m_motorStages.size());
-    m_currentMotorStage_ = std::clamp(m_currentMotorStage_ + 1, 0, count - 1);
+    m_currentMotorStage = std::clamp(m_currentMotorStage + 1, 0, count - 1);
     if (m_motor) {
         m_motor->m_endFlightTimeEvent.RemoveListener(m_stageListener);
         m_retiredMotor = std::move(m_motor);
     }
-    m_motor = ThrustControl::GetNewInstance(gameObject(), &m_motorStages[static_cast<size_t>(m_currentMotorStage_)]);
+    m_motor = ThrustControl::GetNewInstance(gameObject(), &m_motorStages[static_cast<size_t>(m_currentMotorStage)]);
     m_stageListener = m_motor->m_endFlightTimeEvent.AddListener([this] { NextStage(); });
 }
 
-// Inline into the fixed step, its only caller.
-inline MissileSupervisor::InterceptEnum MissileSupervisor::CheckIntercept(const FlightStep& step) {
+MissileSupervisor::InterceptEnum MissileSupervisor::CheckIntercept(const BodyState& body) {
+    if (!m_guidance->AimingForTarget()) return m_interceptStatus;
     Vector3 pt, vt;
-    if (step.targetSampled) {
-        // The law homed on its target in this step: the sample it used is what GetTargetState
-        // would return now (the estimator samples once per clock value).
-        pt = step.targetPosition;
-        vt = step.targetVelocity;
-    } else {
-        if (!m_guidance || !m_guidance->AimingForTarget()) return m_interceptStatus;
-        if (!m_guidance->GetTargetState(pt, vt)) return m_interceptStatus;
-    }
-    // `step` was read off this object's body in this step (rb is null when there is none).
-    Vector3 pm = step.rb ? step.position : transform()->position();
-    Vector3 vm = step.rb ? step.velocity : Vector3::Zero();
-    auto r = m_intercept.Check(pt, vt, pm, vm, m_phase_ == PhaseEnum::DONE, m_interceptRange);
+    // The estimator samples once per clock value: a homing law has already sampled this step.
+    if (!m_guidance->GetTargetState(pt, vt)) return m_interceptStatus;
+    auto r = m_intercept->Check(pt, vt, body.position, body.velocity, m_phase == PhaseEnum::DONE, m_interceptRange);
     if (r.verdict == InterceptVerdict::InRange) {
         if (r.raiseEvent) m_interceptEvent.Invoke(gameObject());
         m_interceptStatus = InterceptEnum::INRANGE;
@@ -171,45 +142,41 @@ inline MissileSupervisor::InterceptEnum MissileSupervisor::CheckIntercept(const 
 }
 
 void MissileSupervisor::FixedUpdate() {
-    // With thousands of bodies the target's transform and life token are out of cache, and
-    // reached only through the law and its estimator: start fetching them before the motor runs.
-    if (m_guidance) m_guidance->PrefetchTarget();
-    if (m_motor) m_motor->PrefetchSettings();
-    if (m_phase_ == PhaseEnum::TRACKING) Track();
-    // The body's state is read once here for the motor, the law and the intercept test (each
-    // would read the same values); it is read again only after listeners may have run.
+    if (m_phase == PhaseEnum::TRACKING) Track();
     const float now = FlightNow();
-    engine::Rigidbody* rb = m_rb_.Get();
-    if (!m_transform) m_transform = transform();
-    if (rb) rb->PrefetchQueuedWork();
-    FlightStep step = rb ? FlightStep::Read(rb, m_transform, now) : FlightStep{};
-    if (m_phase_ == PhaseEnum::FLIGHT && !m_hasMoved && rb && step.velocity.SqrMagnitude() > 1e-6f) m_hasMoved = true;
+    engine::Rigidbody* rb = m_rb.get().Get();
+    // The body is read once for the motor, the law and the intercept test; again only after
+    // listeners (a stage change, a waypoint event) may have moved it.
+    if (!*m_transform) m_transform = transform();
+    engine::Transform& t = **m_transform;
+    BodyState body;
+    if (rb) body = BodyState::Read(*rb, t, now);
+    if (m_phase == PhaseEnum::FLIGHT && !m_hasMoved && rb && body.velocity.SqrMagnitude() > 1e-6f) m_hasMoved = true;
     if (m_motor) {
         if (!rb) {
             m_motor->CommandMissile();
-        } else if (m_motor->CommandMissileFor(step)) {
-            rb = m_rb_.Get();
-            step = rb ? FlightStep::Read(rb, m_transform, now) : FlightStep{};
+        } else {
+            m_motor->Update(body).ApplyTo(*rb);
+            if (m_motor->CheckFlightTimeAt(now)) {
+                rb = m_rb.get().Get();
+                if (rb) body = BodyState::Read(*rb, t, now);
+            }
         }
-        m_retiredMotor.reset();
+        m_retiredMotor.Reset();
     }
-    if (m_phase_ != PhaseEnum::FLIGHT || !m_hasMoved || !m_guidance) return;
-    if (m_guidance->CommandMissileFor(step, true)) {
-        if (step.rb != m_rb_.Get()) {
-            // The law flew another body, or listeners changed this one.
-            rb = m_rb_.Get();
-            step = rb ? FlightStep::Read(rb, m_transform, now) : FlightStep{};
-        }
-        CheckIntercept(step);
-        if (m_stopAtIntercept && m_interceptStatus != InterceptEnum::NONE) m_phase_ = PhaseEnum::DONE;
-        if (m_destroyAtHit && m_interceptStatus == InterceptEnum::INRANGE) {
-            engine::DestroyImmediate(gameObject());
-            return;
-        }
-    }
-    // The time limit also ends flights whose target or waypoint has gone, which would
-    // otherwise fly on for ever.
-    if (m_limitFlightTime && now > m_launchTime + m_flightTime) m_phase_ = PhaseEnum::DONE;
+    if (m_phase != PhaseEnum::FLIGHT || !m_hasMoved || !m_guidance || !rb) return;
+    MissileGuidance::SteerResult steer = m_guidance->Steer(body, true);
+    // An abandoned step (target or waypoint gone): nothing after the law runs.
+    if (!steer.commanded) return;
+    rb = m_rb.get().Get();
+    if (!rb) return;
+    steer.ApplyTo(*rb);
+    CheckIntercept(body);
+    if (m_stopAtIntercept && m_interceptStatus != InterceptEnum::NONE) m_phase = PhaseEnum::DONE;
+    // Destroyed at the end of the frame, like every other destruction of a body: the trigger
+    // contacts of this step still happen.
+    if (m_destroyAtHit && m_interceptStatus == InterceptEnum::INRANGE) engine::Destroy(gameObject());
+    if (m_limitFlightTime && now > m_launchTime + m_flightTime) m_phase = PhaseEnum::DONE;
 }
 
 }  // namespace Orvane::Steerwise

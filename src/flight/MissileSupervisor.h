@@ -7,6 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
+#include "engine/core/RuntimeOnly.h"
 #include "engine/math/Color.h"
 #include "engine/physics/Rigidbody.h"
 #include "flight/FlightEvents.h"
@@ -31,39 +32,23 @@ public:
     MissileSupervisor() = default;
     /// Copies the authored fields and listeners; the flight state (guidance, motor, estimator,
     /// phase) starts afresh in the copy.
-    MissileSupervisor(const MissileSupervisor& o);
+    MissileSupervisor(const MissileSupervisor&) = default;
 
-private:
-    // The state every fixed step reads comes first, so that it shares as few cache lines as
-    // possible with the rest: thousands of guided bodies step in every frame.
-    PhaseEnum m_phase_ = PhaseEnum::PRETRACK;
-    InterceptEnum m_interceptStatus = InterceptEnum::NONE;
-    bool m_hasMoved = false;
-    int m_currentMotorStage_ = 0;
-    float m_launchTime = 0;
-    engine::Ref<engine::Rigidbody> m_rb_;
-    engine::Transform* m_transform = nullptr;  // this object's, fixed for the component's life
-    std::unique_ptr<MissileGuidance> m_guidance;
-    // A motor replaced from inside its own end event stays alive until its step returns.
-    std::unique_ptr<ThrustControl> m_retiredMotor;
-    InterceptTracker m_intercept;
-
-public:
-    std::unique_ptr<ThrustControl> m_motor;
-    bool m_stopAtIntercept = false;
-    bool m_destroyAtHit = false;
-    bool m_limitFlightTime = false;
-    float m_interceptRange = 1.0f;  ///< units
-    float m_flightTime = 100.0f;    ///< s, from launch
-    MissileGuidance::GuidanceSettings m_guidanceSettings;
     bool m_debug = false;
     bool m_autoLaunch = true;
     float m_trackingDelay = 0.0f;  ///< s
+    bool m_stopAtIntercept = false;
+    bool m_destroyAtHit = false;
+    float m_interceptRange = 1.0f;  ///< units
+    bool m_limitFlightTime = false;
+    float m_flightTime = 100.0f;  ///< s, from launch
+    MissileGuidance::GuidanceSettings m_guidanceSettings;
     std::vector<ThrustControl::MotorSettings> m_motorStages;
     LaunchType m_launchType = LaunchType::TARGETDIRECTION;
     Vector3 m_launchCustomDir;
-    engine::Ref<engine::GameObject> m_launchObject;
-    float m_launchSpeed = 0.0f;  ///< units/s along the nose at launch
+    engine::Ref<engine::GameObject> m_launchObject;  ///< authored, read by no operation
+    float m_launchSpeed = 0.0f;                      ///< units/s along the nose at launch
+    engine::RuntimeOnly<std::unique_ptr<ThrustControl>> m_motor;  ///< the active motor, made at launch
     GameObjectEvent m_interceptEvent;
     NormalEvent m_launchEvent;
 
@@ -77,16 +62,20 @@ public:
     void Launch(bool forceLaunch);
     /// Switches to motor stage `stage`, clamped to the stage list.
     void SetStageNo(int stage);
-    /// Turns `rb` toward a direction (CUSTOMDIRECTION) or a point (TARGETDIRECTION).
+    /// Turns `rb` toward a direction (CUSTOMDIRECTION) or a point (TARGETDIRECTION); any other
+    /// launch type leaves it. `obj` is not used.
     static void Track(engine::Rigidbody* rb, LaunchType launchType, Vector3 vector, engine::GameObject* obj);
-    static void Track(engine::Rigidbody* rb, LaunchType launchType, Vector3 vector, engine::GameObject* _, bool __,
-                      float ____);
+    /// The same; the last three arguments are not used.
+    static void Track(engine::Rigidbody* rb, LaunchType launchType, Vector3 vector, engine::GameObject* obj,
+                      bool unusedFlag, float unusedValue);
 
-    PhaseEnum m_phase() const { return m_phase_; }
-    int m_currentMotorStage() const { return m_currentMotorStage_; }
-    engine::Rigidbody* m_rb() const { return m_rb_.Get(); }
+    PhaseEnum phase() const { return m_phase; }
+    int currentMotorStage() const { return m_currentMotorStage; }
+    engine::Rigidbody* rb() const { return m_rb.get().Get(); }
     InterceptEnum interceptStatus() const { return m_interceptStatus; }
-    MissileGuidance* guidance() const { return m_guidance.get(); }
+    MissileGuidance* guidance() const { return m_guidance.get().get(); }
+    ThrustControl* motor() const { return m_motor.get().get(); }
+    /// Clock value (s) at launch.
     float launchTime() const { return m_launchTime; }
     bool hasMoved() const { return m_hasMoved; }
     const InterceptTracker& interceptTracker() const { return m_intercept; }
@@ -109,14 +98,28 @@ public:
 private:
     engine::Routine LaunchSequence();
     void Track();
-    InterceptEnum CheckIntercept(const FlightStep& step);
+    InterceptEnum CheckIntercept(const BodyState& body);
     void SetGuidance();
     void ResetMotor() { SetStageNo(0); }
     void NextStage();
     void SetupBody();
 
-    std::unique_ptr<KinematicEstimator> m_targetState;
-    engine::Event<>::Id m_stageListener = 0;
+    // The flight state: every copy (Instantiate) starts it afresh.
+    engine::RuntimeOnly<std::unique_ptr<MissileGuidance>> m_guidance;
+    engine::RuntimeOnly<std::unique_ptr<KinematicEstimator>> m_targetState;
+    engine::RuntimeOnly<InterceptEnum> m_interceptStatus;
+    engine::RuntimeOnly<PhaseEnum> m_phase;
+    engine::RuntimeOnly<int> m_currentMotorStage;
+    engine::RuntimeOnly<engine::Ref<engine::Rigidbody>> m_rb;
+    // This object's transform, fixed for the component's life: read in every step, and reaching
+    // it through the object is a cache miss per body.
+    engine::RuntimeOnly<engine::Transform*> m_transform;
+    engine::RuntimeOnly<float> m_launchTime;
+    engine::RuntimeOnly<bool> m_hasMoved;
+    engine::RuntimeOnly<InterceptTracker> m_intercept;
+    // A motor replaced from inside its own end event stays alive until its step returns.
+    engine::RuntimeOnly<std::unique_ptr<ThrustControl>> m_retiredMotor;
+    engine::RuntimeOnly<engine::Event<>::Id> m_stageListener;
 };
 
 }  // namespace Orvane::Steerwise

@@ -1,8 +1,6 @@
 #include "flight/PathFollow.h"
 
 #include "engine/core/GameObject.h"
-#include "engine/physics/Rigidbody.h"
-#include "flight/FlightClock.h"
 
 namespace Orvane::Steerwise {
 
@@ -23,34 +21,25 @@ float PathFollow::CalcTurnRadius(Vector3 p0, Vector3 p1, Vector3 p2, float speed
     return PathTurnRadius(p0, p1, p2, speed, Params());
 }
 
-std::optional<Vector3> PathFollow::GetCommand() {
-    engine::Rigidbody* rb = m_missileRb.Get();
-    FlightStep step = rb ? FlightStep::Read(rb, FlightNow()) : FlightStep{};
-    return GetCommandFor(step);
-}
-
-std::optional<Vector3> PathFollow::GetCommandFor(FlightStep& step) {
+std::optional<Vector3> PathFollow::GetCommand(const BodyState& body) {
     if (!m_settings) return std::nullopt;
     auto& objs = m_settings->m_pathObjs;
     if (objs.empty()) return Vector3::Zero();
     // A single waypoint becomes a zero-length segment onto itself, so the body steers at it.
     if (objs.size() == 1) objs.push_back(objs[0]);
-    // The missile object lives as long as its body does.
-    if (!step.rb) return std::nullopt;
     auto pos = [&](int i, Vector3& out) {
         engine::GameObject* o = objs[static_cast<size_t>(i)].Get();
         if (!o) return false;
         out = o->transform()->position();
         return true;
     };
-    auto r = PathFollowCommand(static_cast<int>(objs.size()), pos, step.position, step.velocity, Params(), m_state);
+    auto r = PathFollowCommand(static_cast<int>(objs.size()), pos, body.position, body.velocity, Params(), m_state);
     if (!r) return std::nullopt;
     if (r->raiseEvent) {
         m_eventNextWayPoint.Invoke(r->waypoint);
-        // Listeners may have moved, pushed or removed the body.
-        engine::Rigidbody* rb = m_missileRb.Get();
-        step = rb ? FlightStep::Read(rb, step.now) : FlightStep{};
+        m_raisedEvent = true;
     }
+    r->Commit(m_state);
     return r->command;
 }
 

@@ -9,11 +9,9 @@ class ProportionalNavigation : public MissileGuidance {
 public:
     /// Logs an error (and is created all the same) when the settings have no live target.
     ProportionalNavigation(engine::GameObject* missile, GuidanceSettings* settings);
+    using MissileGuidance::GetCommand;
     /// Lateral acceleration (units/s^2, world); nullopt when the target cannot be sampled.
-    std::optional<Vector3> GetCommand() override;
-
-protected:
-    std::optional<Vector3> GetCommandFor(FlightStep& step) override;
+    std::optional<Vector3> GetCommand(const BodyState& body) override;
 
 private:
     bool EnsureTargetState();

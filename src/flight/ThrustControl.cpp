@@ -1,30 +1,38 @@
 #include "flight/ThrustControl.h"
 
-#include <algorithm>
 #include <string>
 
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
-#include "engine/physics/Rigidbody.h"
-#include "engine/store/SettingsStore.h"
 #include "flight/FlightClock.h"
 #include "flight/VectorCalculation.h"
-#include "profile/ProfileKeys.h"
 
 namespace Orvane::Steerwise {
 
-std::string_view MotorTypeName(ThrustControl::MotorType t) {
+namespace {
+ThrustControl::SpeedRule& InstalledRule() {
+    static ThrustControl::SpeedRule rule;
+    return rule;
+}
+}  // namespace
+
+std::string MotorTypeName(ThrustControl::MotorType t) {
     switch (t) {
         case ThrustControl::MotorType::CONSTANTSPEED: return "CONSTANTSPEED";
     }
-    return "UNKNOWN";
+    return std::to_string(static_cast<int>(t));
 }
 
-int ThrustControl::PlayerLevel() { return engine::Prefs::GetInt(korvath::ProfileKeys::Level(), 0); }
+void ThrustControl::SetSpeedRule(SpeedRule rule) { InstalledRule() = std::move(rule); }
+
+float ThrustControl::CommandedSpeed() {
+    const SpeedRule& rule = InstalledRule();
+    return rule ? rule() : 50.0f;
+}
 
 std::unique_ptr<ThrustControl> ThrustControl::GetNewInstance(engine::GameObject* missile, MotorSettings* settings) {
     if (settings && settings->m_motorType != MotorType::CONSTANTSPEED)
-        engine::Debug::Log("Missing handling of motor type " + std::string(MotorTypeName(settings->m_motorType)));
+        engine::Debug::Log("Missing handling of motor type " + MotorTypeName(settings->m_motorType));
     return std::make_unique<ConstantSpeed>(missile, settings);
 }
 
@@ -38,42 +46,44 @@ ThrustControl::ThrustControl(engine::GameObject* missile) {
 
 ThrustControl::ThrustControl(engine::GameObject* missile, MotorSettings* settings) : ThrustControl(missile) {
     m_settings = settings;
-    if (settings) settings->m_speed = static_cast<float>(PlayerLevel() + 50);
+    if (settings) settings->m_speed = CommandedSpeed();
 }
 
-Vector3 ThrustControl::GetThrustDir() {
-    engine::Rigidbody* rb = m_missileRb.Get();
-    if (!rb) return Vector3::Forward();
-    return ThrustDir(rb, rb->velocity());
+Vector3 ThrustControl::GetThrustDir(const BodyState& body) {
+    if (body.velocity.SqrMagnitude() > kEpsilon) return body.direction;
+    return body.rotation * Vector3::Forward();
 }
 
-Vector3 ThrustControl::ThrustDir(engine::Rigidbody* rb, Vector3 v) {
-    if (v.SqrMagnitude() > kEpsilon) return v.Normalized();
-    return rb->rotation() * Vector3::Forward();
+ThrustControl::MotorResult ThrustControl::Update(const BodyState& body) {
+    const float c = GetCommand(body);
+    const Vector3 d = GetThrustDir(body);
+    return {d * c, CommandMode()};
 }
 
 void ThrustControl::CommandMissile() {
-    float c = GetCommand();
-    Vector3 d = GetThrustDir();
-    if (engine::Rigidbody* rb = m_missileRb.Get()) rb->AddForce(d * c, engine::ForceMode::Acceleration);
-    CheckFlightTime();
-}
-
-void ThrustControl::CheckFlightTime() { CheckFlightTimeAt(FlightNow()); }
-
-bool ThrustControl::CommandMissileFor(const FlightStep&) {
-    CommandMissile();
-    return true;
-}
-
-bool ThrustControl::EndStageIfDue(float now) {
-    if (now > m_tStart + m_settings->m_flightTime) {
-        // Set before raising: a listener typically replaces this motor.
-        m_stageEnded = true;
-        m_endFlightTimeEvent.Invoke();
-        return true;
+    const float now = FlightNow();
+    if (engine::Rigidbody* rb = m_missileRb.Get()) {
+        Update(BodyState::Read(*rb, now)).ApplyTo(*rb);
+    } else {
+        // No body to push; the ramp and the stage timer still advance.
+        BodyState none;
+        none.now = now;
+        GetCommand(none);
     }
-    return false;
+    CheckFlightTimeAt(now);
+}
+
+bool ThrustControl::CheckFlightTimeAt(float now) {
+    if (m_firstSample) {
+        m_firstSample = false;
+        m_tStart = now;
+    }
+    if (!m_settings || !m_settings->m_limitFlightTime || m_stageEnded) return false;
+    if (!(now > m_tStart + m_settings->m_flightTime)) return false;
+    // Set before raising: a listener typically replaces this motor.
+    m_stageEnded = true;
+    m_endFlightTimeEvent.Invoke();
+    return true;
 }
 
 float ConstantSpeed::TargetSpeedAt(float s, float now) {
@@ -83,9 +93,9 @@ float ConstantSpeed::TargetSpeedAt(float s, float now) {
             ++m_sampleNo;
             target = s;
         } else {
-            float step = m_settings->m_maxAcceleration * (now - m_lastTime);
+            const float step = m_settings->m_maxAcceleration * (now - m_lastTime);
             // Checked in this order so a negative ramp rate cannot make an empty interval undefined.
-            float lo = m_lastSpeed - step, hi = m_lastSpeed + step;
+            const float lo = m_lastSpeed - step, hi = m_lastSpeed + step;
             target = m_settings->m_speed;
             if (target < lo) target = lo;
             else if (target > hi) target = hi;
@@ -96,38 +106,15 @@ float ConstantSpeed::TargetSpeedAt(float s, float now) {
     return target;
 }
 
-float ConstantSpeed::GetCommand() {
-    engine::Rigidbody* rb = m_missileRb.Get();
-    float s = rb ? rb->velocity().Magnitude() : 0.0f;
-    return TargetSpeedAt(s, FlightNow()) - s;
+ThrustControl::MotorResult ConstantSpeed::Update(const BodyState& body) {
+    // ThrustControl::Update with both calls bound here, so they inline.
+    const float c = ConstantSpeed::GetCommand(body);
+    const Vector3 d = ThrustControl::GetThrustDir(body);
+    return {d * c, engine::ForceMode::VelocityChange};
 }
 
-inline void ConstantSpeed::Push(engine::Rigidbody* rb, Vector3 v, float s, float now) {
-    float c = TargetSpeedAt(s, now) - s;
-    // ThrustDir with the speed already at hand: v / s is what Normalized computes.
-    Vector3 d = v.SqrMagnitude() > kEpsilon ? (s > 1e-5f ? v / s : Vector3::Zero()) : rb->rotation() * Vector3::Forward();
-    rb->AddForce(d * c, engine::ForceMode::VelocityChange);
-}
-
-void ConstantSpeed::CommandMissile() {
-    // GetCommand and GetThrustDir in one: the body's velocity and the clock are read once.
-    const float now = FlightNow();
-    if (engine::Rigidbody* rb = m_missileRb.Get()) {
-        Vector3 v = rb->velocity();
-        Push(rb, v, v.Magnitude(), now);
-    } else {
-        TargetSpeedAt(0.0f, now);
-    }
-    CheckFlightTimeAt(now);
-}
-
-bool ConstantSpeed::CommandMissileFor(const FlightStep& step) {
-    if (!step.rb || m_missileRb.Get() != step.rb) {
-        CommandMissile();
-        return true;
-    }
-    Push(step.rb, step.velocity, step.speed, step.now);
-    return CheckFlightTimeAt(step.now);
+float ConstantSpeed::GetCommand(const BodyState& body) {
+    return TargetSpeedAt(body.speed, body.now) - body.speed;
 }
 
 }  // namespace Orvane::Steerwise

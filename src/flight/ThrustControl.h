@@ -1,18 +1,19 @@
 #pragma once
 // Motors: hold a guided body at its commanded speed along its direction of flight, one motor per
 // stage, with a stage timer that starts at the motor's first step.
+#include <functional>
 #include <limits>
 #include <memory>
-#include <string_view>
+#include <string>
 
 #include "engine/core/Object.h"
 #include "engine/math/Vector.h"
+#include "engine/physics/Rigidbody.h"
+#include "flight/BodyState.h"
 #include "flight/FlightEvents.h"
-#include "flight/FlightStep.h"
 
 namespace engine {
 class GameObject;
-class Rigidbody;
 }  // namespace engine
 
 namespace Orvane::Steerwise {
@@ -28,18 +29,30 @@ public:
         MotorType m_motorType = MotorType::CONSTANTSPEED;
         bool m_limitFlightTime = false;
         float m_flightTime = 10.0f;  ///< s, from the motor's first step
-        float m_speed = 1.0f;        ///< units/s; rewritten from the player's level when a motor is made
+        float m_speed = 1.0f;        ///< units/s; rewritten by the speed rule when a motor is made
         bool m_limitMotorAcceleration = false;
         float m_maxAcceleration = 10.0f;  ///< units/s^2, the ramp rate
     };
 
-    static inline float m_rho = 1.225f;
+    /// The commanded speed (units/s) every new motor writes into its stage record.
+    using SpeedRule = std::function<float()>;
+    /// Installs the speed rule (the game installs one from the player's progress at start);
+    /// an empty rule restores the default, 50 units/s.
+    static void SetSpeedRule(SpeedRule rule);
+    /// The speed the installed rule gives now (units/s).
+    static float CommandedSpeed();
+
+    /// What one motor step asks of the body: `force` in `mode` (units/s for a velocity change,
+    /// units/s^2 for an acceleration).
+    struct MotorResult {
+        Vector3 force;
+        engine::ForceMode mode = engine::ForceMode::Acceleration;
+        void ApplyTo(engine::Rigidbody& rb) const { rb.AddForce(force, mode); }
+    };
 
     /// A new motor for `settings` (always constant-speed; another type logs an information
-    /// message first). Writes the player's level + 50 into settings->m_speed.
+    /// message first). Writes the commanded speed into settings->m_speed.
     static std::unique_ptr<ThrustControl> GetNewInstance(engine::GameObject* missile, MotorSettings* settings);
-    /// The player's level from the profile store ("Level", default 0).
-    static int PlayerLevel();
 
     explicit ThrustControl(engine::GameObject* missile);
     ThrustControl(engine::GameObject* missile, MotorSettings* settings);
@@ -47,44 +60,33 @@ public:
     ThrustControl(const ThrustControl&) = delete;
     ThrustControl& operator=(const ThrustControl&) = delete;
 
-    /// One motor step (once per fixed step): applies the command as an acceleration along the
-    /// thrust direction, then runs the stage timer.
-    virtual void CommandMissile();
-    /// The same step from `step`, just read off the motor's own body at this step's clock.
-    /// True when listeners may have run (the stage ended), so `step` needs reading again.
-    /// The default runs CommandMissile and always answers true.
-    virtual bool CommandMissileFor(const FlightStep& step);
-    /// The stage timer at an explicit clock value (s); part of every motor step. True when it
-    /// raised m_endFlightTimeEvent.
-    bool CheckFlightTimeAt(float now) {
-        if (m_firstSample) {
-            m_firstSample = false;
-            m_tStart = now;
-        }
-        if (!m_settings || !m_settings->m_limitFlightTime || m_stageEnded) return false;
-        return EndStageIfDue(now);
-    }
+    /// One motor step (once per fixed step) on the missile's body: the command along the thrust
+    /// direction, then the stage timer.
+    void CommandMissile();
+    /// The command of one step for `body` (the state of this motor's missile at `body.now`):
+    /// GetCommand along GetThrustDir. The caller applies it and then runs
+    /// CheckFlightTimeAt(body.now).
+    virtual MotorResult Update(const BodyState& body);
+    /// The stage timer at clock `now` (s); part of every motor step. True when it raised
+    /// m_endFlightTimeEvent (whose listeners typically replace this motor).
+    bool CheckFlightTimeAt(float now);
 
     MotorSettings* m_settings = nullptr;
     engine::Ref<engine::GameObject> m_missile;
     engine::Ref<engine::Rigidbody> m_missileRb;
     NormalEvent m_endFlightTimeEvent;
 
-    /// A hint at the start of a body's step: starts fetching the stage settings. Changes nothing.
-    void PrefetchSettings() const { __builtin_prefetch(m_settings); }
-
+    /// Clock value (s) of the first command; the largest float until then.
     float tStart() const { return m_tStart; }
     bool stageEnded() const { return m_stageEnded; }
 
 protected:
-    /// The speed change (units/s) wanted in this step.
-    virtual float GetCommand() = 0;
+    /// The speed change (units/s) wanted for `body` in this step.
+    virtual float GetCommand(const BodyState& body) = 0;
     /// Unit velocity direction, or the nose direction when (nearly) at rest.
-    virtual Vector3 GetThrustDir();
-    void CheckFlightTime();
-    /// The timed part of CheckFlightTimeAt, for a stage with a flight time that has not ended.
-    bool EndStageIfDue(float now);
-    static Vector3 ThrustDir(engine::Rigidbody* rb, Vector3 velocity);
+    virtual Vector3 GetThrustDir(const BodyState& body);
+    /// How the command acts on the body.
+    virtual engine::ForceMode CommandMode() const { return engine::ForceMode::Acceleration; }
 
     float m_tStart = std::numeric_limits<float>::max();
     bool m_firstSample = true;
@@ -94,22 +96,23 @@ protected:
 class ConstantSpeed : public ThrustControl {
 public:
     ConstantSpeed(engine::GameObject* missile, MotorSettings* settings) : ThrustControl(missile, settings) {}
-    /// Sets the velocity along the thrust direction to the target speed as a velocity change.
-    void CommandMissile() override;
-    bool CommandMissileFor(const FlightStep& step) override;
     /// The target speed for a measured speed `s` (units/s) at clock `now` (s); advances the ramp.
     float TargetSpeedAt(float s, float now);
+    /// The base step with this motor's command and thrust direction, in one call.
+    MotorResult Update(const BodyState& body) final;
 
 protected:
-    float GetCommand() override;
+    float GetCommand(const BodyState& body) override;
+    /// The speed is set as an instantaneous, mass-independent velocity change.
+    engine::ForceMode CommandMode() const override { return engine::ForceMode::VelocityChange; }
 
 private:
-    void Push(engine::Rigidbody* rb, Vector3 v, float speed, float now);
     float m_lastTime = 0;
     int m_sampleNo = 0;
     float m_lastSpeed = 0;
 };
 
-std::string_view MotorTypeName(ThrustControl::MotorType t);
+/// Name of a motor type for log texts; the number for a value that has no name.
+std::string MotorTypeName(ThrustControl::MotorType t);
 
 }  // namespace Orvane::Steerwise

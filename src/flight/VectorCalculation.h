@@ -63,11 +63,8 @@ inline float VectorCalculation::DistancePointToLineSegment(Vector3 segmentStart,
 }
 
 inline Vector3 VectorCalculation::LimitMagnitude(Vector3 u, float maxMagnitude) {
-    const float m2 = u.SqrMagnitude();
-    if (!(m2 > maxMagnitude * maxMagnitude)) return u;
-    // Normalized() * max with one division; zero where Normalized() gives zero.
-    const float m = std::sqrt(m2);
-    return m > 1e-5f ? u * (maxMagnitude / m) : Vector3::Zero();
+    if (u.SqrMagnitude() > maxMagnitude * maxMagnitude) return u.Normalized() * maxMagnitude;
+    return u;
 }
 
 }  // namespace Orvane

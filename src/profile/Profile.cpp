@@ -35,6 +35,8 @@ bool MapReached(int level, int mapIndex) { return level / 5 >= mapIndex; }
 // Widened so the largest stored level cannot overflow.
 float MotorSpeed(int level) { return static_cast<float>(static_cast<int64_t>(level) + 50); }
 
+float CurrentMotorSpeed() { return MotorSpeed(Prefs::GetInt(ProfileKeys::Level(), 0)); }
+
 int IndexInRange(int stored, int count, int fallback, const char* what) {
     if (stored >= 0 && stored < count) return stored;
     if (count <= 0) {

@@ -18,6 +18,9 @@ int RankIndex(int level, int rankImageCount);
 bool MapReached(int level, int mapIndex);
 /// The missile motor's speed setting for `level`: level + 50, as a float.
 float MotorSpeed(int level);
+/// MotorSpeed of the level stored in the current profile ("Level", 0 when none is stored): the
+/// speed rule the game installs in the flight library's motors at start.
+float CurrentMotorSpeed();
 
 /// For readers that index an array with a stored value (quality, launcher or map index): the
 /// value when it is a valid index into `count` entries, else `fallback` (itself clamped into

@@ -11,10 +11,10 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Sky.h"
-#include "flight/CreateTube.h"
-#include "flight/Diagnostics.h"
-#include "flight/FlightDemoComponents.h"
-#include "flight/Flock.h"
+#include "flight/demo/CreateTube.h"
+#include "flight/demo/Diagnostics.h"
+#include "flight/demo/FlightDemoComponents.h"
+#include "flight/demo/Flock.h"
 #include "scenes/Authoring.h"
 
 namespace korvath {

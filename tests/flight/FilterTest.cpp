@@ -15,20 +15,39 @@ TEST(Filter, FirstOutputIsTheInputAndRepeatedTimeHoldsTheOutput) {
     EXPECT_EQ(f.xm2, 2.5f);
     // Same clock value: dt = 0, nothing moves.
     EXPECT_EQ(f.UpdateFilterAt(100.0f, false, 0, 10.0f), 2.5f);
-    // Backward Euler step: y += dt*w/(dt*w+1) * e.
+    // A step of 10 seen 0.1 s later at omega 4: a first-order low-pass closes 2/7 of the gap.
     float y = f.UpdateFilterAt(12.5f, false, 0, 10.1f);
-    EXPECT_NEAR(y, 2.5f + (0.4f / 1.4f) * 10.0f, 1e-4f);
+    EXPECT_NEAR(y, 5.3571429f, 1e-5f);
     EXPECT_FLOAT_EQ(f.PrevPrevTime, 10.0f);
     EXPECT_FLOAT_EQ(f.PrevTime, 10.1f);
+}
+
+// The step response: held at a constant input, the gap to it shrinks by the same factor every
+// equal time step (1 / (1 + omega dt) for this filter), so it decays geometrically, never
+// overshoots, and a faster filter closes more of it.
+TEST(Filter, StepResponseDecaysGeometricallyWithoutOvershoot) {
+    struct Case {
+        float omega, dt, shrink;
+    } cases[] = {{4.0f, 0.1f, 1.0f / 1.4f}, {1.0f, 0.02f, 1.0f / 1.02f}, {50.0f, 0.02f, 0.5f}};
+    for (const Case& c : cases) {
+        Filter f(c.omega, false, 0.0f);
+        f.UpdateFilterAt(0.0f, false, 0, 0.0f);
+        float gap = 1.0f;
+        for (int i = 1; i <= 20; ++i) {
+            float y = f.UpdateFilterAt(1.0f, false, 0, c.dt * static_cast<float>(i));
+            EXPECT_LE(y, 1.0f);
+            EXPECT_NEAR(1.0f - y, gap * c.shrink, 1e-5f) << c.omega << " step " << i;
+            gap = 1.0f - y;
+        }
+    }
 }
 
 TEST(Filter, AngleModeTurnsTheShortWayAndDoesNotWrapTheOutput) {
     Filter f(4.0f, true, 0.0f);
     f.UpdateFilterAt(3.0f, false, 0, 0.0f);
     float y = f.UpdateFilterAt(-3.0f, false, 0, 0.1f);
-    // Error -6 wraps to about +0.283; the output moves upward past pi.
-    float e = static_cast<float>(-6.0 + 6.283185307179586);
-    EXPECT_NEAR(y, 3.0f + (0.4f / 1.4f) * e, 1e-5f);
+    // Error -6 wraps to about +0.283; the output moves upward past pi, by 2/7 of that here.
+    EXPECT_NEAR(y, 3.0809101f, 1e-5f);
     EXPECT_GT(y, 3.0f);
     for (int i = 2; i < 40; ++i) y = f.UpdateFilterAt(-3.0f, false, 0, 0.1f * i);
     EXPECT_GT(y, 3.2f);  // settles near -3 + 2pi, not at -3

@@ -1,13 +1,12 @@
 #pragma once
 // Scene helpers for the flight tests: bodies without colliders (they never collide), a
-// fixed-step hook, and the profile level.
+// fixed-step hook, and the motors' commanded speed.
 #include <functional>
 
 #include "engine/core/Core.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/store/SettingsStore.h"
-#include "profile/ProfileKeys.h"
+#include "flight/ThrustControl.h"
 #include "support/EngineFixture.h"
 
 namespace flighttest {
@@ -36,19 +35,24 @@ inline GameObject* MakeBody(const char* name, Vector3 pos, Vector3 vel = {}, Qua
     return go;
 }
 
-inline void SetLevel(int level) {
-    engine::Prefs::UseInMemory();
-    if (level >= 0) engine::Prefs::SetInt(korvath::ProfileKeys::Level(), level);
+/// Every motor made from now on commands `speed` units/s (the game installs its own rule).
+inline void SetMotorSpeed(float speed) {
+    Orvane::Steerwise::ThrustControl::SetSpeedRule([speed] { return speed; });
 }
 
 class FlightTest : public korvath::test::EngineTest {
 protected:
     FlightTest() {
-        SetLevel(-1);
+        Orvane::Steerwise::ThrustControl::SetSpeedRule({});
         engine.GetSubsystem<engine::PhysicsWorld>();
     }
-    ~FlightTest() override { engine::Prefs::Close(); }
+    ~FlightTest() override { Orvane::Steerwise::ThrustControl::SetSpeedRule({}); }
     /// Runs frames until `pred` holds or `seconds` of game time pass; returns whether it held.
+    /// Steps frames until at least one more fixed step has run.
+    void NextFixedStep() {
+        const uint64_t steps = engine.clock().fixedStepCount;
+        while (engine.clock().fixedStepCount == steps) engine.Step();
+    }
     bool RunUntil(const std::function<bool()>& pred, float seconds) {
         double end = engine.clock().time + seconds;
         while (engine.clock().time < end) {

@@ -38,11 +38,34 @@ TEST_F(Estimator, FiniteDifferenceWithoutBodySampledOncePerClockValue) {
     EXPECT_TRUE(e->UpdateStateAt(t0 + 0.02f));
     EXPECT_EQ(*e->GetPos(), Vector3(5, 0, 0));
     EXPECT_EQ(e->lastAcceleration(), Vector3());  // first sample: no acceleration
-    // Gone object: no sample, the caller abandons its step.
+    // Gone object: no new sample can be taken, and the caller abandons its step.
     engine::DestroyImmediate(go);
     EXPECT_FALSE(e->UpdateStateAt(t0 + 0.04f));
+    EXPECT_EQ(e->lastTime(), t0 + 0.02f);
+}
+
+// The clock is looked at first: within the step of the last sample the estimator answers with
+// that sample, whether or not the object still exists; a new sample due on a gone object
+// gives nothing.
+TEST_F(Estimator, QueriesWithinTheSampledStepSurviveTheObject) {
+    GameObject* go = MakeBody("T", {1, 2, 3}, {4, 0, 0});
+    engine.Step();
+    auto e = KinematicEstimator::Create(go);
+    ASSERT_TRUE(e);
+    engine.Step();
+    ASSERT_TRUE(e->GetPos().has_value());
+    const Vector3 pos = *e->GetPos(), vel = *e->GetVel();
+    engine::DestroyImmediate(go);
+    ASSERT_TRUE(e->GetPos().has_value());
+    ASSERT_TRUE(e->GetVel().has_value());
+    EXPECT_EQ(*e->GetPos(), pos);
+    EXPECT_EQ(*e->GetVel(), vel);
+    Vector3 p, v;
+    EXPECT_TRUE(e->GetState(p, v));
+    engine.Step();
     EXPECT_FALSE(e->GetPos().has_value());
     EXPECT_FALSE(e->GetVel().has_value());
+    EXPECT_FALSE(e->GetState(p, v));
 }
 
 TEST_F(Estimator, UsesTheBodyVelocityAndFallsBackWhenItIsRemoved) {
@@ -110,14 +133,15 @@ TEST_F(Guidance, FactoryPicksTheLawAndReportsBadInput) {
     s.m_targetType = MissileGuidance::TargetType::TARGET;
     s.m_guidanceType = static_cast<MissileGuidance::GuidanceType>(3);
     EXPECT_NE(dynamic_cast<ProportionalNavigation*>(MissileGuidance::GetNewInstance(m, &s).get()), nullptr);
-    EXPECT_EQ(log.Count("Missing handling of guidance type "), 1);
+    EXPECT_TRUE(log.Contains("Missing handling of guidance type 3", LogLevel::Error));
 }
 
 // A law with a fixed command, to see what the shared cycle does with it.
 class FixedLaw final : public MissileGuidance {
 public:
     FixedLaw(GameObject* m, GuidanceSettings* s) : MissileGuidance(m, s) {}
-    std::optional<Vector3> GetCommand() override { return cmd; }
+    using MissileGuidance::GetCommand;
+    std::optional<Vector3> GetCommand(const BodyState&) override { return cmd; }
     std::optional<Vector3> cmd;
 };
 
@@ -140,14 +164,99 @@ TEST_F(Guidance, CycleCapsAt1000AndDoControlFalseAppliesNothing) {
     uint64_t steps = engine.clock().fixedStepCount;
     while (engine.clock().fixedStepCount == steps) engine.Step();
     EXPECT_FALSE(law.firstCommand());
-    EXPECT_NEAR(law.m_currentCommand().Magnitude(), 1000.0f, 1e-2f);
-    EXPECT_NEAR(law.m_currentCommand().x, 1000.0f, 1e-2f);
+    EXPECT_NEAR(law.currentCommand().Magnitude(), 1000.0f, 1e-2f);
+    EXPECT_NEAR(law.currentCommand().x, 1000.0f, 1e-2f);
     EXPECT_GT(rb->velocity().x, 19.0f);  // 1000 units/s^2 over one 0.02 s step
     EXPECT_LT(rb->velocity().x, 21.0f * (engine.clock().fixedStepCount - steps));
 
     // An abandoned command applies nothing and reports it.
     law.cmd.reset();
     EXPECT_FALSE(law.CommandMissile(true));
+}
+
+// Nothing of the cycle runs after the law gave no command: no turn, no acceleration, and the
+// state of the last applied command stays.
+TEST_F(Guidance, AnAbandonedCycleNeitherTurnsNorAccelerates) {
+    GameObject* m = MakeBody("M", {}, {10, 0, 0});
+    Settings s;
+    FixedLaw law(m, &s);
+    BodyState body = BodyState::Of({}, {10, 0, 0}, Quaternion::Identity(), 1.0f);
+    law.cmd = Vector3(0, 5, 0);
+    auto first = law.Steer(body, true);
+    EXPECT_TRUE(first.commanded && first.turn && first.accelerate);
+    law.cmd.reset();
+    body.now = 1.2f;  // long enough for a full snap onto the velocity
+    auto r = law.Steer(body, true);
+    EXPECT_FALSE(r.commanded);
+    EXPECT_FALSE(r.turn);
+    EXPECT_FALSE(r.accelerate);
+    EXPECT_EQ(law.lastTime(), 1.0f);
+    EXPECT_EQ(law.currentCommand(), Vector3(0, 5, 0));
+}
+
+// The attitude step: the engine's normalised interpolation from the current attitude toward the
+// look rotation of the velocity (up +y), with blend factor (time since the last applied
+// command) / 0.1 s: 20 % per 0.02 s step, growing while no command is applied, a snap at 0.1 s.
+TEST_F(Guidance, AttitudeBlendsTwentyPercentPerStepAndSnapsAfterATenthOfASecond) {
+    GameObject* m = MakeBody("M", {}, {10, 0, 0});
+    Settings s;
+    FixedLaw law(m, &s);
+    law.cmd = Vector3();
+    const Quaternion start = Quaternion::Euler(0, 30, 0);
+    const Vector3 v{3, 4, 12};
+    const Quaternion look = Quaternion::LookRotation(v, Vector3::Up());
+    BodyState body = BodyState::Of({}, v, start, 0.0f);
+    // Before any command was applied the nose keeps its attitude.
+    auto r = law.Steer(body, true);
+    ASSERT_TRUE(r.turn);
+    EXPECT_EQ(r.rotation, start);
+    // 0.05 s after the applied command: exactly half way, by the engine's interpolation.
+    body.now = 0.05f;
+    r = law.Steer(body, false);
+    EXPECT_EQ(r.rotation, Quaternion::Lerp(start, look, 0.5f));
+    EXPECT_FALSE(r.accelerate);
+    EXPECT_EQ(law.lastTime(), 0.0f) << "doControl false changes no state";
+    // Without control the factor keeps growing with the time since the last applied command.
+    for (int k = 1; k <= 4; ++k) {
+        body.now = 0.02f * static_cast<float>(k);
+        Quaternion q = law.Steer(body, false).rotation;
+        Quaternion want = Quaternion::Lerp(start, look, 0.2f * static_cast<float>(k));
+        EXPECT_LT(std::fabs(Quaternion::Dot(q, want) - 1.0f), 1e-6f) << k;
+        EXPECT_GT(Quaternion::Angle(q, start), 0.0f);
+    }
+    body.now = 0.1001f;
+    EXPECT_LT(Quaternion::Angle(law.Steer(body, false).rotation, look), 1e-3f);
+    body.now = 0.3f;
+    EXPECT_EQ(law.Steer(body, false).rotation, Quaternion::Lerp(start, look, 1.0f));
+    // At rest nothing is turned.
+    body.SetVelocity(Vector3::Zero());
+    EXPECT_FALSE(law.Steer(body, true).turn);
+}
+
+// The same bits as the engine's look rotation and normalised interpolation, for attitudes and
+// velocities all round (vertical ones included) and blend factors from 0 to past 1.
+TEST_F(Guidance, AttitudeIsTheEnginesLookRotationAndInterpolationBitForBit) {
+    GameObject* m = MakeBody("M", {}, {10, 0, 0});
+    Settings s;
+    FixedLaw law(m, &s);
+    law.cmd = Vector3();
+    BodyState first = BodyState::Of({}, {1, 0, 0}, Quaternion::Identity(), 0.0f);
+    law.Steer(first, true);  // a command applied at t = 0
+    engine::RandomGenerator g(5);
+    auto r = [&] { return g.RangeFloat(-1, 1); };
+    std::vector<Vector3> velocities{{0, 5, 0}, {0, -3, 0}, {0, 0, 2}, {1e-4f, 7, 0}};
+    for (int i = 0; i < 2000; ++i) velocities.push_back(Vector3{r(), r(), r()} * g.RangeFloat(0.01f, 300));
+    for (size_t i = 0; i < velocities.size(); ++i) {
+        const Vector3 v = velocities[i];
+        const Quaternion current = Quaternion::Euler(r() * 180, r() * 180, r() * 180);
+        const float now = g.RangeFloat(0.001f, 0.15f);
+        BodyState body = BodyState::Of({}, v, current, now);
+        auto res = law.Steer(body, false);
+        ASSERT_TRUE(res.turn);
+        const Quaternion want =
+            Quaternion::Lerp(current, Quaternion::LookRotation(v, Vector3::Up()), std::clamp(now / 0.1f, 0.0f, 1.0f));
+        ASSERT_EQ(res.rotation, want) << "case " << i;
+    }
 }
 
 TEST_F(Guidance, NoseBlendsTowardTheVelocity) {
@@ -217,24 +326,63 @@ TEST_F(Guidance, SingleWaypointIsDoubledAndSteeredAt) {
     EXPECT_FALSE(g->GetCommand().has_value());
 }
 
+// The waypoint event is raised before the law records the new segment: a listener still sees
+// the segment (and the first-sample flag) of before the change.
+TEST_F(Guidance, WaypointListenersSeeTheStateBeforeTheChange) {
+    GameObject* m = MakeBody("M", {300, 0, 0}, {100, 0, 0});
+    Settings s;
+    s.m_targetType = MissileGuidance::TargetType::PATH;
+    for (Vector3 c : {Vector3{0, 0, 0}, Vector3{400, 0, 0}, Vector3{400, 0, 400}}) {
+        GameObject* w = GameObject::Create("wp");
+        w->transform()->SetPosition(c);
+        s.m_pathObjs.emplace_back(w);
+    }
+    auto g = MissileGuidance::GetNewInstance(m, &s);
+    auto* pf = dynamic_cast<PathFollow*>(g.get());
+    ASSERT_NE(pf, nullptr);
+    struct Seen {
+        int arg, lastWaypoint;
+        bool firstSample;
+    };
+    std::vector<Seen> seen;
+    pf->m_eventNextWayPoint.AddListener([&](int i) { seen.push_back({i, pf->lastWaypoint(), pf->firstSample()}); });
+    // 100 units before a right-angle corner at 100 units/s: inside the turn-in distance (140),
+    // so the first command already moves on to segment 1.
+    ASSERT_TRUE(pf->GetCommand().has_value());
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].arg, 1);
+    EXPECT_EQ(seen[0].lastWaypoint, 0);
+    EXPECT_TRUE(seen[0].firstSample);
+    EXPECT_EQ(pf->lastWaypoint(), 1);
+    EXPECT_FALSE(pf->firstSample());
+}
+
 class Motor : public FlightTest {};
 
-TEST_F(Motor, SpeedComesFromThePlayerLevel) {
+TEST_F(Motor, SpeedComesFromTheInstalledRule) {
     ThrustControl::MotorSettings ms;
     EXPECT_EQ(ms.m_speed, 1.0f);
     auto m0 = ThrustControl::GetNewInstance(nullptr, &ms);
-    EXPECT_EQ(ms.m_speed, 50.0f);
-    SetLevel(7);
+    EXPECT_EQ(ms.m_speed, 50.0f) << "no rule installed: a level-0 player's speed";
+    int calls = 0;
+    ThrustControl::SetSpeedRule([&] {
+        ++calls;
+        return 57.0f;
+    });
     ms.m_speed = 3;
     auto m7 = ThrustControl::GetNewInstance(nullptr, &ms);
     EXPECT_EQ(ms.m_speed, 57.0f);
+    EXPECT_EQ(calls, 1) << "asked once per motor made";
     ms.m_motorType = static_cast<ThrustControl::MotorType>(2);
     EXPECT_NE(dynamic_cast<ConstantSpeed*>(ThrustControl::GetNewInstance(nullptr, &ms).get()), nullptr);
-    EXPECT_EQ(log.Count("Missing handling of motor type "), 1);
+    EXPECT_TRUE(log.Contains("Missing handling of motor type 2", LogLevel::Info));
+    ThrustControl::SetSpeedRule({});
+    ThrustControl::GetNewInstance(nullptr, &ms);
+    EXPECT_EQ(ms.m_speed, 50.0f);
 }
 
 TEST_F(Motor, OneStepSetsTheSpeedAlongTheFlightDirection) {
-    SetLevel(7);
+    SetMotorSpeed(57);
     GameObject* m = MakeBody("M", {}, {0, 0, 20});
     ThrustControl::MotorSettings ms;
     auto motor = ThrustControl::GetNewInstance(m, &ms);

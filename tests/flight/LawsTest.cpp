@@ -71,6 +71,26 @@ TEST(PathFollowLaw, TurnInDistanceOfCorners) {
     EXPECT_NEAR(PathTurnInDistance(a, b, &right, 100, m), 500.0f, 1e-2f);
 }
 
+// A look-ahead time of zero or below goes through the written formula as it stands:
+// g = (pathN / tTurnIn^2) |(tTurnIn speed u1) x u2| is 0/0 at zero (no finite radius, so the
+// segment length), and positive at -0.5 (its square is what divides), as at +0.5.
+TEST(PathFollowLaw, TurnInWithANonPositiveLookAheadTime) {
+    const Vector3 a{0, 0, -1000}, b{0, 0, 0}, right{1000, 0, 0};
+    struct Case {
+        float tTurnIn, radius, distance;
+    } cases[] = {
+        {0.5f, 100.0f, 140.0f},
+        {0.0f, std::numeric_limits<float>::max(), 1000.0f},
+        {-0.5f, 100.0f, 140.0f},
+    };
+    for (const Case& c : cases) {
+        PathFollowParams p;
+        p.m_tTurnIn = c.tTurnIn;
+        EXPECT_EQ(PathTurnRadius(a, b, right, 100, p), c.radius) << c.tTurnIn;
+        EXPECT_NEAR(PathTurnInDistance(a, b, &right, 100, p), c.distance, 1e-3f) << c.tTurnIn;
+    }
+}
+
 // A point mass at constant speed steered by the law, like a body with a constant-speed motor.
 struct PointMass {
     Vector3 pos, vel;
@@ -91,6 +111,7 @@ std::vector<int> FlyPath(const std::vector<Vector3>& wp, PathFollowParams p, Poi
         auto r = PathFollowCommand(static_cast<int>(wp.size()), pos, body.pos, body.vel, p, st);
         EXPECT_TRUE(r.has_value());
         if (r->raiseEvent) events.push_back(r->waypoint);
+        r->Commit(st);
         EXPECT_LE(r->command.Magnitude(), p.m_maxAcceleration * 1.0001f);
         body.Step(r->command, 0.02f, speed);
         if (maxOffPath) *maxOffPath = std::max(*maxOffPath, std::fabs(body.pos.y));
@@ -164,6 +185,8 @@ TEST(PathFollowLaw, EntryAimsAtTheFirstWaypointAndRestAndLostWaypointsAreHandled
     Vector3 expected = Vector3::Cross(v, Vector3::Cross(l, v)) * (4.0f / d);
     EXPECT_NEAR(r->command.z, expected.z, 1e-4f);
     EXPECT_NEAR(r->command.x, 0, 1e-5f);
+    EXPECT_TRUE(st.m_firstSample) << "recorded only by Commit, after the event";
+    r->Commit(st);
     // Second call: no change, no event.
     r = PathFollowCommand(2, pos, {-50, 0, -50}, {10, 0, 0}, p, st);
     EXPECT_FALSE(r->raiseEvent);

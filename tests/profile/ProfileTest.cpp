@@ -4,9 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "support/EngineFixture.h"
+
 #include "engine/app/Application.h"
+#include "engine/app/SceneManager.h"
 #include "engine/core/Debug.h"
 #include "engine/store/SettingsStore.h"
+#include "profile/GameManager.h"
 #include "profile/GunScriptable.h"
 #include "profile/Profile.h"
 #include "profile/ProfileKeys.h"
@@ -161,6 +165,44 @@ TEST(GunCatalogue, RatingsGrowWithTheUpgradeLevel) {
     auto top = gun.RatingsAt(INT_MAX);
     EXPECT_EQ(top.accuracy, INT_MAX);
     EXPECT_EQ(top.scope, INT_MAX);
+}
+
+// The speed rule the game installs in the flight library: MotorSpeed of the stored level,
+// level 0 when none is stored, without overflow at the largest level.
+TEST_F(ProfileStore, CurrentMotorSpeedReadsTheStoredLevel) {
+    EXPECT_EQ(profile::CurrentMotorSpeed(), 50.0f);
+    struct Case {
+        int level;
+        float speed;
+    } cases[] = {{7, 57.0f}, {0, 50.0f}, {-3, 47.0f}, {INT_MAX, 2147483697.0f}};
+    for (const Case& c : cases) {
+        Prefs::SetInt(ProfileKeys::Level(), c.level);
+        EXPECT_EQ(profile::CurrentMotorSpeed(), c.speed) << c.level;
+    }
+}
+
+// The lobby's choice is process-wide: it survives scene loads and is not stored in the profile.
+class GameManagerChoice : public korvath::test::EngineTest {};
+
+TEST_F(GameManagerChoice, SurvivesSceneLoadsAndIsNotPersisted) {
+    Prefs::UseInMemory();
+    EXPECT_EQ(korvath::GameManager::GetCurrentGun(), 0) << "a fresh process starts with launcher 0";
+    EXPECT_EQ(korvath::GameManager::GetCurrentMap(), 0);
+    int built = 0;
+    engine::SceneManager::Register("ChoiceA", [&] { ++built; });
+    engine::SceneManager::Register("ChoiceB", [&] { ++built; });
+    ASSERT_TRUE(engine::SceneManager::LoadSceneNow("ChoiceA"));
+    korvath::GameManager::SetCurrentGun(3);
+    korvath::GameManager::currentMap = 2;
+    ASSERT_TRUE(engine::SceneManager::LoadSceneNow("ChoiceB"));
+    EXPECT_EQ(built, 2);
+    EXPECT_EQ(korvath::GameManager::GetCurrentGun(), 3);
+    EXPECT_EQ(korvath::GameManager::GetCurrentMap(), 2);
+    EXPECT_EQ(korvath::GameManager::currentGun, 3);
+    for (const char* k : {"currentGun", "currentMap", "GameManager.currentGun"}) EXPECT_FALSE(Prefs::HasKey(k)) << k;
+    korvath::GameManager::SetCurrentGun(0);
+    korvath::GameManager::SetCurrentMap(0);
+    Prefs::Close();
 }
 
 }  // namespace

@@ -72,8 +72,6 @@ public:
     }
     /// The object last assigned, even if it has been destroyed (for identity checks only).
     const Object* Target() const { return obj_; }
-    /// Where the life token that Get() reads lives (null for an empty handle): for prefetching.
-    const void* LifeTokenAddress() const { return life_.get(); }
 
 protected:
     Object* obj_ = nullptr;

@@ -80,11 +80,6 @@ public:
     bool IsChildOf(const Transform* ancestor) const;
     void DetachChildren();
 
-    /// Where the local position lives, for code that keeps it to prefetch the pose later
-    /// (prefetching the address after the transform is gone is harmless; calling members on
-    /// it is not).
-    const void* PoseAddress() const { return &localPosition_; }
-
     /// Stamp of the last change of this transform's world pose (own or any ancestor's);
     /// increases on every change, so systems can tell whether to resync.
     uint64_t WorldChangeStamp() const;

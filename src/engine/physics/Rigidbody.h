@@ -158,13 +158,6 @@ public:
     void WakeUp() {}
     void Sleep() {}
 
-    /// A hint for code about to queue forces and a turn (a guided step): starts fetching the
-    /// lines they are written to. Changes nothing.
-    void PrefetchQueuedWork() const {
-        __builtin_prefetch(&pendingLinear_[0], 1);
-        __builtin_prefetch(&moveRotation_, 1);
-    }
-
     void OnEnable() override;
     void OnDisable() override;
 

@@ -1,4 +1,4 @@
-#include "flight/FlightDemoComponents.h"
+#include "flight/demo/FlightDemoComponents.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
@@ -13,13 +13,13 @@ namespace Orvane {
 void FlyingCameraController::Start() {
     if (!m_object) return;
     m_rb = m_object->GetComponent<engine::Rigidbody>();
-    m_filterCameraMovement.emplace(4.0f, true);
+    m_filterCameraMovement.get().emplace(4.0f, true);
 }
 
 void FlyingCameraController::Follow(engine::GameObject* obj) {
     m_object = obj;
     m_rb.Reset();
-    m_filterCameraMovement.reset();
+    m_filterCameraMovement.Reset();
     Start();
 }
 
@@ -59,7 +59,7 @@ void Movement::Step() {
 void ChangeAcceleration::Awake() { m_Rb = GetComponent<engine::Rigidbody>(); }
 
 void ChangeAcceleration::FixedUpdate() {
-    engine::Rigidbody* rb = m_Rb.Get();
+    engine::Rigidbody* rb = m_Rb.get().Get();
     if (!rb) return;
     Vector3 v = rb->velocity();
     if (m_firstSample) {
@@ -85,9 +85,6 @@ engine::GameObject* CreateObject::Create(engine::GameObject* objPos) {
     if (!objPos) return nullptr;
     return Create(objPos->transform()->position(), objPos->transform()->rotation());
 }
-
-PlayParticleEffect::PlayParticleEffect(const PlayParticleEffect& o)
-    : Component(o), m_particle(o.m_particle), m_StartStopped(o.m_StartStopped) {}
 
 void PlayParticleEffect::Awake() {
     if (!m_particle) m_particle = GetComponent<engine::ParticleSystem>();

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "FlightTestSupport.h"
+#include "../FlightTestSupport.h"
 #include "engine/app/SceneManager.h"
 #include "engine/ui/GUI.h"
-#include "flight/FlightDemoComponents.h"
-#include "flight/Flock.h"
+#include "flight/demo/FlightDemoComponents.h"
+#include "flight/demo/Flock.h"
 
 namespace korvath {
 void RegisterFlockDemo();
@@ -34,7 +34,7 @@ TEST_F(FlockDemo, FiftyBodiesStayBoundedAroundTheOriginForAMinute) {
             float d = Vector3::Distance(m->transform()->position(), centre);
             farthest = std::max(farthest, d);
             nearestPass = std::min(nearestPass, d);
-            ASSERT_EQ(m->GetComponent<MissileSupervisor>()->m_phase(), MissileSupervisor::PhaseEnum::FLIGHT);
+            ASSERT_EQ(m->GetComponent<MissileSupervisor>()->phase(), MissileSupervisor::PhaseEnum::FLIGHT);
         }
     }
     EXPECT_LT(farthest, 150.0f);

@@ -1,4 +1,4 @@
-#include "flight/CreateTube.h"
+#include "flight/demo/CreateTube.h"
 
 #include <cmath>
 
@@ -29,17 +29,17 @@ void CreateTube::Generate() {
     if (n < 1) {
         // Nothing sensible to build; an empty mesh rather than negative array sizes.
         m_mesh->Clear();
-        m_tangents.clear();
+        m_tangents->clear();
         m_mesh->MarkModified();
         generated = true;
         return;
     }
     const int v = 2 * n;
-    engine::Mesh& m = *m_mesh;
+    engine::Mesh& m = **m_mesh;
     m.Clear();
     std::vector<engine::Vector3> vertices(static_cast<size_t>(v)), normals(static_cast<size_t>(v));
     std::vector<engine::Vector2> uv(static_cast<size_t>(v));
-    m_tangents.assign(static_cast<size_t>(v), engine::Vector4());
+    m_tangents->assign(static_cast<size_t>(v), engine::Vector4());
     for (int k = 0; k < n; ++k) {
         float theta = 6.2831855f * static_cast<float>(k) / static_cast<float>(n);
         float c = std::cos(theta), s = std::sin(theta);

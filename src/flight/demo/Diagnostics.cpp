@@ -1,4 +1,4 @@
-#include "flight/Diagnostics.h"
+#include "flight/demo/Diagnostics.h"
 
 #include <fmt/format.h>
 
@@ -38,8 +38,22 @@ engine::Ref<GameSettings>& Registered() {
     return instance;
 }
 
-// Whole numbers round half away from zero, as the display has always shown them.
-long long Whole(float v) { return std::isfinite(v) ? static_cast<long long>(std::round(v)) : 0; }
+// `v` with `decimals` (0..3) digits after the point, the last one rounded half away from zero as
+// the display's formats have always shown them (fmt rounds an exact half to even). v * 10^d is
+// exact in double for any float and d <= 3, so the rounding sees the float's true value.
+std::string Fixed(float v, int decimals) {
+    if (!std::isfinite(v)) return fmt::format("{}", v);
+    long long scale = 1;
+    for (int i = 0; i < decimals; ++i) scale *= 10;
+    const double scaled = std::round(static_cast<double>(v) * static_cast<double>(scale));
+    if (std::fabs(scaled) >= 9.0e18) return fmt::format("{:.{}f}", v, decimals);
+    const long long n = static_cast<long long>(scaled);
+    const unsigned long long mag = static_cast<unsigned long long>(n < 0 ? -n : n);
+    std::string out = (n < 0 ? "-" : "") + std::to_string(mag / static_cast<unsigned long long>(scale));
+    if (decimals > 0)
+        out += fmt::format(".{:0{}}", mag % static_cast<unsigned long long>(scale), decimals);
+    return out;
+}
 }  // namespace
 
 GameSettings* GameSettings::GetInstance() { return Registered().Get(); }
@@ -55,9 +69,9 @@ void FPSDisplay::OnEnable() {
 void FPSDisplay::Update() { deltaTime_ += (engine::Time::unscaledDeltaTime() - deltaTime_) * 0.1f; }
 
 std::string FPSDisplay::FormatText(float clock, float dt, float fps, float filtered) {
-    std::string t = fmt::format("Time: {:.2f}\n", clock);
-    t += fmt::format("{:.1f} ms ({} fps", dt * 1000.0f, Whole(fps));
-    t += fmt::format(", {})", Whole(filtered));
+    std::string t = "Time: " + Fixed(clock, 2) + "\n";
+    t += Fixed(dt * 1000.0f, 1) + " ms (" + Fixed(fps, 0) + " fps";
+    t += ", " + Fixed(filtered, 0) + ")";
     return t;
 }
 

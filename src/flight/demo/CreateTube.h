@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/RuntimeOnly.h"
 #include "engine/math/Vector.h"
 
 namespace engine {
@@ -18,12 +19,8 @@ public:
     int nbSides = 24;
     float bottomRadius1 = 0.5f;  ///< radius at y = 0
     float topRadius1 = 0.5f;     ///< radius at y = height
-    bool generated = false;
-
-    CreateTube() = default;
-    /// Copies the authored shape; the copy builds its own mesh.
-    CreateTube(const CreateTube& o)
-        : Component(o), height(o.height), nbSides(o.nbSides), bottomRadius1(o.bottomRadius1), topRadius1(o.topRadius1) {}
+    /// The mesh has been built; a copy builds its own.
+    engine::RuntimeOnly<bool> generated;
 
     void Awake() override;
     void Start() override;
@@ -37,8 +34,8 @@ public:
     engine::Mesh* mesh() const { return m_mesh; }
 
 private:
-    engine::Mesh* m_mesh = nullptr;
-    std::vector<engine::Vector4> m_tangents;
+    engine::RuntimeOnly<engine::Mesh*> m_mesh;
+    engine::RuntimeOnly<std::vector<engine::Vector4>> m_tangents;
 };
 
 }  // namespace Orvane

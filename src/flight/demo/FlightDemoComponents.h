@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engine/core/Component.h"
+#include "engine/core/RuntimeOnly.h"
 #include "engine/math/Quaternion.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/ParticleSystem.h"
@@ -32,10 +33,6 @@ public:
     float m_cameraAngle = 25.0f;  ///< elevation, degrees
     CameraType m_cameraType = CameraType::FIRSTPERSON;
 
-    FlyingCameraController() = default;
-    FlyingCameraController(const FlyingCameraController& o)
-        : Component(o), m_object(o.m_object), CameraDistance(o.CameraDistance), m_cameraAngle(o.m_cameraAngle),
-          m_cameraType(o.m_cameraType) {}
 
     void Start() override;
     void LateUpdate() override;
@@ -44,8 +41,8 @@ public:
     void Follow(engine::GameObject* obj);
 
 private:
-    engine::Ref<engine::Rigidbody> m_rb;
-    std::optional<Filter> m_filterCameraMovement;
+    engine::RuntimeOnly<engine::Ref<engine::Rigidbody>> m_rb;
+    engine::RuntimeOnly<std::optional<Filter>> m_filterCameraMovement;
 };
 
 /// Turns and moves its object at constant rates along its local axes. Both the frame and the
@@ -66,8 +63,8 @@ public:
 
 private:
     void Step();
-    bool firstUpdate = true;
-    float lastUpdateTime = 0;
+    engine::RuntimeOnly<bool, true> firstUpdate;
+    engine::RuntimeOnly<float> lastUpdateTime;
 };
 
 /// Jitters a body's acceleration by a random fraction of its own recent change of velocity.
@@ -76,15 +73,13 @@ class ChangeAcceleration final : public engine::Component {
 public:
     float m_factorChange = 0.0f;
 
-    ChangeAcceleration() = default;
-    ChangeAcceleration(const ChangeAcceleration& o) : Component(o), m_factorChange(o.m_factorChange) {}
     void Awake() override;
     void FixedUpdate() override;
 
 private:
-    Vector3 m_lastVelocity;
-    bool m_firstSample = true;
-    engine::Ref<engine::Rigidbody> m_Rb;
+    engine::RuntimeOnly<Vector3> m_lastVelocity;
+    engine::RuntimeOnly<bool, true> m_firstSample;
+    engine::RuntimeOnly<engine::Ref<engine::Rigidbody>> m_Rb;
 };
 
 /// Creates copies of a template object.
@@ -104,9 +99,6 @@ public:
 class PlayParticleEffect final : public engine::Component {
     KORVATH_COMPONENT(PlayParticleEffect)
 public:
-    PlayParticleEffect() = default;
-    PlayParticleEffect(const PlayParticleEffect& o);
-
     engine::Ref<engine::ParticleSystem> m_particle;  ///< empty: the object's own particle system
     bool m_StartStopped = true;
 

@@ -3,18 +3,19 @@
 #include <cmath>
 #include <vector>
 
-#include "FlightTestSupport.h"
+#include "../FlightTestSupport.h"
 #include "engine/app/Application.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/ui/GUI.h"
-#include "flight/CollectionTools.h"
-#include "flight/CreateTube.h"
-#include "flight/Diagnostics.h"
-#include "flight/FlightDemoComponents.h"
+#include "flight/demo/CollectionTools.h"
+#include "flight/demo/CreateTube.h"
+#include "flight/demo/Diagnostics.h"
+#include "flight/demo/FlightDemoComponents.h"
 #include "flight/FlightEvents.h"
-#include "flight/Flock.h"
+#include "flight/demo/Flock.h"
+#include "support/AuthoredFields.h"
 
 using namespace flighttest;
 using namespace Orvane;
@@ -56,7 +57,7 @@ TEST_F(Demo, FlockSpawnsHomingMembersAndDestroysThem) {
         EXPECT_FALSE(s->m_autoLaunch);
         EXPECT_EQ(s->m_launchType, MissileSupervisor::LaunchType::CUSTOMDIRECTION);
         EXPECT_NEAR(s->m_launchCustomDir.Magnitude(), 1.0f, 1e-4f);
-        EXPECT_EQ(s->m_phase(), MissileSupervisor::PhaseEnum::TRACKING);
+        EXPECT_EQ(s->phase(), MissileSupervisor::PhaseEnum::TRACKING);
         EXPECT_LE(Vector3::Distance(m->transform()->position(), {10, 20, 30}), 5.0f + 1e-3f);
         float cap = s->m_guidanceSettings.m_maxAcceleration;
         bool fromA = cap >= 80 - 1e-3 && cap <= 125 + 1e-3, fromB = cap >= 160 - 1e-3 && cap <= 250 + 1e-3;
@@ -66,7 +67,7 @@ TEST_F(Demo, FlockSpawnsHomingMembersAndDestroysThem) {
     EXPECT_NE(caps.front(), caps.back());
     engine.RunSeconds(3.0f);
     for (auto& m : flock->m_flockMembers)
-        EXPECT_EQ(m->GetComponent<MissileSupervisor>()->m_phase(), MissileSupervisor::PhaseEnum::FLIGHT);
+        EXPECT_EQ(m->GetComponent<MissileSupervisor>()->phase(), MissileSupervisor::PhaseEnum::FLIGHT);
     std::vector<engine::Ref<GameObject>> members = flock->m_flockMembers;
     flock->DestroyFlock();
     EXPECT_TRUE(flock->m_flockMembers.empty());
@@ -160,6 +161,40 @@ TEST_F(Demo, ChangeAccelerationJittersOnlyWhenVelocityChanges) {
     engine.EndSceneBuild();
     engine.RunSeconds(1.0f);
     EXPECT_NEAR(go->GetComponent<Rigidbody>()->velocity().z, 5.0f, 1e-4f);
+}
+
+// A body pushed along x at 10 units/s^2: the jitter adds, per axis and step, a random fraction
+// (up to m_factorChange) of the body's own last change of velocity, and nothing on the axes that
+// do not change. A twin without the jitter shows that it did act.
+TEST_F(Demo, ChangeAccelerationJittersAMovingBodyWithinItsOwnChange) {
+    engine.BeginSceneBuild();
+    GameObject* jittered = MakeBody("J", {}, {0, 0, 5});
+    GameObject* plain = MakeBody("P", {0, 50, 0}, {0, 0, 5});
+    std::vector<Vector3> seen;
+    jittered->AddComponent<FixedHook>()->fn = [&] {
+        auto* rb = jittered->GetComponent<Rigidbody>();
+        seen.push_back(rb->velocity());
+        rb->AddForce({10, 0, 0}, engine::ForceMode::Acceleration);
+    };
+    jittered->AddComponent<ChangeAcceleration>([](ChangeAcceleration& c) { c.m_factorChange = 0.5f; });
+    plain->AddComponent<FixedHook>()->fn = [&] {
+        plain->GetComponent<Rigidbody>()->AddForce({10, 0, 0}, engine::ForceMode::Acceleration);
+    };
+    engine.EndSceneBuild();
+    engine.RunSeconds(1.0f);
+    ASSERT_GT(seen.size(), 40u);
+    const float push = 10.0f * 0.02f;
+    int jitteredSteps = 0;
+    for (size_t i = 2; i < seen.size(); ++i) {
+        const float change = seen[i].x - seen[i - 1].x, previous = seen[i - 1].x - seen[i - 2].x;
+        EXPECT_LE(std::fabs(change - push), 0.5f * std::fabs(previous) + 1e-4f) << i;
+        jitteredSteps += std::fabs(change - push) > 1e-4f;
+        EXPECT_EQ(seen[i].y, 0.0f);
+        EXPECT_NEAR(seen[i].z, 5.0f, 1e-5f);
+    }
+    EXPECT_GT(jitteredSteps, 30);
+    EXPECT_GT(std::fabs(jittered->GetComponent<Rigidbody>()->velocity().x - plain->GetComponent<Rigidbody>()->velocity().x),
+              1e-3f);
 }
 
 TEST_F(Demo, CreateObjectAndParticleEffects) {
@@ -292,7 +327,17 @@ TEST_F(Demo, DiagnosticsLoggerSettingsAndMarker) {
 }
 
 TEST_F(Demo, FrameTimeDisplayText) {
-    EXPECT_EQ(FPSDisplay::FormatText(12.345f, 0.02f, 50.0f, 49.6f), "Time: 12.35\n20.0 ms (50 fps, 50)");
+    // Every figure rounds half away from zero, as the written formats do (exact halves below).
+    struct Case {
+        float clock, dt, fps, filtered;
+        const char* text;
+    } cases[] = {
+        {12.345f, 0.02f, 50.0f, 49.6f, "Time: 12.35\n20.0 ms (50 fps, 50)"},
+        {0.125f, 0.00025f, 2.5f, 0.5f, "Time: 0.13\n0.3 ms (3 fps, 1)"},
+        {0.375f, 0.02025f, 49.5f, 48.5f, "Time: 0.38\n20.3 ms (50 fps, 49)"},
+        {3.0f, 0.01625f, 61.5f, -0.5f, "Time: 3.00\n16.3 ms (62 fps, -1)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FPSDisplay::FormatText(c.clock, c.dt, c.fps, c.filtered), c.text);
     engine.BeginSceneBuild();
     GameObject* go = GameObject::Create("Fps");
     auto* fps = go->AddComponent<FPSDisplay>();
@@ -314,6 +359,50 @@ TEST_F(Demo, FrameTimeDisplayText) {
     engine::GUI::BeginPass();
     fps->OnGUI();
     EXPECT_TRUE(engine::GUI::labels().empty());
+}
+
+// The demo components copy with defaulted copies: every authored field reaches the copy.
+TEST_F(Demo, AuthoredFieldsSurviveInstantiate) {
+    using korvath::test::Field;
+    GameObject* followed = GameObject::Create("Followed");
+    using C = FlyingCameraController;
+    korvath::test::ExpectAuthoredFieldsSurviveInstantiate<C>({
+        Field<C>("CameraDistance", &C::CameraDistance, 8.0f),
+        Field<C>("m_cameraAngle", &C::m_cameraAngle, 40.0f),
+        Field<C>("m_cameraType", &C::m_cameraType, C::CameraType::THIRDPERSON),
+        {"m_object", [&](C& c) { c.m_object = followed; }, [&](const C& c) { return c.m_object.Get() == followed; }},
+    });
+    using M = Movement;
+    korvath::test::ExpectAuthoredFieldsSurviveInstantiate<M>({
+        Field<M>("Gain", &M::Gain, 2.0f),
+        Field<M>("Rotation", &M::Rotation, Vector3(0, 90, 0)),
+        Field<M>("Velocity", &M::Velocity, Vector3(1, 2, 3)),
+    });
+    using J = ChangeAcceleration;
+    korvath::test::ExpectAuthoredFieldsSurviveInstantiate<J>({Field<J>("m_factorChange", &J::m_factorChange, 0.3f)});
+    using T = CreateTube;
+    korvath::test::ExpectAuthoredFieldsSurviveInstantiate<T>({
+        Field<T>("height", &T::height, 3.0f),
+        Field<T>("nbSides", &T::nbSides, 7),
+        Field<T>("bottomRadius1", &T::bottomRadius1, 1.5f),
+        Field<T>("topRadius1", &T::topRadius1, 0.25f),
+    });
+    using P = PlayParticleEffect;
+    korvath::test::ExpectAuthoredFieldsSurviveInstantiate<P>({Field<P>("m_StartStopped", &P::m_StartStopped, false)});
+    using F = FPSDisplay;
+    korvath::test::ExpectAuthoredFieldsSurviveInstantiate<F>({Field<F>("m_debug", &F::m_debug, false)});
+    using G = GameSettings;
+    korvath::test::ExpectAuthoredFieldsSurviveInstantiate<G>({
+        Field<G>("m_targetFramerate", &G::m_targetFramerate, 30),
+        Field<G>("m_allDebug", &G::m_allDebug, true),
+        Field<G>("m_backGroundColor", &G::m_backGroundColor, engine::Color(0.5f, 0.25f, 0, 1)),
+    });
+    using K = Flock;
+    korvath::test::ExpectAuthoredFieldsSurviveInstantiate<K>({
+        Field<K>("m_flockSize", &K::m_flockSize, 12),
+        Field<K>("m_autoSpawn", &K::m_autoSpawn, false),
+        {"m_origin", [&](K& f) { f.m_origin = followed; }, [&](const K& f) { return f.m_origin.Get() == followed; }},
+    });
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "flight/Flock.h"
+#include "flight/demo/Flock.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
-#include "flight/CollectionTools.h"
+#include "flight/demo/CollectionTools.h"
 
 namespace Orvane::Steerwise {
 
@@ -33,7 +33,7 @@ void Flock::SpawnFlock(engine::GameObject* origin, int flockSize) {
             sup->m_launchType = MissileSupervisor::LaunchType::CUSTOMDIRECTION;
             sup->m_launchCustomDir = engine::Random::onUnitSphere();
             sup->m_autoLaunch = false;
-            if (sup->m_phase() == MissileSupervisor::PhaseEnum::PRETRACK) sup->StartLaunchSequence();
+            if (sup->phase() == MissileSupervisor::PhaseEnum::PRETRACK) sup->StartLaunchSequence();
         }
         m_flockMembers.emplace_back(member);
     }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/core/Component.h"
+#include "engine/core/RuntimeOnly.h"
 #include "engine/math/Color.h"
 #include "engine/math/Vector.h"
 #include "engine/ui/GUI.h"
@@ -49,12 +50,12 @@ public:
     float deltaTime() const { return deltaTime_; }
     float fpsFiltered() const { return fpsFiltered_; }
     /// The two-line display text for a clock (s), smoothed frame time (s), frame rate and
-    /// filtered frame rate.
+    /// filtered frame rate; every figure rounds half away from zero.
     static std::string FormatText(float clock, float deltaTime, float fps, float fpsFiltered);
 
 private:
-    float deltaTime_ = 0;
-    float fpsFiltered_ = -1;
+    engine::RuntimeOnly<float> deltaTime_;
+    engine::RuntimeOnly<float, -1.0f> fpsFiltered_;
 };
 
 /// A marker sphere drawn only by editor tooling: its radius and colour, when it has a size.
