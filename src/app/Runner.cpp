@@ -10,6 +10,7 @@
 #include "engine/render/QualitySettings.h"
 #include "engine/store/SettingsStore.h"
 #include "flight/ThrustControl.h"
+#include "level/LevelRuns.h"
 #include "profile/Profile.h"
 #ifdef KORVATH_HAS_WINDOW
 #include <chrono>
@@ -143,6 +144,7 @@ int Run(const RunOptions& opt) {
     }
     if (opt.quality >= 0) engine::QualitySettings::SetQualityLevel(opt.quality);
     engine::Application::SetAutoplay(opt.autoplay);
+    LevelRuns::SetLimit(opt.levels);
     // The profile is open before the first scene reads it and closed after the last frame.
     engine::Prefs::OpenProfile(opt.profile);
     // Every guided body's motor flies at the speed the player's level gives.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/Application.h"
 #include "engine/app/SceneManager.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Synth.h"
@@ -33,6 +34,8 @@
 #include "level/AudioManager.h"
 #include "level/EnemySpawner.h"
 #include "level/InGameControls.h"
+#include "level/Aiming.h"
+#include "level/LevelBot.h"
 #include "scenes/Authoring.h"
 #include "scenes/Templates.h"
 #include "services/AdsController.h"
@@ -144,82 +147,6 @@ Toggle* Choice(const char* name, Transform* parent, Vector2 pos, const char* lab
 
 // ---- the world ----
 
-struct LauncherSlot {
-    GameObject* gun;
-    GameObject* fireButton;
-    GameObject* camera;
-};
-
-// The launcher stand-in: a base, a yoke and a tube, with its camera at the sight. The combat
-// templates put the real launchers here, in catalogue order.
-LauncherSlot BuildLauncherSlot(Transform* guns, Transform* ui) {
-    auto olive = Material::Create({0.33f, 0.37f, 0.22f});
-    auto steel = Material::Create({0.45f, 0.48f, 0.50f});
-    GameObject* gun = Child("Gun 0", guns);
-    gun->tag = "Player";
-    Solid("Base", PrimitiveMesh::Cylinder(0.9f, 0.5f), olive, {0, 0.25f, 0}, {}, {1, 1, 1}, gun->transform());
-    Solid("Yoke", PrimitiveMesh::Box({0.5f, 0.9f, 0.5f}), olive, {0, 0.9f, 0}, {}, {1, 1, 1}, gun->transform());
-    Solid("Tube", PrimitiveMesh::Cylinder(0.22f, 2.4f), steel, {0.45f, 1.35f, 0.3f}, {80, 0, 0}, {1, 1, 1},
-          gun->transform());
-    gun->SetActive(false);
-
-    GameObject* cam = Child("Gun Camera 0", gun->transform());
-    cam->transform()->SetLocalPosition({0.45f, 1.75f, -0.4f});
-    cam->transform()->SetLocalEulerAngles({4, 0, 0});
-    cam->AddComponent<Camera>([](Camera& c) {
-        c.fieldOfView = 40;
-        c.farClipPlane = 1500;
-        c.depth = 1;
-        c.usePostProcessing = true;
-    });
-    cam->SetActive(false);
-
-    auto* fire = PushButton("Fire Button 0", ui, {1, 0}, {-24, kBottomRow}, {170, 120}, "FIRE", 38);
-    fire->normalColor = {0.72f, 0.14f, 0.11f, 0.92f};
-    fire->gameObject()->SetActive(false);
-    return {gun, fire->gameObject(), cam};
-}
-
-// The map stand-in: flat ground with a navigation mesh, a few rocks, and the destination the
-// ground enemies drive to. The combat and terrain work turns it into real landscapes.
-GameObject* BuildMapSlot(Transform* maps) {
-    GameObject* map = Child("Map 0", maps);
-    auto grass = Material::Create({1, 1, 1});
-    grass->mainTexture = Texture::Noise(256, 8, {0.24f, 0.34f, 0.15f}, {0.38f, 0.46f, 0.22f}, 11);
-    grass->textureScale = {60, 60};
-    grass->smoothness = 0.05f;
-    GameObject* ground =
-        Solid("Ground", PrimitiveMesh::Plane(1200, 12), grass, {0, 0, 0}, {}, {1, 1, 1}, map->transform());
-    ground->tag = "ground";
-    ground->isStatic = true;
-    ground->GetComponent<MeshRenderer>()->castShadows = false;
-    ground->AddComponent<BoxCollider>([](BoxCollider& b) {
-        b.SetSize({1200, 1, 1200});
-        b.SetCenter({0, -0.5f, 0});
-    });
-    auto rock = Material::Create({0.45f, 0.43f, 0.40f});
-    const Vector3 rocks[] = {{-40, 1.5f, 90}, {55, 2, 140}, {-80, 2.5f, 210},
-                             {30, 1.2f, 60},  {95, 3, 260}, {-130, 2, 160}};
-    for (Vector3 p : rocks)
-        Solid("Rock", PrimitiveMesh::Sphere(p.y * 1.4f, 12), rock, p, {0, p.x * 3, 0}, {1.3f, 0.8f, 1.1f},
-              map->transform());
-    map->AddComponent<NavMeshSurface>([](NavMeshSurface& s) {
-        s.center = {0, 0, 150};
-        s.size = {700, 20, 700};
-        s.settings.cellSize = 1.0f;
-        s.settings.tileSize = 64;
-    });
-    GameObject* dest = Child("EnemyDestination", map->transform());
-    dest->tag = "EnemyDestination";
-    dest->transform()->SetLocalPosition({0, 1, 22});
-    dest->AddComponent<BoxCollider>([](BoxCollider& b) {
-        b.SetSize({24, 4, 6});
-        b.SetIsTrigger(true);
-    });
-    map->SetActive(false);
-    return map;
-}
-
 // The camera path of the death sequence: up and back from the launcher, looking down at it.
 std::vector<CameraPose> DeathPath() {
     // Aimed below the wreck, which so sits in the upper half of the view, above the lose panel.
@@ -264,6 +191,9 @@ void BuildGameScene() {
         c.farClipPlane = 1500;
         c.usePostProcessing = true;
     });
+    // Device-orientation aiming of the main camera (the mouse-look fallback off a phone); the
+    // launcher's own camera draws above it, and the death sequence switches it off.
+    mainCam->AddComponent<MoveWithGyro>();
     mainCam->AddComponent<CameraPathFollower>([](CameraPathFollower& f) {
         f.path = DeathPath();
         f.duration = 5;
@@ -282,9 +212,9 @@ void BuildGameScene() {
 
     // ---- launcher and map slots ----
     GameObject* guns = GameObject::Create("Guns");
-    LauncherSlot launcher = BuildLauncherSlot(guns->transform(), ui);
+    std::vector<templates::LauncherParts> launchers = templates::Launchers(guns->transform(), ui);
     GameObject* maps = GameObject::Create("Maps");
-    GameObject* map = BuildMapSlot(maps->transform());
+    std::vector<GameObject*> mapList = templates::Maps(maps->transform());
     GameObject* checkpoint = GameObject::Create("Checkpoint");
     checkpoint->transform()->SetPosition({0, 0, -2});
 
@@ -295,13 +225,15 @@ void BuildGameScene() {
     heliSpawn->transform()->SetPosition({80, 60, 340});
     GameObject* spawnerObj = GameObject::Create("Enemy Spawner");
     spawnerObj->AddComponent<EnemySpawner>([&](EnemySpawner& s) {
-        s.enemyTanks = {templates::Tank()};
-        s.enemySoldier = {templates::Soldier()};
-        s.enemyHeli = {templates::Helicopter()};
-        s.enemyVehicle = {templates::Vehicle()};
+        GameObject* routes = GameObject::Create("Air Routes");
+        s.enemyTanks = {templates::Tank(), templates::ArmoredVehicle()};
+        s.enemySoldier = {templates::Soldier(), templates::Vehicle()};
+        s.enemyHeli = {templates::Helicopter(templates::HelicopterCircuit(routes->transform())),
+                       templates::Jet(templates::JetCircuit(routes->transform()))};
+        s.enemyVehicle = {templates::Vehicle(), templates::ArmoredVehicle()};
         s.spawnPos = spawnPoint->transform();
         s.heliSpawnPos = heliSpawn->transform();
-        s.player = launcher.gun->transform();
+        s.player = launchers[0].gun->transform();
     });
 
     // ---- sound cues ----
@@ -461,10 +393,17 @@ void BuildGameScene() {
     c->loseObject = templates::LoseObject();
     c->looseEffect = templates::LoseEffect();
     c->checkpoint = checkpoint;
-    c->guns = {launcher.gun};
-    c->gunButtons = {launcher.fireButton};
-    c->gunCameras = {launcher.camera};
-    c->maps = {map};
+    for (const templates::LauncherParts& l : launchers) {
+        c->guns.emplace_back(l.gun);
+        c->gunButtons.emplace_back(l.fireButton);
+        c->gunCameras.emplace_back(l.camera);
+    }
+    for (GameObject* m : mapList) c->maps.emplace_back(m);
+    templates::LinkControlToggles(guns->transform(), c->controlToggles);
+    templates::LastKillView(guns->transform());
+    // The run's level report, and the bot when the run plays itself.
+    controllerObj->AddComponent<LevelRunRecorder>();
+    if (Application::autoplay()) controllerObj->AddComponent<LevelBot>();
     c->skyboxes = {SkyMaterial::Day(), SkyMaterial::Dusk(), SkyMaterial::Overcast()};
     c->postProcessVolume = volume;
     c->mainCamera = mainCam;

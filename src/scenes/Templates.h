@@ -2,7 +2,10 @@
 // Every template of the game, each built by one short function in the template file of its
 // family. A builder returns a new root template object (out of the live scene) that the caller
 // hands to a spawner or to Instantiate. Builders are called while a scene is being built.
+#include <vector>
+
 #include "engine/core/GameObject.h"
+#include "engine/ui/Toggle.h"
 
 namespace korvath::templates {
 
@@ -17,18 +20,54 @@ engine::GameObject* PickupEffect();
 /// A pickup (trigger, PowerUp) that the "Player" takes by touching it.
 engine::GameObject* Pickup();
 
-// ==== Combat: launchers, enemies, missile, effects, maps (CombatTemplates.cpp) ================
-// The enemy builders below are plain stand-ins (a box that drives to "EnemyDestination", a
-// hovering body) so that the level runs; the combat templates replace them.
+// ==== Combat: launchers, enemies, missiles, effects, maps =====================================
+// (LauncherTemplates.cpp, EnemyTemplates.cpp, MapTemplates.cpp)
 
-/// A ground tank: drives toward "EnemyDestination".
+/// One launcher of the level scene: the "Player"-tagged rig (yaw pivot with the aiming and the
+/// hit volume, pitch pivot, lock volume, aim point), its fire button and its gun camera.
+struct LauncherParts {
+    engine::GameObject* gun;
+    engine::GameObject* fireButton;
+    engine::GameObject* camera;
+};
+/// Every launcher in catalogue order (two guided-missile launchers, one rapid-fire gun), built
+/// inactive under `guns`, their fire buttons (inactive) and the shared joystick and sensitivity
+/// slider under the canvas `ui`.
+std::vector<LauncherParts> Launchers(engine::Transform* guns, engine::Transform* ui);
+/// Hands the level's control toggles (index = control type) to every launcher's aiming.
+void LinkControlToggles(engine::Transform* guns, const std::vector<engine::Ref<engine::Toggle>>& toggles);
+
+/// The last-kill view (a camera above the launchers' own, off until the quota shot flies),
+/// following the guided-missile launchers under `guns`.
+engine::GameObject* LastKillView(engine::Transform* guns);
+
+/// Guided missiles: "bullet", trigger, rigid body, auto-launching proportional navigation with a
+/// constant-speed stage, the trail and the ground blast. Variant 0 is the standard round, 1 the
+/// heavier, harder-turning one with a boost stage.
+engine::GameObject* Missile(int variant);
+/// Effects, each a particle system with its sound.
+engine::GameObject* Explosion();
+engine::GameObject* Burning();
+engine::GameObject* GroundBlast();
+
+/// A ground tank (turret as its own part): drives toward "EnemyDestination".
 engine::GameObject* Tank();
-/// A soldier on foot.
+/// A soldier on foot, lockable as a light vehicle.
 engine::GameObject* Soldier();
-/// A helicopter that hovers in.
-engine::GameObject* Helicopter();
-/// A light vehicle for the navigable-point spawn.
+/// A light vehicle and an armoured one.
 engine::GameObject* Vehicle();
+engine::GameObject* ArmoredVehicle();
+/// A helicopter circling the launcher along `path` (waypoints in the scene), firing bursts.
+engine::GameObject* Helicopter(const std::vector<engine::GameObject*>& path);
+/// A jet making strafing passes along `path`, firing a burst whenever the launcher is in reach.
+engine::GameObject* Jet(const std::vector<engine::GameObject*>& path);
+/// Waypoints for the air enemies: a ring around the launcher and a strafing circuit over it.
+std::vector<engine::GameObject*> HelicopterCircuit(engine::Transform* parent);
+std::vector<engine::GameObject*> JetCircuit(engine::Transform* parent);
+
+/// The maps in map order, built inactive under `maps`: ground and "Border" colliders, the
+/// navigation mesh, "EnemyDestination" near the launcher.
+std::vector<engine::GameObject*> Maps(engine::Transform* maps);
 
 // ==== Lobby (LobbyTemplates.cpp) ===============================================================
 

@@ -469,10 +469,13 @@ TEST_F(GameSceneTest, TheHudAndEveryPanelFitTheWindowWithoutOverlapFrom720pTo4K)
 TEST_F(GameSceneTest, EnemiesKeepComingAfterTheEnd) {
     InGameControls& c = Load(0);
     Kill(c, 3);
-    int before = Count("Tank") + Count("Soldier");
+    // The tank and soldier waves each pick one of two templates, the helicopter wave a
+    // helicopter or a jet.
+    auto ground = [&] { return Count("Tank") + Count("Armoured Vehicle") + Count("Soldier") + Count("Vehicle"); };
+    int before = ground();
     engine.RunSeconds(13);
-    EXPECT_GT(Count("Tank") + Count("Soldier"), before);
-    EXPECT_GE(Count("Helicopter"), 1);
+    EXPECT_GT(ground(), before);
+    EXPECT_GE(Count("Helicopter") + Count("Jet"), 1);
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 #include "engine/core/Debug.h"
 #include "engine/core/Random.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace engine {
 
 namespace {
@@ -680,6 +684,11 @@ void Engine::UnloadScene() {
     for (auto order = SortedSubsystems(); Subsystem* s : *order) s->SceneUnloaded();
     for (void (*reset)() : SceneResets()) reset();
     Compact();
+#ifdef __GLIBC__
+    // The unloaded scene's memory goes back to the system: without this the heap keeps the
+    // largest scene's high-water mark, and a long run's resident size creeps up level by level.
+    malloc_trim(0);
+#endif
 }
 
 void Engine::QueueSceneLoad(std::string name, std::function<void()> builder) {

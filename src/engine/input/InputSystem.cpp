@@ -233,4 +233,11 @@ void InputSystem::ReleaseAll() {
     });
 }
 
+void InputSystem::Rumble(float strength, float seconds) {
+    strength = strength < 0 ? 0 : (strength > 1 ? 1 : strength);
+    seconds = seconds < 0 ? 0 : seconds;
+    lastRumble_ = {strength, seconds};
+    if (rumbleDevice) rumbleDevice(strength, seconds);
+}
+
 }  // namespace engine

@@ -44,6 +44,13 @@ public:
     /// Called after each frame's input is applied (the UI routes pointer presses from here).
     std::vector<std::function<void()>> afterInput;
 
+    /// Asks a connected gamepad to rumble: `strength` 0..1 for `seconds`. The window installs
+    /// the device side; without one (headless) the request is only recorded.
+    void Rumble(float strength, float seconds);
+    std::function<void(float strength, float seconds)> rumbleDevice;
+    /// The last request (strength, seconds), zero before any.
+    Vector2 lastRumble() const { return lastRumble_; }
+
     static InputSystem* Current();
     /// The running engine's input system (created on first use), or null without an engine.
     static InputSystem* Get();
@@ -52,6 +59,7 @@ public:
 
 private:
     std::deque<std::function<void(InputFrameState&)>> queue_;
+    Vector2 lastRumble_;
     std::unique_ptr<InputFrameState> state_;
 };
 

@@ -203,7 +203,11 @@ Window::~Window() {
 void Window::AttachToEngine() {
     Engine& eng = Engine::Get();
     eng.GetSubsystem<RenderWorld>().SetBackend(std::make_unique<GlRenderer>(thread_.get()));
-    eng.GetSubsystem<InputSystem>();
+    eng.GetSubsystem<InputSystem>().rumbleDevice = [this](float strength, float seconds) {
+        const auto level = static_cast<Uint16>(strength * 0xFFFF);
+        for (void* c : controllers_)
+            SDL_GameControllerRumble(static_cast<SDL_GameController*>(c), level, level, static_cast<Uint32>(seconds * 1000));
+    };
     eng.GetSubsystem<PauseMenu>();  // Escape pauses scenes without a back-key rule of their own
     if (audio_) {
         AudioSystem& a = eng.GetSubsystem<AudioSystem>();
