@@ -3,13 +3,15 @@
 # and undefined-behaviour checks.
 # Quality 1 (hard shadows, no multisampling): at quality 2 a software renderer on a busy machine
 # takes seconds per frame, and game time (which ends the run) advances by a capped step per frame.
-# Each scene runs for SECONDS of game time; a scene that streams its content in after the start
-# (the terrain viewer's tiles, and their grass) runs for STREAM_SECONDS, so that it is drawn too.
-#   cmake -DKORVATH=<korvath> -DWORK=<scratch folder> [-DSECONDS=2] [-DSTREAM_SECONDS=5] [-DQUALITY=1]
+# Each scene runs FRAMES frames (a count ends the run even when the game pauses its clock, as a
+# full-screen advertisement does); a scene that streams its content in after the start (the
+# terrain viewer's tiles, and their grass) runs for STREAM_SECONDS of game time instead, so that
+# it is drawn too.
+#   cmake -DKORVATH=<korvath> -DWORK=<scratch folder> [-DFRAMES=3] [-DSTREAM_SECONDS=5] [-DQUALITY=1]
 #         -P EveryScene.cmake
 cmake_minimum_required(VERSION 3.25)
-if(NOT SECONDS)
-  set(SECONDS 2)
+if(NOT FRAMES)
+  set(FRAMES 3)
 endif()
 if(NOT STREAM_SECONDS)
   set(STREAM_SECONDS 5)
@@ -30,11 +32,11 @@ endif()
 string(REPLACE ", " ";" scenes "${CMAKE_MATCH_1}")
 set(failures "")
 foreach(scene ${scenes})
-  set(seconds ${SECONDS})
+  set(length --frames ${FRAMES})
   if(scene IN_LIST streaming)
-    set(seconds ${STREAM_SECONDS})
+    set(length --seconds ${STREAM_SECONDS})
   endif()
-  execute_process(COMMAND ${KORVATH} --scene ${scene} --seconds ${seconds} --quality ${QUALITY} --profile ${WORK}/${scene}.db
+  execute_process(COMMAND ${KORVATH} --scene ${scene} ${length} --quality ${QUALITY} --profile ${WORK}/${scene}.db
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 400)
   if(NOT rc EQUAL 0 OR err MATCHES "runtime error|AddressSanitizer")
     list(APPEND failures "${scene}: exit ${rc}\n${err}")
