@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Core.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/terrain/LargeArray.h"
 #include "terrain/Landweave.h"
 
@@ -38,24 +39,31 @@ void SetUpHeightSettings() {
     Landweave::_isIsland = false;
 }
 
-// The bare cost of the same fractal sums, in the batch form the stage uses: one row after the
-// other, all 513 × 513 points.
+// The bare cost of the same fractal sums, in the batch form the stage uses: blocks of whole rows
+// (about 4,096 points a call), all 513 × 513 points. RunRows makes one call per row instead,
+// reported beside it (the cost the per-row calls added).
 struct BareSums {
+    static constexpr int kRows = 4096 / 513;
     std::vector<float> px, py, pz, v, dx, dy, dz;
     BareSums() {
         const auto& s = *Landweave::_heightmapNoiseSettings;
         const float step = 1000.0f / 512.0f;
-        px.resize(513), py.assign(513, s.offsetY), pz.resize(513), v.resize(513), dx.resize(513), dy.resize(513),
-            dz.resize(513);
-        for (int j = 0; j < 513; j++) px[j] = -500.0f + step * static_cast<float>(j) - s.offsetX;
+        const size_t cap = static_cast<size_t>(kRows) * 513;
+        px.resize(cap), py.assign(cap, s.offsetY), pz.resize(cap), v.resize(cap), dx.resize(cap), dy.resize(cap),
+            dz.resize(cap);
+        for (size_t p = 0; p < cap; p++) px[p] = -500.0f + step * static_cast<float>(p % 513) - s.offsetX;
     }
-    void Run() {
+    void Run(bool perRow) {
         const auto& s = *Landweave::_heightmapNoiseSettings;
         const float step = 1000.0f / 512.0f;
-        for (int i = 0; i < 513; i++) {
-            std::fill(pz.begin(), pz.end(), -500.0f + step * static_cast<float>(i) - s.offsetZ);
-            NoiseGenerator::SumBatch(3, px.data(), py.data(), pz.data(), 513, s.frequency, s.octaves, s.lacunarity,
-                                     s.persistence, v.data(), dx.data(), dy.data(), dz.data());
+        const int block = perRow ? 1 : kRows;
+        for (int i0 = 0; i0 < 513; i0 += block) {
+            const int rows = std::min(block, 513 - i0);
+            for (int r = 0; r < rows; r++)
+                std::fill(pz.begin() + r * 513, pz.begin() + (r + 1) * 513,
+                          -500.0f + step * static_cast<float>(i0 + r) - s.offsetZ);
+            NoiseGenerator::SumBatch(3, px.data(), py.data(), pz.data(), static_cast<size_t>(rows) * 513, s.frequency,
+                                     s.octaves, s.lacunarity, s.persistence, v.data(), dx.data(), dy.data(), dz.data());
             benchmark::DoNotOptimize(v.data());
         }
     }
@@ -73,7 +81,7 @@ void SamplesStage(benchmark::State& state) {
     BareSums bare;
     std::atomic<bool> abort{false};
     using Clock = std::chrono::steady_clock;
-    Clock::duration ours{}, base{};
+    Clock::duration ours{}, base{}, perRow{};
     auto stage = [&] {
         const auto t0 = Clock::now();
         Landweave::UpdateTiles_TerrainSamplesThread(b, {-500, 0, -500}, abort);
@@ -82,8 +90,11 @@ void SamplesStage(benchmark::State& state) {
     };
     auto sums = [&] {
         const auto t0 = Clock::now();
-        bare.Run();
-        base += Clock::now() - t0;
+        bare.Run(false);
+        const auto t1 = Clock::now();
+        bare.Run(true);
+        base += t1 - t0;
+        perRow += Clock::now() - t1;
     };
     bool stageFirst = true;
     for (auto _ : state) {
@@ -100,6 +111,7 @@ void SamplesStage(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations());
     state.counters["ours_ns"] = std::chrono::duration<double, std::nano>(ours).count() / n;
     state.counters["baseline_ns"] = std::chrono::duration<double, std::nano>(base).count() / n;
+    state.counters["per_row_sums_ns"] = std::chrono::duration<double, std::nano>(perRow).count() / n;
 }
 BENCHMARK(SamplesStage)->Name("SamplesStage513/threads:1")->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -189,6 +201,36 @@ double ThreadCpuMs() {
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
 }
 
+// With placement on: grass and three tree kinds on the lower height textures at 500 per
+// square kilometre each, and two object kinds (the Placement/tile layers).
+void PlacementLayers(Landweave& l) {
+    auto model = [](const char* name, float crown) {
+        engine::GameObject* t = engine::GameObject::CreateTemplate(name);
+        t->AddComponent<engine::MeshFilter>(
+            [&](engine::MeshFilter& f) { f.sharedMesh = engine::PrimitiveMesh::Box({crown, 8, crown}); });
+        return t;
+    };
+    const char* names[] = {"Fir", "Oak", "Birch"};
+    const float crowns[] = {4.0f, 5.0f, 3.0f};
+    for (int i = 0; i < 3; i++) {
+        Tarnwell::PropertiesTree tree;
+        tree.prototype = model(names[i], crowns[i]);
+        tree.applyToSplatTexture[0] = tree.applyToSplatTexture[1] = true;
+        l.treesProperties.push_back(tree);
+    }
+    for (int i = 0; i < 2; i++) {
+        Tarnwell::PropertiesGameObject o;
+        o.prototype = model(i ? "Rock" : "Stump", 3.0f);
+        o.density = 300.0f;
+        o.maxSteepness = 30.0f;
+        o.applyToSplatTexture[0] = o.applyToSplatTexture[1] = o.applyToSplatTexture[2] = true;
+        l.gameObjectsProperties.push_back(o);
+    }
+    Tarnwell::PropertiesGrass grass;
+    grass.applyToSplatTexture[1] = true;
+    l.detailsProperties = {grass};
+}
+
 struct GridRun {
     double totalMs = 0, samplesRerunMs = 0, startupMs = 0, firstStepMs = 0;
     double worstFrameMs = 0, worstFlushFrameMs = 0, worstWallMs = 0;
@@ -198,7 +240,7 @@ struct GridRun {
 // Builds the grid in a fresh engine and steps real frames until every tile is flush-ready
 // (timed), then through the flushes (their frames count as streaming too), then re-runs the
 // samples stages alone over the same tiles.
-GridRun BuildGrid() {
+GridRun BuildGrid(bool placement = false, bool flush = true) {
     GridRun run;
     engine::EngineOptions eo;
     eo.virtualClock = false;  // real frames: the routine only polls, never blocks
@@ -213,13 +255,14 @@ GridRun BuildGrid() {
         l.detailResolution.setResolution(Tarnwell::Resolution::_33);
         l.heightmapNoiseSettings->frequency = 0.002f;
         l.heightmapNoiseSettings->octaves = 6;
-        l.drawTreesAndFoliage = false;
+        l.drawTreesAndFoliage = placement;
         Tarnwell::PropertiesSplatTexture t;
         l.splatTexturesHeightness = {t, t, t};
         t.blendStart = 20;
         t.blendEnd = 40;
         l.splatTexturesSteepness = {t};
         l.player = player->transform();
+        if (placement) PlacementLayers(l);
     });
     eng.EndSceneBuild();
     const auto t0 = std::chrono::steady_clock::now();
@@ -252,6 +295,10 @@ GridRun BuildGrid() {
     run.totalMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     run.worstFrameMs = worst;
     run.stages = lw->passStageTimes;
+    if (!flush) {
+        lw->StopUpdate();
+        return run;
+    }
     worst = 0;
     while (Landweave::_updateStatus < 1.0f) step();
     run.worstFlushFrameMs = worst;
@@ -272,11 +319,12 @@ GridRun BuildGrid() {
 // counters are those of the median run by total time; the worst frames are over all runs.
 void WholeGrid(benchmark::State& state) {
     const bool cold = state.range(0) == 0;
-    if (!cold) BuildGrid();
+    const bool placement = state.range(1) != 0;
+    if (!cold) BuildGrid(placement);
     std::vector<GridRun> runs;
     for (auto _ : state) {
         if (cold) engine::ReleaseLargeArrayPool();
-        runs.push_back(BuildGrid());
+        runs.push_back(BuildGrid(placement));
         state.SetIterationTime(runs.back().totalMs * 1e-3);  // the grid's time, not the flushes'
     }
     auto share = [](const GridRun& r) { return 1.0 - r.stages[Landweave::SamplesStage].run * 1e3 / r.totalMs; };
@@ -321,7 +369,33 @@ void WholeGrid(benchmark::State& state) {
     state.counters["worst_flush_frame_ms"] = worstFlushFrameMs;
     state.counters["worst_frame_wall_ms"] = worstWallMs;
 }
-BENCHMARK(WholeGrid)->Name("WholeGrid5x5_513")->ArgName("regenerated")->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(WholeGrid)->Name("WholeGrid5x5_513")->ArgNames({"regenerated", "placement"})->Args({0, 0})->Args({1, 0})
+    ->Args({0, 1})->Args({1, 1})->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Thread scaling of the whole grid (regenerated memory): grids built alternately with one
+// thread and with N (0: the default), the median of each kept; ratio = N threads / one thread.
+void WholeGridThreads(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    Landweave::workerConcurrency = 1;
+    BuildGrid(false, false);  // the memory of one grid kept, as in the regenerated row
+    std::vector<double> one, many;
+    for (auto _ : state) {
+        for (int r = 0; r < 5; r++) {
+            Landweave::workerConcurrency = 1;
+            one.push_back(BuildGrid(false, false).totalMs);
+            Landweave::workerConcurrency = threads;
+            many.push_back(BuildGrid(false, false).totalMs);
+        }
+    }
+    Landweave::workerConcurrency = 0;
+    std::sort(one.begin(), one.end());
+    std::sort(many.begin(), many.end());
+    const double oneMs = one[one.size() / 2], manyMs = many[many.size() / 2];
+    state.counters["ours_ns"] = manyMs * 1e6;
+    state.counters["baseline_ns"] = oneMs * 1e6;
+    state.counters["speedup"] = oneMs / manyMs;
+}
+BENCHMARK(WholeGridThreads)->Name("WholeGrid5x5_513Threads")->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "flight/ThrustControl.h"
 #include "level/LevelRuns.h"
 #include "profile/Profile.h"
+#include "services/DeviceServices.h"
 #ifdef KORVATH_HAS_WINDOW
 #include <chrono>
 #include <thread>
@@ -85,6 +86,8 @@ int RunWindowed(const RunOptions& opt, const std::string& scene) {
     eo.seed = opt.seed;
     engine::Engine eng(eo);
     window->AttachToEngine();
+    // Clipboard, gamepad rumble and desktop notifications for the phone services.
+    InstallDesktopDeviceHooks();
     engine::Debug::LogFormat("Window {}x{} on {}", window->width(), window->height(), window->glRenderer());
     engine::SceneManager::LoadSceneNow(scene);
     auto last = std::chrono::steady_clock::now();
@@ -141,6 +144,14 @@ int Run(const RunOptions& opt) {
     if (!opt.screenshot.empty() && headless) {
         std::fprintf(stderr, "korvath: a headless run cannot take a screenshot (drop --headless or --screenshot)\n");
         return 2;
+    }
+    if (!opt.platform.empty()) {
+        engine::RuntimePlatform p;
+        if (!engine::Application::ParsePlatform(opt.platform, p)) {
+            std::fprintf(stderr, "korvath: unknown platform '%s' (use linux, windows, osx, android or ios)\n", opt.platform.c_str());
+            return 2;
+        }
+        engine::Application::SetPlatform(p);
     }
     if (opt.quality >= 0) engine::QualitySettings::SetQualityLevel(opt.quality);
     engine::Application::SetAutoplay(opt.autoplay);

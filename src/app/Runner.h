@@ -18,6 +18,7 @@ struct RunOptions {
     int width = 0, height = 0;  // 0: the size kept in the profile, else 1280 x 720 fitted to the desktop
     bool fullscreen = false;    // also when the profile says the last run ended fullscreen
     std::string logLevel = "info";
+    std::string platform;  // empty: the build's own
 };
 
 /// Runs the game with these options; returns the process exit code.

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     app.add_option("--height", opt.height, "Window height in pixels (default: as last time, fitted to the desktop)")->check(CLI::Range(120, 16384));
     app.add_flag("--fullscreen", opt.fullscreen, "Start fullscreen (F11 switches)");
     app.add_option("--log-level", opt.logLevel, "debug, info, warning, error or off");
+    app.add_option("--platform", opt.platform, "Run as this platform: linux, windows, osx, android or ios");
     // Every command-line mistake exits with 2, as an unknown scene or log level does.
     try {
         app.parse(argc, argv);

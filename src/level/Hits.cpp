@@ -8,6 +8,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/tween/Tween.h"
+#include "terrain/Landweave.h"
 #include "engine/ui/Animator.h"
 #include "flight/MissileSupervisor.h"
 #include "level/CombatLinks.h"
@@ -138,7 +139,10 @@ void SimpleMovement::StopMovement() {
     }
 }
 
-void MissileDestroy::Start() { StartCoroutine(StartTrail()); }
+void MissileDestroy::Start() {
+    Tarnwell::Landweave::AddColliderAgent(transform(), treeColliderDistance, objectColliderDistance);
+    StartCoroutine(StartTrail());
+}
 
 Routine MissileDestroy::StartTrail() {
     co_await WaitForSeconds{0.4f};
@@ -161,10 +165,13 @@ void MissileDestroy::OnTriggerEnter(Collider* other) {
         GameObject* fx = Instantiate(blastGround.Get(), transform()->position(), Quaternion::Identity());
         Destroy(fx, 5.0f);
     }
+    // A blast in a forest fells the trees around it (nothing happens where there are none).
+    Tarnwell::Landweave::DetachTreesFromTerrain(transform()->position(), treeBlastRadius);
     Destroy(gameObject());
 }
 
 void MissileDestroy::OnDestroy() {
+    Tarnwell::Landweave::RemoveColliderAgent(transform());
     if (aimPoint) Destroy(aimPoint.Get());
 }
 

@@ -81,6 +81,12 @@ public:
     engine::Ref<engine::Transform> missileBody;   ///< the visible body, wobbled in flight
     /// The aim-point object made for an unlocked shot; removed with the missile.
     engine::Ref<engine::GameObject> aimPoint;
+    /// Trees within this distance of a ground blast fall (on a generated landscape).
+    float treeBlastRadius = 12.0f;
+    /// While it flies the missile is a collider agent of the landscape: trees and placed objects
+    /// within these distances are solid.
+    float treeColliderDistance = 40.0f;
+    float objectColliderDistance = 60.0f;
 
     void Start() override;
     void FixedUpdate() override;

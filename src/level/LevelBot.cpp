@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/app/Application.h"
+#include "engine/app/SceneManager.h"
 #include "engine/core/Core.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
@@ -110,7 +111,9 @@ void LevelBot::Leave(InGameControls& c) {
     if (c.rankPanel && c.rankPanel->activeSelf() && !(c.winPanel && c.winPanel->activeSelf())) {
         if (Button* b = FindButton(c.rankPanel.Get(), "Claim")) b->Press();
     } else if (c.winPanel && c.winPanel->activeSelf()) {
-        if (Button* b = FindButton(c.winPanel.Get(), "Next Level")) b->Press();
+        // Every third level it goes home to shop (the lobby's bot plays on from there).
+        bool shop = LevelRuns::finished() % 3 == 0 && engine::SceneManager::Exists("Lobby");
+        if (Button* b = FindButton(c.winPanel.Get(), shop ? "Home" : "Next Level")) b->Press();
     } else if (c.losePanel && c.losePanel->activeSelf()) {
         if (Button* b = FindButton(c.losePanel.Get(), "Restart")) b->Press();
     }

@@ -6,6 +6,7 @@ namespace korvath {
 
 void RegisterFlockDemo();
 void RegisterGameScene();
+void RegisterLobby();
 void RegisterShowcase();
 void RegisterTerrainViewer();
 
@@ -13,6 +14,7 @@ void RegisterTerrainViewer();
 void RegisterAllScenes() {
     RegisterFlockDemo();
     RegisterGameScene();
+    RegisterLobby();
     RegisterShowcase();
     RegisterTerrainViewer();
 }

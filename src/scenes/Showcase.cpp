@@ -318,7 +318,7 @@ void Build() {
     sens->onValueChanged.AddListener([sensLabel](float v) { sensLabel->text = fmt::format("Sensitivity {:.1f}", v); });
     auto* night = Widget<Toggle>("Night Vision", ui, {0, 1}, {24, -140}, {260, 34});
     night->label = "Night vision";
-    auto* stickLabel = Widget<Text>("Joystick Label", ui, {0, 0}, {24, 48}, {360, 30});
+    auto* stickLabel = Widget<Text>("Joystick Label", ui, {0, 0}, {24, 60}, {360, 30});
     stickLabel->alignment = TextAnchor::LowerLeft;
     auto* stick = GameObject::Create("Joystick", ui)->AddComponent<FloatingJoystick>([](FloatingJoystick& j) {
         j.anchorMin = {0, 0};

@@ -2,10 +2,14 @@
 // Every template of the game, each built by one short function in the template file of its
 // family. A builder returns a new root template object (out of the live scene) that the caller
 // hands to a spawner or to Instantiate. Builders are called while a scene is being built.
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/render/Material.h"
 #include "engine/ui/Toggle.h"
+#include "profile/GunScriptable.h"
 
 namespace korvath::templates {
 
@@ -70,6 +74,23 @@ std::vector<engine::GameObject*> JetCircuit(engine::Transform* parent);
 std::vector<engine::GameObject*> Maps(engine::Transform* maps);
 
 // ==== Lobby (LobbyTemplates.cpp) ===============================================================
+// The carousel's models look like the level's launchers (Launchers() above, same order), without
+// their aiming, cameras and colliders.
+
+/// The launcher catalogue: entry i is launcher i everywhere (carousel child, "Gun" + i, level).
+std::vector<GunScriptable> LauncherCatalogue();
+/// The lobby's model of launcher i (0 <= i < catalogue size): child 0 is its muzzle point.
+engine::GameObject* LobbyLauncherModel(int index);
+/// The burst of sparks spawned on a purchase or an upgrade.
+engine::GameObject* GunUnlockEffect();
+/// The army rank badges, lowest first.
+std::vector<std::shared_ptr<engine::Texture>> RankBadges();
+/// Names of the ranks, lowest first (as many as badges).
+std::vector<std::string> RankNames();
+/// Maps the level offers, in the order of the level's map objects.
+int MapCount();
+/// Display names of the maps.
+std::vector<std::string> MapNames();
 
 // ==== Terrain (TerrainTemplates.cpp) ===========================================================
 

@@ -9,6 +9,7 @@
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
+#include "engine/render/Camera.h"
 #include "engine/terrain/TerrainCollider.h"
 
 namespace Tarnwell {
@@ -48,6 +49,11 @@ bool Landweave::SettingsValid() const {
                                       heightmapSize);
         ok = false;
     }
+    if (heightmapNoiseSettings.shared() && !IsKnownNoiseType(heightmapNoiseSettings->type)) {
+        engine::Debug::LogErrorFormat("Landweave: the height noise has an unknown noise type ({}); no terrain is generated",
+                                      static_cast<int>(heightmapNoiseSettings->type));
+        ok = false;
+    }
     if (!(std::isfinite(heightmapMaxHeight) && heightmapMaxHeight > 0.0f)) {
         engine::Debug::LogErrorFormat(
             "Landweave: heightmapMaxHeight must be a positive finite number (is {}); no terrain is generated",
@@ -74,7 +80,21 @@ Transform* Landweave::FindChild(const char* name) const {
     return nullptr;
 }
 
-void Landweave::OnEnable() { Initialize(); }
+void Landweave::OnEnable() {
+    if (!counted_) enabledCount_++;
+    counted_ = true;
+    Initialize();
+}
+
+void Landweave::OnDisable() {
+    if (counted_) enabledCount_--;
+    counted_ = false;
+    if (enabledCount_ == 0) {
+        newColliderAgentsQueue.clear();
+        removeColliderAgentsQueue.clear();
+        detachTreesRequestQueue.clear();
+    }
+}
 
 void Landweave::Initialize() {
     parentTransform = transform();
@@ -91,7 +111,7 @@ void Landweave::Initialize() {
     if (autoTreeDistance) {
         float k = 1.0f;
         float fov = 0, aspect = 0;
-        if (autoAdjustPlayerCameraMaxDistance && mainCamera.read && mainCamera.read(fov, aspect))
+        if (autoAdjustPlayerCameraMaxDistance && ReadMainCamera(fov, aspect))
             k = std::cos(fov * aspect * 0.5f * 0.017453292f);
         treeDistance = heightmapSize * static_cast<float>(std::max(tileLayout.vertical(), 1)) * 0.5f * k;
     }
@@ -120,7 +140,9 @@ void Landweave::Start() {
     } else if (player) {
         player->SetPosition({0, GetTerrainSample({0, 0, 0}).height + playerStartupGroundDistance, 0});
     }
+    PrefillColliderPools();
     StartCoroutine(UpdateTiles());
+    StartCoroutine(UpdateColliders());
 }
 
 double Landweave::PlayerReach() const {
@@ -144,6 +166,7 @@ void Landweave::Update() {
         const float ground = GetTerrainSample(p).height;
         if (p.y < ground) player->SetPosition({p.x, ground, p.z});
     }
+    ProcessDetachedTreesQueue();
 }
 
 void Landweave::GenerateTerrainTilesAtStart() {
@@ -182,6 +205,13 @@ void Landweave::RandomizeSettings() {
     heightmapNoiseSettings->offsetY = static_cast<float>(engine::Random::Range(-5000, 5000));
     heightmapNoiseSettings->offsetZ = static_cast<float>(engine::Random::Range(-5000, 5000));
     auto shift = [](float& offset, int a) {
+        // The wrap below steps by 5000: it would never end for an infinite offset, nor for one so
+        // large that a step of 5000 does not change it.
+        if (!std::isfinite(offset) || std::fabs(offset) > 1.0e6f) {
+            const float was = offset;
+            offset = std::isnan(offset) ? 0.0f : std::clamp(offset, -5000.0f, 5000.0f);
+            engine::Debug::LogErrorFormat("Landweave: noise offset {} is out of range; it is clamped to {}", was, offset);
+        }
         offset += static_cast<float>(a);
         while (offset > 5000.0f) offset -= 5000.0f;
         while (offset < -5000.0f) offset += 5000.0f;
@@ -216,8 +246,17 @@ void Landweave::GenerateTerrainTiles() {
     for (auto& o : gameObjectsProperties) {
         if (!o.prototype) continue;
         DisableAllColliders(o.prototype.Get());  // they come on only near collider agents
-        o.minDistance = 1.0f;  // mesh-bounds radius: with object placement
+        o.minDistance = o.preventMeshOverlap ? GetRadiusFromMeshBoundingBoxes(o.prototype.Get()) : 1.0f;
     }
+    // A layer whose noise names no method places nothing (the workers skip it).
+    for (size_t i = 0; i < treesProperties.size(); i++)
+        if (treesProperties[i].useNoiseLayer && !IsKnownNoiseType(treesProperties[i].noiseSettings.type))
+            engine::Debug::LogErrorFormat("Landweave: tree layer {} has an unknown noise type ({}); it places no trees", i,
+                                          static_cast<int>(treesProperties[i].noiseSettings.type));
+    for (size_t i = 0; i < gameObjectsProperties.size(); i++)
+        if (gameObjectsProperties[i].useNoiseLayer && !IsKnownNoiseType(gameObjectsProperties[i].noiseSettings.type))
+            engine::Debug::LogErrorFormat("Landweave: object layer {} has an unknown noise type ({}); it places no objects",
+                                          i, static_cast<int>(gameObjectsProperties[i].noiseSettings.type));
 
     const int H = tileLayout.horizontal(), V = tileLayout.vertical();
     int id = 0;
@@ -265,6 +304,7 @@ Landweave::Tile* Landweave::GenerateTerrainTile(int uniqueID, int gridX, int gri
         container = c->transform();
     }
     GameObject* go = GameObject::Create(TileName(gridX, gridZ), container);
+    if (!tileTag.empty()) go->tag = tileTag;
     go->transform()->SetPosition({(static_cast<float>(gridX) - 0.5f) * heightmapSize, 0.0f,
                                   (static_cast<float>(gridZ) - 0.5f) * heightmapSize});
     auto* terrain = go->AddComponent<engine::Terrain>([&](engine::Terrain& t) { t.terrainData = data; });
@@ -327,15 +367,40 @@ void Landweave::DeleteTerrainTiles() {
     treeCollidersRoot.Reset();
 }
 
+bool Landweave::ReadMainCamera(float& verticalFieldOfView, float& aspect) {
+    if (mainCamera.read) return mainCamera.read(verticalFieldOfView, aspect);
+    engine::Camera* cam = engine::Camera::main();
+    if (!cam) return false;
+    verticalFieldOfView = cam->fieldOfView;
+    aspect = cam->aspect();
+    return true;
+}
+
+bool Landweave::SetMainCameraFarClipPlane(float farClipPlane) {
+    if (mainCamera.setFarClipPlane) {
+        mainCamera.setFarClipPlane(farClipPlane);
+        return true;
+    }
+    engine::Camera* cam = engine::Camera::main();
+    if (!cam) return false;
+    cam->farClipPlane = farClipPlane;
+    return true;
+}
+
 void Landweave::AdjustPlayerCameraMaxDistance() {
-    if (!player || !mainCamera.setFarClipPlane) return;
-    mainCamera.setFarClipPlane(heightmapSize * static_cast<float>(std::max(tileLayout.vertical() - 1, 1)) * 0.5f);
+    if (!player) return;
+    SetMainCameraFarClipPlane(heightmapSize * static_cast<float>(std::max(tileLayout.vertical() - 1, 1)) * 0.5f);
 }
 
 void Landweave::AbortWorkers() {
+    bool running = false;
     for (WorkerThread* w : {&_terrainSamplesThread, &_heightmapThread, &_alphamapThread, &_detailmapThread,
                             &_treesPlacementThread, &_gameObjectsPlacementThread})
-        if (w->Exists()) w->Abort();
+        if (w->Exists()) {
+            running = running || w->IsAlive();
+            w->Abort();
+        }
+    if (running) abortCount_++;
 }
 
 void Landweave::JoinWorkers() {
@@ -355,7 +420,10 @@ void Landweave::OnApplicationQuit() {
     _updateStatus = 1.0f;
 }
 
-void Landweave::OnDestroy() { ReleaseWorkers(); }
+void Landweave::OnDestroy() {
+    if (counted_) OnDisable();
+    ReleaseWorkers();
+}
 
 float Landweave::DistanceFromTileCenter(const Tile& tile, Vector3 point) const {
     Vector3 t{};
@@ -459,27 +527,6 @@ void Landweave::EnableAllColliders(GameObject* root) { SetCollidersEnabled(root,
 void Landweave::ResetInspectorVariables() {
     inspMenuIndex = inspGrassSelectorIndex = inspTreeSelectorIndex = inspGameObjectSelectorIndex = 0;
     inspTileListEnabled = inspDebugMode = false;
-}
-
-void Landweave::ColliderAgentsCheckPopulation() {
-    std::vector<ColliderAgent> kept;
-    if (player) {
-        ColliderAgent first;
-        for (auto& a : colliderAgents)
-            if (a.agentTransform.Get() == player.Get()) {
-                first = a;
-                break;
-            }
-        first.agentTransform = player;
-        kept.push_back(first);
-    }
-    for (auto& a : colliderAgents) {
-        if (!a.agentTransform) continue;
-        bool dup = false;
-        for (auto& k : kept) dup = dup || k.agentTransform.Get() == a.agentTransform.Get();
-        if (!dup) kept.push_back(a);
-    }
-    colliderAgents = std::move(kept);
 }
 
 }  // namespace Tarnwell

@@ -81,6 +81,9 @@ struct LandweaveSettings {
     std::vector<bool> allowedPlayerStartSplatTextures = std::vector<bool>(8, false);
     float allowedPlayerStartMaxSteepness = 10.0f;
     bool autoAdjustPlayerCameraMaxDistance = false;
+    /// Tag of every tile object (its heightfield collider's object), so that a game can tell the
+    /// ground from other contacts; empty: untagged.
+    std::string tileTag;
 
     // Inspector panel state (editor tooling only).
     int inspMenuIndex = 0, inspGrassSelectorIndex = 0, inspTreeSelectorIndex = 0, inspGameObjectSelectorIndex = 0;
@@ -151,17 +154,23 @@ public:
     static engine::WaitForEndOfFrame EndOfFrame() { return _endOfFrame; }
     static engine::WaitForFixedUpdate FixedUpdateWait() { return _fixedUpdate; }
 
-    /// How the terrain reaches the main camera (wired by the renderer or a scene; unset here:
-    /// the camera-dependent settings then use their fallbacks).
+    /// How the terrain reaches the main camera. Unset (the default), it is the scene's main
+    /// camera (`engine::Camera::main()`); a caller may set either function to use another one.
     struct MainCameraAccess {
         std::function<bool(float& verticalFieldOfView, float& aspect)> read;
         std::function<void(float farClipPlane)> setFarClipPlane;
     };
     static inline MainCameraAccess mainCamera;
+    /// The main camera's vertical field of view and aspect; false without a camera.
+    static bool ReadMainCamera(float& verticalFieldOfView, float& aspect);
+    /// Sets the main camera's far clip distance; false without a camera.
+    static bool SetMainCameraFarClipPlane(float farClipPlane);
 
     // ---- sampling (any thread) ----
     /// The ground at world (x, z); y is ignored.
     static TerrainSample GetTerrainSample(engine::Vector3 coordinates);
+    /// GetTerrainSample(coordinates).height, without the normal and slope.
+    static float GetTerrainHeight(engine::Vector3 coordinates);
     /// Steps 3-8 of the sampling for a height noise sample `n` already taken at `coordinates`.
     static TerrainSample FinishTerrainSample(engine::Vector3 coordinates, NoiseSample n);
     /// Progress of the current update pass, 0..1 / 0..100.
@@ -174,6 +183,7 @@ public:
 
     // ---- lifecycle ----
     void OnEnable() override;
+    void OnDisable() override;
     void Start() override;
     void Update() override;
     void OnApplicationQuit() override;
@@ -211,8 +221,54 @@ public:
     /// Switch every capsule, sphere, box and mesh collider on `root` and below (inactive too).
     static void DisableAllColliders(engine::GameObject* root);
     static void EnableAllColliders(engine::GameObject* root);
-    /// Player first, no duplicates, no agents whose transform is gone.
+    /// Player first, no duplicates, no agents whose transform is gone (position 0 is kept).
     void ColliderAgentsCheckPopulation();
+
+    // ---- collider agents and proximity colliders ----
+    /// Queues an agent; it takes part from the next refresh on.
+    static void AddColliderAgent(engine::Transform* agentTransform, float treeColliderDistance = 50.0f,
+                                 float gameobjectColliderDistance = 200.0f);
+    /// Queues the removal of every agent of `agentTransform`.
+    static void RemoveColliderAgent(engine::Transform* agentTransform);
+    /// The refresh routine: a refresh about once per second of real time.
+    engine::Routine UpdateColliders();
+    /// One refresh pass; returns whether colliders were refreshed (an agent moved or the set changed).
+    bool RefreshColliders();
+    void UpdateTreeColliders(int tileIndex);
+    void UpdateGameObjectColliders(int tileIndex);
+    /// Copies every capsule, sphere, box and mesh collider of `source` (and below) under `destiny`.
+    static void CopyColliders(engine::GameObject* source, engine::GameObject* destiny, bool disableCollidersOnSource);
+    /// Largest horizontal extent (x or z) of the meshes of `source` and its active descendants.
+    static float GetRadiusFromMeshBoundingBoxes(engine::GameObject* source);
+    static bool PointsWithinSqrRange(engine::Vector3 a, engine::Vector3 b, float range);
+    /// Fills each tree type's pool to the expected count around the agents.
+    void PrefillColliderPools();
+
+    // ---- tree detaching ----
+    static inline std::vector<DetachTreesRequest> detachTreesRequestQueue;
+    /// Enabled terrains. The static requests (agents, detaching) are only queued while one
+    /// exists: in a scene without terrain nothing would ever drain them.
+    static int EnabledCount() { return enabledCount_; }
+    static void DetachTreesFromTerrain(engine::Vector3 point, float radius);
+    static void DetachTreesFromTerrain(engine::Vector3 point, float radius, engine::Transform* parentTransform);
+    static void DetachTreesFromTerrain(engine::Vector3 point, float radius, std::string message);
+    static void DetachTreesFromTerrain(engine::Vector3 point, float radius, std::string message,
+                                       engine::Transform* parentTransform);
+    static void DetachTreesFromTerrain(engine::Vector3 point, float radius, std::string message,
+                                       engine::MessageValue messageValue);
+    static void DetachTreesFromTerrain(engine::Vector3 point, float radius, std::string message,
+                                       engine::MessageValue messageValue, engine::Transform* parentTransform);
+    /// Carries out and empties the queue (main thread, once per frame).
+    void ProcessDetachedTreesQueue();
+
+    // ---- placement helpers ----
+    /// 0 up to the threshold, a zero-tangent rise to 1 over (1 - threshold) × falloff, then 1.
+    static engine::AnimationCurve NoiseAcceptanceCurve(float threshold, float falloff);
+    /// Clamped to 0..1, times 255, rounded to the nearest integer with ties to even.
+    static uint8_t ColorChannelTo8Bit(float v);
+    /// How placement finds placed trees and objects near a candidate: a grid over the tile, or
+    /// every one of them (the reference; both give the same placements).
+    enum class OverlapSearch { Grid, AllPairs };
 
     /// The tile name for grid coordinates: "Terrain [X=+2 & Y=-1]".
     static std::string TileName(int gridX, int gridZ);
@@ -227,14 +283,14 @@ public:
     // ---- stage bodies (worker threads; they touch only what they are handed) ----
     struct PassBuffers {
         int n = 0, h = 0, a = 0, layers = 0;
-        /// The tile's ground samples, a grid per field ([z * n + x] in each): the later stages
-        /// read only the fields they use (heights and slopes), not whole samples.
+        /// The tile's ground samples as far as the later stages read them: a grid of heights
+        /// and one of slopes ([z * n + x] in each). The stage finds the derivatives and normals
+        /// on the way and keeps them no longer than a block of rows.
         struct SampleGrids {
-            engine::LargeArray<float> height, derivativeX, derivativeY, derivativeZ, normalX, normalY, normalZ, steepness;
+            engine::LargeArray<float> height, steepness;
             template <class F>
             void ForEach(F&& f) {
-                for (auto* g : {&height, &derivativeX, &derivativeY, &derivativeZ, &normalX, &normalY, &normalZ, &steepness})
-                    f(*g);
+                for (auto* g : {&height, &steepness}) f(*g);
             }
             void resize(size_t count) {
                 ForEach([&](engine::LargeArray<float>& g) { g.resize(count); });
@@ -242,13 +298,18 @@ public:
             void resize_for_overwrite(size_t count) {
                 ForEach([&](engine::LargeArray<float>& g) { g.resize_for_overwrite(count); });
             }
-            /// The fields from sample `offset` on.
-            TerrainSampleFields At(size_t offset) {
-                return {height.data() + offset,  derivativeX.data() + offset, derivativeY.data() + offset,
-                        derivativeZ.data() + offset, normalX.data() + offset, normalY.data() + offset,
-                        normalZ.data() + offset, steepness.data() + offset};
-            }
         } terrainSamples;
+        /// The samples of every tile of the pass, made in one parallel loop over all their rows by
+        /// the pass's first samples stage (a loop per tile would join its threads 25 times for a
+        /// 5 × 5 grid, each time waiting for the slowest); each tile's own stage then takes its
+        /// grids from here. `corners` are set when the pass starts; a tile found in none of them,
+        /// or a loop that was stopped, samples the tile on its own as before.
+        struct TileSamples {
+            engine::Vector3 corner;
+            SampleGrids grids;
+        };
+        std::vector<TileSamples> tilesAhead;
+        bool tilesAheadMade = false;
         engine::LargeArray<float> heightmap;               ///< [z * h + x]
         engine::LargeArray<float> splatmap;                ///< [(z * a + x) * layers + layer]
         /// Tiles of the pass whose height grids and texture weights are still to be made: the
@@ -262,11 +323,20 @@ public:
     void UpdateTiles_detailmapThread(PassBuffers& buffers, const std::atomic<bool>& abort);
     void UpdateTiles_gameObjectsPlacementThread(std::vector<GameObjectToBePlaced>& gameObjectsToBePlacedOnTile,
                                                 const PassBuffers& buffers, engine::Vector3 tilePosition,
-                                                engine::Vector3 playerPosition, const std::atomic<bool>& abort);
+                                                engine::Vector3 playerPosition, const std::atomic<bool>& abort,
+                                                OverlapSearch search = OverlapSearch::Grid);
     void UpdateTiles_treesPlacementThread(std::vector<engine::TreeInstance>& treeInstances, const PassBuffers& buffers,
                                           const std::vector<GameObjectToBePlaced>& gameObjectsToBePlaced,
                                           engine::Vector3 tilePosition, engine::Vector3 playerPosition,
-                                          std::vector<TreeInfo>& treeInfoList, const std::atomic<bool>& abort);
+                                          std::vector<TreeInfo>& treeInfoList, const std::atomic<bool>& abort,
+                                          OverlapSearch search = OverlapSearch::Grid);
+    /// Which tree and object layers have a prototype, read on the main thread before the
+    /// placement workers start (they must not read scene handles); the workers take it afresh
+    /// when it does not match the layer lists (a direct call on the main thread).
+    void SnapshotPlacementLayers();
+    std::vector<char> treeLayerHasPrototype, objectLayerHasPrototype;
+    /// Texture weight of `layer` at a cell of the pass's splatmap (0 for a layer it lacks).
+    static float SplatWeight(const PassBuffers& buffers, int cellZ, int cellX, int layer);
 
 private:
     static NoiseSample QuadraticFallofCurve(engine::Vector3 point, float fallofStartRadius, float fallofEndRadius);
@@ -284,6 +354,13 @@ private:
     static inline const Landweave* workersOwner_ = nullptr;
     void ReleaseWorkers();
     bool playerPositionRefused_ = false;  // the refusal is logged once per spell of bad positions
+    engine::GameObject* NewPooledCollider(const PropertiesTree& type);
+    bool AgentNearTile(const Tile& tile, engine::Vector3 position, float distance) const;
+    bool invalidSizesLogged_ = false;
+    bool counted_ = false;
+    static inline int enabledCount_ = 0;
+    /// Counts the aborts that stopped a running stage: a tile whose stages saw one is rebuilt.
+    static inline uint64_t abortCount_ = 0;
     static inline engine::WaitForEndOfFrame _endOfFrame{};
     static inline engine::WaitForFixedUpdate _fixedUpdate{};
 };

@@ -1,5 +1,7 @@
 // Texture blend curves (with the band repair) and the prototype arrays every tile receives.
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "engine/core/GameObject.h"
@@ -33,6 +35,21 @@ void Landweave::CreateSplatTexturesBlendCurves() {
             // places down has ended.
             if (tex[i].blendStart > tex[i - 1].blendEnd) std::swap(tex[i - 1].blendEnd, tex[i].blendStart);
             if (i >= 2 && tex[i].blendStart < tex[i - 2].blendEnd) std::swap(tex[i - 2].blendEnd, tex[i].blendStart);
+        }
+        // The swaps alone can leave a fade-out ending before its fade-in starts (bands [0, 0.6],
+        // [0.4, 0.7], [0.3, 1] become s1 = 0.4 > e0 = 0.3): the curves' keys would then be out of
+        // time order and the weights of a height would no longer sum to 1. The inner boundaries,
+        // clamped to 0..1, are put in the order s1 <= e0 <= s2 <= e1 <= ... that the curves need;
+        // bands the swaps left in that order are not changed.
+        std::vector<float> inner;
+        for (int i = 1; i < N; i++) {
+            inner.push_back(std::clamp(tex[i].blendStart, 0.0f, 1.0f));
+            inner.push_back(std::clamp(tex[i - 1].blendEnd, 0.0f, 1.0f));
+        }
+        std::sort(inner.begin(), inner.end());
+        for (int i = 1; i < N; i++) {
+            tex[i].blendStart = inner[2 * (i - 1)];
+            tex[i - 1].blendEnd = inner[2 * (i - 1) + 1];
         }
         for (int i = 0; i < N; i++) {
             const float s = tex[i].blendStart, e = tex[i].blendEnd;
@@ -123,14 +140,18 @@ std::vector<engine::TreePrototype> Landweave::CreateTreePrototypes() {
         engine::TreePrototype p;
         p.prefab = layer.prototype;
         p.bendFactor = layer.bendFactor;
+        p.farPrefab = layer.lowDetailPrototype;
         out.push_back(p);
-        // Collider template: an inactive holder under the root. Copying the tree's colliders
-        // into it and the mesh-bounds radius come with the collider agents.
-        engine::GameObject* holder =
-            engine::GameObject::Create(layer.prototype->name + "_ColliderPrefab", treeCollidersRoot.Get());
+        // Collider template: an inactive holder under the root with copies of the tree's
+        // colliders; the tree itself keeps none, so the drawn trees have none.
+        engine::GameObject* holder = engine::GameObject::Create(
+            "TreeColliderPrefab_" + std::to_string(i) + "_(" + layer.prototype->name + ")", treeCollidersRoot.Get());
+        holder->layer = treeColliderLayer;
         holder->SetActive(false);
         layer.colliderPrefab = holder;
-        layer.minDistance = layer.preventMeshOverlap ? 1.0f : 1.0f / (std::sqrt(layer.density) * 0.01f);
+        CopyColliders(layer.prototype.Get(), holder, true);
+        layer.minDistance = layer.preventMeshOverlap ? GetRadiusFromMeshBoundingBoxes(layer.prototype.Get())
+                                                     : 1.0f / (std::sqrt(layer.density) * 0.01f);
     }
     return out;
 }

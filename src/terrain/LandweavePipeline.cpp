@@ -72,16 +72,6 @@ void ForRows(int count, F&& rows, int grain = 4) {
 #endif
 }
 
-// The stages write every element of their output, so they take its block as it comes (reused
-// memory holds an older grid). A stage stopped part way leaves no such leftovers: its output
-// is cleared instead.
-template <class T>
-void ClearIfAborted(engine::LargeArray<T>& out, const std::atomic<bool>& abort) {
-    // (An empty array has no block: memset may not be handed its null pointer, even for 0 bytes.)
-    if (abort.load(std::memory_order_relaxed) && !out.empty())
-        std::memset(static_cast<void*>(out.data()), 0, out.size() * sizeof(T));
-}
-
 NoiseSampleSettings CurrentHeightSettings() {
     const NoiseSampleSettings* s = Landweave::_heightmapNoiseSettings.get();
     return s ? *s : NoiseSampleSettings{};
@@ -95,36 +85,111 @@ void CollectBelow(engine::Transform* t, std::vector<engine::Ref<engine::Transfor
 }
 }  // namespace
 
-void Landweave::UpdateTiles_TerrainSamplesThread(PassBuffers& b, Vector3 tilePosition, const std::atomic<bool>& abort) {
-    const int n = b.n;
-    const float step = _heightmapSize / static_cast<float>(n - 1);
-    const NoiseSampleSettings s = CurrentHeightSettings();
-    const int method = static_cast<int>(s.type) & 7;
-    const bool island = _isIsland;
-    b.terrainSamples.resize_for_overwrite(static_cast<size_t>(n) * n);
-    ForRows(n, [&](int r0, int r1) {
-        std::vector<float> wx(n), px(n), py(n, s.offsetY), pz(n), v(n), dx(n), dy(n), dz(n);
-        for (int j = 0; j < n; j++) {
-            wx[j] = tilePosition.x + step * static_cast<float>(j);
-            px[j] = wx[j] - s.offsetX;
-        }
-        for (int i = r0; i < r1; i++) {
-            if (abort.load(std::memory_order_relaxed)) return;
-            const float wz = tilePosition.z + step * static_cast<float>(i);
-            std::fill(pz.begin(), pz.end(), wz - s.offsetZ);
-            NoiseGenerator::SumBatch(method, px.data(), py.data(), pz.data(), static_cast<size_t>(n), s.frequency,
-                                     s.octaves, s.lacunarity, s.persistence, v.data(), dx.data(), dy.data(), dz.data());
-            const TerrainSampleFields row = b.terrainSamples.At(static_cast<size_t>(i) * n);
-            if (island) {
-                for (int j = 0; j < n; j++)
-                    row.Set(j, FinishTerrainSample({wx[j], 0.0f, wz}, NoiseSample{v[j], {dx[j], dy[j], dz[j]}}));
-            } else {
-                FinishTerrainSamplesBatch(v.data(), dx.data(), dy.data(), dz.data(), static_cast<size_t>(n),
-                                          _heightmapMaxHeight, row);
+namespace {
+// Sampling in blocks of whole rows, one noise batch call for each (about 4,096 points): a call
+// per row would spend a good part of a short row on the call's set-up and its last, partly
+// filled vectors. The rows of a block lie one after the other in the sample grids.
+class RowSampler {
+public:
+    RowSampler(int n, int blockRows)
+        : n_(n), s_(CurrentHeightSettings()), step_(Landweave::_heightmapSize / static_cast<float>(n - 1)),
+          method_(IsKnownNoiseType(s_.type) ? static_cast<int>(s_.type) : 0),  // refused before a pass
+          island_(Landweave::_isIsland),
+          maxHeight_(Landweave::_heightmapMaxHeight) {
+        const size_t cap = static_cast<size_t>(blockRows) * n;
+        for (auto* a : {&px_, &pz_, &v_, &dx_, &dy_, &dz_, &gx_, &gy_, &gz_, &nx_, &ny_, &nz_}) a->resize(cap);
+        py_.assign(cap, s_.offsetY);
+    }
+    // Rows [i0, i0 + rows) of the tile at `corner` into its grids.
+    void Run(Vector3 corner, int i0, int rows, Landweave::PassBuffers::SampleGrids& out) {
+        const size_t count = static_cast<size_t>(rows) * n_;
+        for (int r = 0; r < rows; r++) {
+            const float wz = corner.z + step_ * static_cast<float>(i0 + r) - s_.offsetZ;
+            for (int j = 0; j < n_; j++) {
+                px_[static_cast<size_t>(r) * n_ + j] = corner.x + step_ * static_cast<float>(j) - s_.offsetX;
+                pz_[static_cast<size_t>(r) * n_ + j] = wz;
             }
         }
+        NoiseGenerator::SumBatch(method_, px_.data(), py_.data(), pz_.data(), count, s_.frequency, s_.octaves,
+                                 s_.lacunarity, s_.persistence, v_.data(), dx_.data(), dy_.data(), dz_.data());
+        const size_t first = static_cast<size_t>(i0) * n_;
+        float* height = out.height.data() + first;
+        float* steepness = out.steepness.data() + first;
+        if (island_) {
+            for (int r = 0; r < rows; r++) {
+                const float wz = corner.z + step_ * static_cast<float>(i0 + r);
+                for (int j = 0; j < n_; j++) {
+                    const size_t p = static_cast<size_t>(r) * n_ + j;
+                    const TerrainSample t = Landweave::FinishTerrainSample(
+                        {corner.x + step_ * static_cast<float>(j), 0.0f, wz}, NoiseSample{v_[p], {dx_[p], dy_[p], dz_[p]}});
+                    height[p] = t.height;
+                    steepness[p] = t.steepness;
+                }
+            }
+        } else {
+            const TerrainSampleFields fields{height,     gx_.data(), gy_.data(), gz_.data(),
+                                             nx_.data(), ny_.data(), nz_.data(), steepness};
+            FinishTerrainSamplesBatch(v_.data(), dx_.data(), dy_.data(), dz_.data(), count, maxHeight_, fields);
+        }
+    }
+
+private:
+    int n_;
+    NoiseSampleSettings s_;
+    float step_;
+    int method_;
+    bool island_;
+    float maxHeight_;
+    std::vector<float> px_, py_, pz_, v_, dx_, dy_, dz_, gx_, gy_, gz_, nx_, ny_, nz_;
+};
+
+int BlockRows(int n) { return std::max(1, 4096 / n); }
+
+// Every row of every tile ahead in one parallel loop over their blocks of rows, so that the
+// threads go from one tile to the next without waiting for each other. Returns false if stopped.
+bool SampleTilesAhead(Landweave::PassBuffers& b, const std::atomic<bool>& abort) {
+    const int n = b.n, blockRows = BlockRows(n);
+    const int blocksPerTile = (n + blockRows - 1) / blockRows;
+    for (auto& t : b.tilesAhead) t.grids.resize_for_overwrite(static_cast<size_t>(n) * n);
+    ForRows(
+        static_cast<int>(b.tilesAhead.size()) * blocksPerTile,
+        [&](int k0, int k1) {
+            RowSampler sampler(n, blockRows);
+            for (int k = k0; k < k1; k++) {
+                if (abort.load(std::memory_order_relaxed)) return;
+                auto& tile = b.tilesAhead[static_cast<size_t>(k / blocksPerTile)];
+                const int i0 = k % blocksPerTile * blockRows;
+                sampler.Run(tile.corner, i0, std::min(blockRows, n - i0), tile.grids);
+            }
+        },
+        1);
+    return !abort.load(std::memory_order_relaxed);
+}
+}  // namespace
+
+void Landweave::UpdateTiles_TerrainSamplesThread(PassBuffers& b, Vector3 tilePosition, const std::atomic<bool>& abort) {
+    const int n = b.n;
+    if (!b.tilesAhead.empty() && !b.tilesAheadMade) {
+        b.tilesAheadMade = SampleTilesAhead(b, abort);
+        if (!b.tilesAheadMade) b.tilesAhead.clear();  // stopped: each tile samples on its own
+    }
+    for (auto& t : b.tilesAhead) {
+        if (t.corner.x != tilePosition.x || t.corner.z != tilePosition.z || t.grids.height.size() == 0) continue;
+        // Handed over; the grids of the tile before go back to the pool at once.
+        b.terrainSamples.height.swap(t.grids.height);
+        b.terrainSamples.steepness.swap(t.grids.steepness);
+        t.grids = {};
+        return;
+    }
+    const int blockRows = BlockRows(n);
+    b.terrainSamples.resize_for_overwrite(static_cast<size_t>(n) * n);
+    ForRows(n, [&](int r0, int r1) {
+        RowSampler sampler(n, std::min(blockRows, r1 - r0));
+        for (int i0 = r0; i0 < r1; i0 += blockRows) {
+            if (abort.load(std::memory_order_relaxed)) return;
+            sampler.Run(tilePosition, i0, std::min(blockRows, r1 - i0), b.terrainSamples);
+        }
     });
-    b.terrainSamples.ForEach([&](engine::LargeArray<float>& g) { ClearIfAborted(g, abort); });
 }
 
 namespace {
@@ -160,7 +225,6 @@ void Landweave::UpdateTiles_HeightmapThread(PassBuffers& b, const std::atomic<bo
                              b.heightmap.data() + static_cast<size_t>(z) * b.h);
         }
     });
-    ClearIfAborted(b.heightmap, abort);
 }
 
 void Landweave::UpdateTiles_AlphamapThread(PassBuffers& b, const std::atomic<bool>& abort) const {
@@ -191,7 +255,6 @@ void Landweave::UpdateTiles_AlphamapThread(PassBuffers& b, const std::atomic<boo
                               static_cast<size_t>(a), b.splatmap.data() + static_cast<size_t>(z) * a * layers);
         }
     });
-    ClearIfAborted(b.splatmap, abort);
 }
 
 void Landweave::UpdateTiles_detailmapThread(PassBuffers& b, const std::atomic<bool>& abort) {
@@ -217,21 +280,6 @@ void Landweave::UpdateTiles_detailmapThread(PassBuffers& b, const std::atomic<bo
             });
         }
     }
-}
-
-void Landweave::UpdateTiles_gameObjectsPlacementThread(std::vector<GameObjectToBePlaced>& /*gameObjectsToBePlacedOnTile*/,
-                                                       const PassBuffers& /*buffers*/, Vector3 /*tilePosition*/,
-                                                       Vector3 /*playerPosition*/, const std::atomic<bool>& /*abort*/) {
-    // Object placement (seeded, sequential) is not built yet: the stage runs and places nothing.
-}
-
-void Landweave::UpdateTiles_treesPlacementThread(std::vector<engine::TreeInstance>& /*treeInstances*/,
-                                                 const PassBuffers& /*buffers*/,
-                                                 const std::vector<GameObjectToBePlaced>& /*gameObjectsToBePlaced*/,
-                                                 Vector3 /*tilePosition*/, Vector3 /*playerPosition*/,
-                                                 std::vector<TreeInfo>& /*treeInfoList*/,
-                                                 const std::atomic<bool>& /*abort*/) {
-    // Tree placement (seeded, sequential) is not built yet: the stage runs and plants nothing.
 }
 
 Routine Landweave::WaitForWorker(WorkerThread& worker, Stage stage) {
@@ -271,6 +319,18 @@ Routine Landweave::UpdateTiles() {
 }
 
 Routine Landweave::UpdatePass() {
+    // Sizes changed to unusable values after the generation: keep the old content. Checked
+    // before the re-centring, whose steps of one tile width never end for a width of zero.
+    if (!(std::isfinite(heightmapSize) && heightmapSize > 0.0f && std::isfinite(heightmapMaxHeight) &&
+          heightmapMaxHeight > 0.0f && IsKnownNoiseType(heightmapNoiseSettings->type))) {
+        // A grid that was never built has said why already; a running one says it once.
+        if (!invalidSizesLogged_ && !tileList.empty()) SettingsValid();
+        invalidSizesLogged_ = true;
+        for (auto& t : tileList) t->updateStatus = TileUpdateStatus::Idle;
+        co_await EndOfFrame();
+        co_return;
+    }
+    invalidSizesLogged_ = false;
     if (player) UpdateTilesPositions();
     int count = 0;
     for (auto& t : tileList) count += t->updateStatus == TileUpdateStatus::UpdateNeeded;
@@ -296,10 +356,13 @@ Routine Landweave::UpdatePass() {
     buffers->n = std::max(buffers->h, buffers->a);
     buffers->layers = static_cast<int>(splatTexturesHeightness.size() + splatTexturesSteepness.size());
     for (const auto& t : tileList) {
-        if (t->updateStatus != TileUpdateStatus::UpdateNeeded || !t->gameObject || !t->terrainData) continue;
+        if (t->updateStatus != TileUpdateStatus::UpdateNeeded || !t->gameObject) continue;
+        if (t->terrain) buffers->tilesAhead.push_back({t->terrain->transform()->position(), {}});
+        if (!t->terrainData) continue;
         buffers->freshHeightmaps += t->terrainData->heightsUntouched();
         buffers->freshSplatmaps += t->terrainData->alphamapsUntouched();
     }
+    if (buffers->tilesAhead.size() < 2) buffers->tilesAhead.clear();  // one tile: its own stage
     // The arrays themselves (some megabytes) are sized by the first worker that writes each
     // of them, so that their allocation and first touch stay off the main thread.
     const Vector3 playerPosition = player ? player->position() : Vector3{};
@@ -326,7 +389,8 @@ Routine Landweave::UpdatePass() {
             _updateStatusDelta = 0.1f / static_cast<float>(flushCount);
             _updateStatus += _updateStatusDelta;
         }
-        tile->updateStatus = TileUpdateStatus::Idle;
+        tile->updateStatus = tile->interrupted ? TileUpdateStatus::UpdateNeeded : TileUpdateStatus::Idle;
+        tile->interrupted = false;
     }
     _updateStatus = 1.0f;
     _stopwatch.Stop();
@@ -339,6 +403,10 @@ Routine Landweave::UpdatePass() {
 Routine Landweave::ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassBuffers> buffers, Vector3 playerPosition) {
     tile->updateStatus = TileUpdateStatus::UpdateInProgress;
     workersOwner_ = this;
+    // A stage stopped part way leaves partial output (rows of this tile, the rest whatever the
+    // reused buffers held): such a tile is not shown, but built again by the next pass.
+    const uint64_t abortsAtStart = abortCount_;
+    auto interrupted = [abortsAtStart] { return abortCount_ != abortsAtStart; };
 
     // Objects placed on this tile by earlier passes go back to the tile's pool.
     std::vector<engine::Ref<engine::Transform>> children;
@@ -366,7 +434,7 @@ Routine Landweave::ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassB
     co_await WaitForWorker(_heightmapThread, HeightmapStage);
     // Exchanged, not copied: a copy of a fresh megabyte-sized grid on the main thread costs
     // more than a frame can spare. The buffer comes back with the tile's old heights.
-    if (data) data->SwapHeights(buffers->heightmap);
+    if (data && !interrupted()) data->SwapHeights(buffers->heightmap);
     _updateStatus += delta;
 
     _alphamapThread.Start([this, buffers](const std::atomic<bool>& abort) { UpdateTiles_AlphamapThread(*buffers, abort); });
@@ -387,6 +455,7 @@ Routine Landweave::ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassB
     }
     _updateStatus += delta;
 
+    SnapshotPlacementLayers();  // the workers read no scene handles
     auto placed = std::make_shared<std::vector<GameObjectToBePlaced>>();
     _gameObjectsPlacementThread.Start([this, buffers, placed, tilePosition, playerPosition](const std::atomic<bool>& abort) {
         UpdateTiles_gameObjectsPlacementThread(*placed, *buffers, tilePosition, playerPosition, abort);
@@ -441,6 +510,12 @@ Routine Landweave::ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassB
     }
     _updateStatus += delta * 0.5f;
 
+    if (interrupted()) {
+        // Stays disabled (not drawn, not flushed) until the next pass has built it whole.
+        tile->interrupted = true;
+        tile->updateStatus = TileUpdateStatus::Idle;
+        co_return;
+    }
     if (data && buffers->layers > 0) data->SwapAlphamaps(buffers->splatmap, buffers->layers);
 
     tile->updateStatus = TileUpdateStatus::FlushNeeded;

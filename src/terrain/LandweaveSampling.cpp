@@ -20,10 +20,29 @@ const NoiseSampleSettings& HeightSettings() {
 
 TerrainSample Landweave::GetTerrainSample(Vector3 coordinates) {
     const NoiseSampleSettings& s = HeightSettings();
-    const NoiseMethod method = NoiseGenerator::methods[static_cast<int>(s.type) & 7];
+    // No method, no ground (the generation refuses such settings with an error).
+    if (!IsKnownNoiseType(s.type)) return TerrainSample{0.0f, {0, 0, 0}, {0, 1, 0}, 0.0f};
+    const NoiseMethod method = NoiseGenerator::methods[static_cast<int>(s.type)];
     const NoiseSample n = NoiseGenerator::Sum(method, {coordinates.x - s.offsetX, s.offsetY, coordinates.z - s.offsetZ},
                                               s.frequency, s.octaves, s.lacunarity, s.persistence);
     return FinishTerrainSample(coordinates, n);
+}
+
+float Landweave::GetTerrainHeight(Vector3 coordinates) {
+    const NoiseSampleSettings& s = HeightSettings();
+    if (!IsKnownNoiseType(s.type)) return 0.0f;
+    const NoiseMethod method = NoiseGenerator::methods[static_cast<int>(s.type)];
+    NoiseSample n = NoiseGenerator::Sum(method, {coordinates.x - s.offsetX, s.offsetY, coordinates.z - s.offsetZ},
+                                        s.frequency, s.octaves, s.lacunarity, s.persistence);
+    // The value steps of FinishTerrainSample, in its order (the value never depends on the
+    // derivative), without the normal and the slope.
+    n = (n + 1.0f) * 0.5f;
+    if (_isIsland) {
+        const float r0 = _nTilesHorizontal * (_heightmapSize * _islandRadiusMin * 0.5f);
+        const float r1 = _nTilesHorizontal * (_heightmapSize * _islandRadiusMax * 0.5f);
+        n.value = n.value * QuadraticFallofCurve(coordinates, r0, r1).value;
+    }
+    return n.value * _heightmapMaxHeight;
 }
 
 TerrainSample Landweave::FinishTerrainSample(Vector3 coordinates, NoiseSample n) {

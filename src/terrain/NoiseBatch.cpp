@@ -129,11 +129,18 @@ struct Ctx {
 
     // Truncation to int as the processor does it, as the scalar form's casts compile: out of range
     // gives INT_MIN on x86 (Highway's own conversion spends four more operations to saturate).
+    // The emulated targets on x86 give the same INT_MIN (the scalar form runs on the processor's
+    // own conversion there); elsewhere the scalar cast and Highway's conversion both saturate.
     VI ToInt(V v) const {
-#if HWY_TARGET == HWY_AVX2
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+        return VI{_mm512_cvttps_epi32(v.raw)};
+#elif HWY_TARGET == HWY_AVX2
         return VI{_mm256_cvttps_epi32(v.raw)};
 #elif HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
         return VI{_mm_cvttps_epi32(v.raw)};
+#elif HWY_ARCH_X86
+        const auto inRange = hn::RebindMask(di, hn::Abs(v) < hn::Set(d, 2147483648.0f));  // false for NaN
+        return hn::IfThenElse(inRange, hn::ConvertTo(di, v), hn::Set(di, INT32_MIN));
 #else
         return hn::ConvertTo(di, v);
 #endif
@@ -417,6 +424,12 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(
     constexpr bool kFractions = kWalk == Walk::kLattice2 || kWalk == Walk::kLattice3;
     HWY_ALIGN float fraction[2][kFractions ? 3 : 1][kBlock];
     HWY_ALIGN uint32_t words[2][4][kBlock];
+    // Per vector of points: whether all its points lie in one lattice cell (the same walk for
+    // every lane). Along a terrain row that holds for most vectors of the low octaves (at the
+    // samples stage's spacing about 256 points of a row share a cell of the first octave), and
+    // one lane's walk then serves them all; at scattered points it never holds, and the test
+    // that says so is predicted.
+    bool oneCell[2][kBlock] = {};
     struct Step {
         size_t block;  // first point
         int octave;
@@ -471,6 +484,11 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(
                     hn::Store(hn::And(c.FloorToInt(cy), c.mask255), c.di, lattice[buf][1] + i);
                 hn::Store(hn::And(c.FloorToInt(cz), c.mask255), c.di, lattice[buf][2] + i);
             }
+            // The cell as one key (each index is within 0..255), compared with the first lane's.
+            const VI key = hn::Or(hn::Load(c.di, lattice[buf][0] + i),
+                                  hn::Or(hn::ShiftLeft<8>(hn::Load(c.di, lattice[buf][1] + i)),
+                                         hn::ShiftLeft<16>(hn::Load(c.di, lattice[buf][2] + i))));
+            oneCell[buf][i / N] = hn::AllTrue(c.di, hn::Eq(key, hn::Set(c.di, hn::GetLane(key))));
         }
     };
     const uint32_t* const Q = kSelectWords ? c.t->select8 : c.t->pair8;
@@ -510,10 +528,21 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(
         auto run = [&](auto parity) {
           constexpr int b = decltype(parity)::value, nb = b ^ 1;
           for (size_t i = 0; i < lanes; i += N) {
-            // Unconditional and of a fixed lane count; past the next step's lanes it walks indices
-            // nobody reads.
-            LatticeWalk<kWalk>(c.t->pair8, Q, lattice[nb][0] + i, lattice[nb][1] + i, lattice[nb][2] + i,
-                               kFixedLanes, words[nb][0] + i, words[nb][1] + i, words[nb][2] + i, words[nb][3] + i);
+            // Of a fixed lane count; past the next step's lanes it walks indices nobody reads. A
+            // vector in one cell walks its first lane and repeats that lane's words.
+            if (oneCell[nb][i / N]) {
+                LatticeWalk<kWalk>(c.t->pair8, Q, lattice[nb][0] + i, lattice[nb][1] + i, lattice[nb][2] + i, 1,
+                                   words[nb][0] + i, words[nb][1] + i, words[nb][2] + i, words[nb][3] + i);
+                constexpr int kWords = kWalk == Walk::kLattice2 || kWalk == Walk::kSimplex2 ? 2 : 4;
+                for (int k = 0; k < kWords; k++) {
+                    uint32_t* w = words[nb][k] + i;
+                    hn::Store(hn::Set(c.di, static_cast<int32_t>(w[0])), c.di, reinterpret_cast<int32_t*>(w));
+                }
+            } else {
+                LatticeWalk<kWalk>(c.t->pair8, Q, lattice[nb][0] + i, lattice[nb][1] + i, lattice[nb][2] + i,
+                                   kFixedLanes, words[nb][0] + i, words[nb][1] + i, words[nb][2] + i,
+                                   words[nb][3] + i);
+            }
             SampleV s;
             if constexpr (kWalk == Walk::kLattice2) {  // the lattice methods take the fractions
                 s = M(c, hn::Load(c.d, fraction[b][0] + i), c.zero, hn::Load(c.d, fraction[b][2] + i), vf,

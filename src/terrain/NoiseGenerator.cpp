@@ -4,6 +4,7 @@
 #include "terrain/NoiseGenerator.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -18,16 +19,24 @@ constexpr float kT = 0.57735026f;
 constexpr float kValue = 2.0f / 255.0f;
 constexpr float kSimplexValue = 16.0f / 255.0f;
 
-// i - 1, wrapping below INT_MIN as the processor's subtraction does. Beyond the 32-bit lattice
-// (|v| >= 2^31) the truncation gives INT_MIN, and a signed step below it would be undefined.
-inline int StepDown(int i) { return static_cast<int>(static_cast<unsigned>(i) - 1u); }
+// floor to the 32-bit lattice coordinate without a branch: the truncation, less one where it
+// rounded up (v below it). The compare's 0 or 1 is subtracted, so no branch waits on the data:
+// at scattered points one would miss about every other call. Beyond the 32-bit lattice
+// (|v| >= 2^31) and for NaN the truncation gives INT_MIN and the result stays INT_MIN, as the
+// batch form's floor and truncation give it there.
+inline int FloorToInt(float v) {
+    const int i = static_cast<int>(v);
+    const unsigned below = static_cast<unsigned>(v < static_cast<float>(i)) & static_cast<unsigned>(i != INT_MIN);
+    return static_cast<int>(static_cast<unsigned>(i) - below);
+}
+
+// a + b wrapping as the processor's addition (and the batch form's lane adds) does: beyond the
+// 32-bit lattice the simplex corners' coordinate sums leave the int range.
+inline int WrappingSum(int a, int b) { return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b)); }
 
 // floor as a float through the integer lattice coordinate (no library call on plain SSE2;
 // -0 becomes +0, as in the batch form).
-inline float FloorF(float v) {
-    const int i = static_cast<int>(v);
-    return static_cast<float>(v < static_cast<float>(i) ? StepDown(i) : i);
-}
+inline float FloorF(float v) { return static_cast<float>(FloorToInt(v)); }
 }  // namespace
 
 // The permutation of 0..255 that both halves of `hash` repeat, usable in constant expressions.
@@ -223,10 +232,6 @@ inline void ColumnCornerValues(Lanes8& c0, Lanes8& c1, Lanes8& c2, Lanes8& c3, c
 inline Lanes4 Low(const Lanes8& v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
 inline Lanes4 High(const Lanes8& v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
 
-inline int FloorToInt(float v) {
-    const int i = static_cast<int>(v);
-    return v < static_cast<float>(i) ? StepDown(i) : i;
-}
 }  // namespace
 
 const float (*NoiseGenerator::PaddedGradients3D())[4] { return kGradients3D4; }
@@ -401,7 +406,7 @@ NoiseSample NoiseGenerator::Perlin3DFourLane(Vector3 point, float frequency) {
 }
 
 NoiseSample NoiseGenerator::SimplexValue2DPart(Vector3 point, int c1, int c2) {
-    const float t = static_cast<float>(c1 + c2) * squaresToTriangles;
+    const float t = static_cast<float>(WrappingSum(c1, c2)) * squaresToTriangles;
     const float dx = point.x - static_cast<float>(c1) + t, dz = point.z - static_cast<float>(c2) + t;
     const float r = 0.5f - dx * dx - dz * dz;
     NoiseSample s;
@@ -416,7 +421,7 @@ NoiseSample NoiseGenerator::SimplexValue2DPart(Vector3 point, int c1, int c2) {
 }
 
 NoiseSample NoiseGenerator::Simplex2DPart(Vector3 point, int c1, int c2) {
-    const float t = static_cast<float>(c1 + c2) * squaresToTriangles;
+    const float t = static_cast<float>(WrappingSum(c1, c2)) * squaresToTriangles;
     const float dx = point.x - static_cast<float>(c1) + t, dz = point.z - static_cast<float>(c2) + t;
     const float r = 0.5f - dx * dx - dz * dz;
     NoiseSample s;
@@ -432,7 +437,7 @@ NoiseSample NoiseGenerator::Simplex2DPart(Vector3 point, int c1, int c2) {
 }
 
 NoiseSample NoiseGenerator::SimplexValue3DPart(Vector3 point, int c1, int c2, int c3) {
-    const float t = static_cast<float>(c1 + c2 + c3) * 0.16666667f;
+    const float t = static_cast<float>(WrappingSum(c1, WrappingSum(c2, c3))) * 0.16666667f;
     const float dx = point.x - static_cast<float>(c1) + t, dz = point.z - static_cast<float>(c2) + t;
     const float dy = point.y - static_cast<float>(c3) + t;
     const float r = 0.5f - dx * dx - dy * dy - dz * dz;
@@ -448,7 +453,7 @@ NoiseSample NoiseGenerator::SimplexValue3DPart(Vector3 point, int c1, int c2, in
 }
 
 NoiseSample NoiseGenerator::Simplex3DPart(Vector3 point, int c1, int c2, int c3) {
-    const float t = static_cast<float>(c1 + c2 + c3) * 0.16666667f;
+    const float t = static_cast<float>(WrappingSum(c1, WrappingSum(c2, c3))) * 0.16666667f;
     const float dx = point.x - static_cast<float>(c1) + t, dz = point.z - static_cast<float>(c2) + t;
     const float dy = point.y - static_cast<float>(c3) + t;
     const float r = 0.5f - dx * dx - dy * dy - dz * dz;

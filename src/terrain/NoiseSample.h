@@ -35,6 +35,12 @@ enum class NoiseMethodType : int32_t {
     SimplexGradient2D = 6,
 };
 
+/// Whether `t` names one of NoiseGenerator::methods (0..7); any other value is a settings error.
+inline bool IsKnownNoiseType(NoiseMethodType t) {
+    const int v = static_cast<int>(t);
+    return v >= 0 && v <= 7;
+}
+
 /// One noise layer. How the offsets enter the sample point is up to each caller.
 class NoiseSampleSettings {
 public:

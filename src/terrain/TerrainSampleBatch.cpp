@@ -38,19 +38,10 @@ HWY_INLINE Finished<D> FinishVector(D d, hn::Vec<D> value, hn::Vec<D> dx, hn::Ve
     f.vz = hn::IfThenElseZero(ok, hn::Neg(f.gz) / m);
     const auto len = hn::Sqrt((f.vx * f.vx + f.vy * f.vy + f.vz * f.vz) * one);
     const auto c = hn::Min(hn::Max(f.vy / len, hn::Set(d, -1.0f)), one);
-    // SlopeAcos
-    const auto ax = hn::Abs(c);
-    auto p = hn::Set(d, -0.0012624911f);
-    p = p * ax + hn::Set(d, 0.0066700901f);
-    p = p * ax - hn::Set(d, 0.0170881256f);
-    p = p * ax + hn::Set(d, 0.0308918810f);
-    p = p * ax - hn::Set(d, 0.0501743046f);
-    p = p * ax + hn::Set(d, 0.0889789874f);
-    p = p * ax - hn::Set(d, 0.2145988016f);
-    p = p * ax + hn::Set(d, 1.5707963050f);
-    const auto r = hn::Sqrt(one - ax) * p;
-    const auto angle = hn::IfThenElse(c < zero, hn::Set(d, 3.14159265f) - r, r);
-    f.steep = hn::IfThenElse(len < hn::Set(d, 1e-15f), zero, angle * hn::Set(d, 57.29578f));
+    // The slope's cosine; the angle is taken per sample afterwards (SlopeDegreesInPlace), with the
+    // one-point form's correctly rounded arc cosine. A zero normal has cosine 1, angle 0.
+    f.steep = hn::IfThenElse(len < hn::Set(d, 1e-15f), one, c);
+    (void)zero;
     return f;
 }
 
@@ -121,6 +112,7 @@ void FinishImpl(const float* value, const float* dx, const float* dy, const floa
         StorePartialSamples(d, FinishVector(d, hn::Load(d, bv), hn::Load(d, bx), hn::Load(d, by), hn::Load(d, bz), mh),
                             out, i, lanes);
     }
+    for (size_t j = 0; j < count; j++) out.steepness[j] = SlopeAcos(out.steepness[j]) * 57.29578f;
 }
 
 HWY_INLINE bool IsPositiveZero(float v) {

@@ -10,20 +10,11 @@
 
 namespace Tarnwell {
 
-/// acos on [-1, 1] by the classic sqrt(1 - x) · polynomial form (error below 1e-6 rad). It
-/// replaces the library call so that the batch form can repeat it exactly.
+/// acos on [-1, 1], shared by the one-point and the row forms so that both give the same bits.
 inline float SlopeAcos(float x) {
-    const float ax = std::fabs(x);
-    float p = -0.0012624911f;
-    p = p * ax + 0.0066700901f;
-    p = p * ax - 0.0170881256f;
-    p = p * ax + 0.0308918810f;
-    p = p * ax - 0.0501743046f;
-    p = p * ax + 0.0889789874f;
-    p = p * ax - 0.2145988016f;
-    p = p * ax + 1.5707963050f;
-    const float r = std::sqrt(1.0f - ax) * p;
-    return x < 0.0f ? 3.14159265f - r : r;
+    // Correctly rounded (the double result rounded once): a polynomial's last-bit error would
+    // move exact slopes, such as 45 degrees, across the thresholds that compare with them.
+    return static_cast<float>(std::acos(static_cast<double>(x)));
 }
 
 /// Where a row of samples goes, field by field: each pointer takes `count` values.

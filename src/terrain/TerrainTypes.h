@@ -3,9 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Message.h"
 #include "engine/math/AnimationCurve.h"
 #include "engine/math/Color.h"
 #include "engine/math/Quaternion.h"
@@ -129,6 +131,9 @@ public:
     bool preventMeshOverlap = true;
     engine::Ref<engine::GameObject> colliderPrefab;
     std::vector<engine::Ref<engine::GameObject>> colliders;
+    /// Drawn instead of `prototype` for trees beyond the tree billboard distance (none: the
+    /// prototype at every distance). It is never given colliders.
+    engine::Ref<engine::GameObject> lowDetailPrototype;
 };
 
 /// One object layer (placement itself is a later stage).
@@ -172,6 +177,15 @@ struct ColliderAgent {
     float gameObjectColliderDistance = 200.0f;
 };
 
+/// One queued request to turn the trees within a sphere into physical objects.
+struct DetachTreesRequest {
+    engine::Vector3 point{};
+    float radius = 0.0f;
+    std::string message;                     ///< method sent to each new object; empty: none
+    engine::MessageValue objectMessageValue;  ///< its argument; empty: none
+    engine::Ref<engine::Transform> parentTransform;  ///< parent of the new objects; none: scene root
+};
+
 enum class TileUpdateStatus : int32_t { Idle = 0, UpdateNeeded = 1, UpdateInProgress = 2, FlushNeeded = 3 };
 
 /// One grid cell of the streaming terrain.
@@ -186,6 +200,8 @@ public:
     engine::Ref<engine::Terrain> neighbourLeft, neighbourTop, neighbourRight, neighbourBottom;
     float distanceToPlayer = 0.0f;
     std::vector<TreeInfo> treeInfoList;
+    /// Its last build was stopped part way: not shown, and built again by the next pass.
+    bool interrupted = false;
 };
 
 }  // namespace Tarnwell

@@ -280,6 +280,8 @@ TEST_F(GameSceneTest, LeavingBanksThroughTheButtonsAndNothingThroughTheBackKey) 
     }
     {
         SCOPED_TRACE("the back key after a win");
+        // An initialised profile: the lobby the back key opens initialises a new one, money 0.
+        Prefs::SetInt(ProfileKeys::EverUsed(), 1);
         Prefs::SetInt(ProfileKeys::Account(), 50);
         InGameControls& c = Load(0);
         Kill(c, 3);

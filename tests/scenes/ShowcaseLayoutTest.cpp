@@ -1,6 +1,6 @@
 // The showcase's widgets at the window sizes players have, from 4:3 to 21:9 and 4K: the
 // interactive widgets keep clear of each other and of the labels and stay on screen; the
-// target marker keeps its size relative to the screen height; edge arrows keep off the stats line.
+// target marker keeps its size relative to the screen height; edge arrows and labels keep off the stats line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,7 +44,7 @@ TEST_F(ShowcaseLayoutTest, WidgetsKeepClearAndOnScreenAndMarkersScaleWithTheHeig
     struct Size {
         int w, h;
     };
-    const Size sizes[] = {{800, 600}, {1280, 720}, {2560, 1080}, {3840, 2160}};
+    const Size sizes[] = {{640, 480}, {800, 600}, {1280, 720}, {2560, 1080}, {3840, 2160}};
     // Labels that sit next to the controls they name.
     const char* labels[] = {"Title", "Health Back",       "Cooldown",      "Locked",
                             "Shots", "Sensitivity Label", "Joystick Label"};
@@ -92,6 +92,8 @@ TEST_F(ShowcaseLayoutTest, WidgetsKeepClearAndOnScreenAndMarkersScaleWithTheHeig
         const Rect& stats = GUI::labels().front().rect;
         const float statsTop = static_cast<float>(s.h) - stats.y;  // from the bottom
         EXPECT_GT(arrow->arrowPosition.y - 16 * s.h / 720.0f, statsTop) << "edge arrow on the stats line at " << at;
+        for (const char* l : labels)
+            EXPECT_GE(Widget(l)->ScreenRect().y, statsTop) << l << " on the stats line at " << at;
     }
 }
 

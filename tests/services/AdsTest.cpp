@@ -225,20 +225,23 @@ TEST_F(AdsTest, AppOpenAtStartAndOnceOnReturnToTheForeground) {
 
 TEST_F(AdsTest, AppOpenFreshnessEndsAtFourHours) {
     using namespace std::chrono;
-    auto& m = AppOpenAddManager::Instance();
-    auto t0 = AppOpenAddManager::Clock::now();
-    auto now = t0;
-    m.now = [&] { return now; };
-    m.LoadAd();
-    engine.RunSeconds(1.0f);
-    ASSERT_TRUE(m.holdsAd());
-    EXPECT_EQ(m.loadRequests(), 1);
     struct Case {
         AppOpenAddManager::Clock::duration age;
         bool shown;
     };
     for (Case k : {Case{hours(3) + minutes(59), true}, Case{hours(4), false}}) {
         SCOPED_TRACE(duration_cast<minutes>(k.age).count());
+        // A fresh manager whose advertisement loaded at t0.
+        AppOpenAddManager::ResetInstance();
+        auto& m = AppOpenAddManager::Instance();
+        auto t0 = AppOpenAddManager::Clock::now();
+        auto now = t0;
+        m.now = [&] { return now; };
+        m.LoadAd();
+        engine.RunSeconds(1.0f);
+        ASSERT_TRUE(m.holdsAd());
+        ASSERT_EQ(m.loadRequests(), 1);
+
         now = t0 + k.age;
         m.LoadAd();
         EXPECT_EQ(m.loadRequests(), k.shown ? 1 : 2) << "a stale advertisement is replaced";
@@ -249,13 +252,6 @@ TEST_F(AdsTest, AppOpenFreshnessEndsAtFourHours) {
             ASSERT_TRUE(PressClose());
         }
         engine.RunFrames(2);
-        // Back to one fresh advertisement loaded at t0 for the next case.
-        AppOpenAddManager::ResetInstance();
-        auto& fresh = AppOpenAddManager::Instance();
-        fresh.now = [&] { return now; };
-        now = t0;
-        fresh.LoadAd();
-        engine.RunSeconds(1.0f);
     }
 }
 

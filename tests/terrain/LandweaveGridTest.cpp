@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "LandweaveTestSupport.h"
+#include "engine/render/Camera.h"
 #include "engine/terrain/TerrainCollider.h"
 
 using namespace Tarnwell;
@@ -267,6 +268,89 @@ TEST_F(GridTest, AbsurdOctaveCountsAreRefusedWithAnError) {
     engine.Step();
     EXPECT_EQ(lw->tileList[0]->updateStatus, TileUpdateStatus::Idle);
     EXPECT_EQ(log.Count("the height noise's octaves must be at most 32"), refusals);
+
+// Sizes made unusable while the grid streams: the re-centring (whose steps are one tile width)
+// must not run; the pass logs the reason once and changes nothing.
+TEST_F(GridTest, SizeSetToZeroWhileRunningLogsAndLeavesTheGrid) {
+    const float bad[] = {0.0f, -200.0f};
+    for (float v : bad) {
+        Landweave* lw = Build([](Landweave& l) { l.tileLayout.setLayout(TilesLayout::_3x3); });
+        RunPass(*lw);
+        const Vector3 corner = lw->tileList[0]->terrain->transform()->position();
+        const int before = log.Count("Landweave: heightmapSize must be a positive finite number");
+        lw->heightmapSize = v;
+        playerObject->transform()->SetPosition({900.0f, 0.0f, 0.0f});  // far enough to re-centre
+        for (int i = 0; i < 20; i++) engine.Step();
+        EXPECT_EQ(log.Count("Landweave: heightmapSize must be a positive finite number") - before, 1) << v;
+        EXPECT_EQ(lw->tileList[0]->terrain->transform()->position(), corner) << v;
+        EXPECT_TRUE(AllIdle(*lw));
+        engine::DestroyImmediate(lw->gameObject());
+        engine::DestroyImmediate(playerObject);
+    }
+}
+
+// With a main camera in the scene, the automatic tree distance and the far clip come from it.
+TEST_F(GridTest, MainCameraGivesTreeDistanceAndFarClip) {
+    engine.BeginSceneBuild();
+    auto* camObject = engine::GameObject::Create("Main Camera");
+    camObject->tag = "MainCamera";
+    auto* cam = camObject->AddComponent<engine::Camera>([](engine::Camera& c) {
+        c.fieldOfView = 60.0f;
+        c.SetAspect(1.5f);
+        c.farClipPlane = 123.0f;
+    });
+    engine.EndSceneBuild();
+    Landweave* lw = Build([](Landweave& l) {
+        l.tileLayout.setLayout(TilesLayout::_5x5);
+        l.autoTreeDistance = true;
+        l.autoAdjustPlayerCameraMaxDistance = true;
+        l.generateAtStart = true;
+    });
+    engine.Step();
+    EXPECT_FLOAT_EQ(cam->farClipPlane, 200.0f * 2.0f);
+    EXPECT_NEAR(lw->treeDistance, 200.0f * 5 * 0.5f * std::cos(60.0f * 1.5f * 0.5f * 0.017453292f), 1e-3f);
+    EXPECT_FLOAT_EQ(lw->tileList[0]->terrain->treeDistance, lw->treeDistance);
+}
+
+// The offsets' wrap steps by 5000: for an infinite or huge offset it never ended.
+TEST_F(GridTest, RandomizingHugeOrInfiniteOffsetsEndsWithinTheRange) {
+    Landweave* lw = Build();
+    lw->treesProperties.resize(3);
+    lw->treesProperties[0].noiseSettings.offsetY = INFINITY;
+    lw->treesProperties[1].noiseSettings.offsetY = -1e30f;
+    lw->treesProperties[2].noiseSettings.offsetY = std::nanf("");
+    lw->gameObjectsProperties.resize(1);
+    lw->gameObjectsProperties[0].noiseSettings.offsetY = 3e12f;
+    lw->RandomizeSettings();
+    for (const auto& t : lw->treesProperties) {
+        EXPECT_GE(t.noiseSettings.offsetY, -5000.0f);
+        EXPECT_LE(t.noiseSettings.offsetY, 5000.0f);
+    }
+    EXPECT_LE(std::fabs(lw->gameObjectsProperties[0].noiseSettings.offsetY), 5000.0f);
+    EXPECT_EQ(log.Count("Landweave: noise offset"), 4);
+}
+
+// A noise type that names no method is an error, not silently another method.
+TEST_F(GridTest, UnknownNoiseTypesAreReportedAndGenerateNothing) {
+    Landweave* lw = Build([](Landweave& l) { l.heightmapNoiseSettings->type = static_cast<NoiseMethodType>(11); });
+    engine.Step();
+    EXPECT_TRUE(lw->tileList.empty());
+    EXPECT_EQ(log.Count("Landweave: the height noise has an unknown noise type (11); no terrain is generated"), 1);
+    EXPECT_EQ(Landweave::GetTerrainSample({10, 0, 10}).height, 0.0f);
+    engine::DestroyImmediate(lw->gameObject());
+
+    Landweave* trees = Build([](Landweave& l) {
+        l.treesProperties.resize(1);
+        l.treesProperties[0].prototype = engine::GameObject::CreateTemplate("Tree");
+        l.treesProperties[0].applyToSplatTexture[0] = true;
+        l.treesProperties[0].useNoiseLayer = true;
+        l.treesProperties[0].noiseSettings.type = static_cast<NoiseMethodType>(-1);
+        l.splatTexturesHeightness.resize(1);
+    });
+    RunPass(*trees);
+    EXPECT_EQ(log.Count("Landweave: tree layer 0 has an unknown noise type (-1); it places no trees"), 1);
+    ASSERT_FALSE(trees->tileList.empty());
+    EXPECT_TRUE(trees->tileList[0]->terrainData->treeInstances().empty());
 }
 
 TEST_F(GridTest, DeleteRemovesTilesAndContainers) {

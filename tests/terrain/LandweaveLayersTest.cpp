@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/Random.h"
 #include "support/EngineFixture.h"
 #include "terrain/TerrainSampleBatch.h"
 #include "terrain/Landweave.h"
@@ -63,6 +64,53 @@ TEST_F(LayersTest, BandRepairSwapsGapsAndOverreach) {
     lw->CreateSplatTexturesBlendCurves();
     EXPECT_FLOAT_EQ(t[0].blendEnd, 0.4f);
     EXPECT_FLOAT_EQ(t[2].blendStart, 0.5f);
+}
+
+// Weights of all height textures at one normalised height.
+static float WeightSum(const std::vector<PropertiesSplatTexture>& t, float h) {
+    float sum = 0;
+    for (const auto& x : t) sum += x.blendCurve.Evaluate(h);
+    return sum;
+}
+
+TEST_F(LayersTest, NestedBandsKeepTheirKeysInOrderAndSumToOne) {
+    Landweave* lw = Make();
+    // The swaps alone leave s1 = 0.4 after e0 = 0.3: the weights at 0.55 summed to 1.69.
+    lw->splatTexturesHeightness = {Band(0, 0.6f), Band(0.4f, 0.7f), Band(0.3f, 1)};
+    lw->CreateSplatTexturesBlendCurves();
+    const auto& t = lw->splatTexturesHeightness;
+    EXPECT_FLOAT_EQ(t[1].blendStart, 0.3f);
+    EXPECT_FLOAT_EQ(t[0].blendEnd, 0.4f);
+    EXPECT_FLOAT_EQ(t[2].blendStart, 0.6f);
+    EXPECT_FLOAT_EQ(t[1].blendEnd, 0.7f);
+    for (float h : {0.0f, 0.35f, 0.5f, 0.55f, 0.65f, 0.9f}) EXPECT_NEAR(WeightSum(t, h), 1.0f, 1e-6f) << h;
+    // The middle texture rises once and falls once: no vanishing and returning.
+    EXPECT_FLOAT_EQ(t[1].blendCurve.Evaluate(0.5f), 1.0f);
+    EXPECT_FLOAT_EQ(t[1].blendCurve.Evaluate(0.9f), 0.0f);
+}
+
+TEST_F(LayersTest, RandomBandListsGiveOrderedKeysAndWeightsSummingToOne) {
+    engine::RandomGenerator rng(7);
+    for (int trial = 0; trial < 500; trial++) {
+        Landweave* lw = Make();
+        const int n = 2 + trial % 5;
+        for (int i = 0; i < n; i++) {
+            // Bands anywhere, some reaching outside 0..1, some reversed.
+            const float a = rng.RangeFloat(-0.2f, 1.2f), b = rng.RangeFloat(-0.2f, 1.2f);
+            lw->splatTexturesHeightness.push_back(Band(a, b));
+        }
+        lw->CreateSplatTexturesBlendCurves();
+        const auto& t = lw->splatTexturesHeightness;
+        for (const auto& x : t) {
+            const auto& k = x.blendCurve.Keys();
+            for (size_t i = 1; i < k.size(); i++) ASSERT_LE(k[i - 1].time, k[i].time) << "trial " << trial;
+            for (const auto& key : k) ASSERT_TRUE(key.time >= 0.0f && key.time <= 1.0f) << "trial " << trial;
+        }
+        for (int i = 0; i <= 100; i++) {
+            const float h = static_cast<float>(i) / 100.0f;
+            ASSERT_NEAR(WeightSum(t, h), 1.0f, 1e-5f) << "trial " << trial << " at " << h;
+        }
+    }
 }
 
 TEST_F(LayersTest, SingleHeightTextureAndSlopeCurves) {

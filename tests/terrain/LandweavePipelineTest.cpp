@@ -280,7 +280,7 @@ TEST_F(PipelineTest, SameTilesForOneTwoAndEightThreads) {
 
 // A pass over tiles without grids makes their height grids and texture weights ahead and uses
 // every block it made: afterwards the memory pool holds only what the pass itself let go of
-// (its eight sample grids). A pass over re-centred tiles, which bring their grids along, makes
+// (the two sample grids, heights and slopes, of each of its tiles). A pass over re-centred tiles, which bring their grids along, makes
 // none ahead.
 TEST_F(PipelineTest, NewTilesTakeEveryGridMadeAheadForThem) {
     engine::ReleaseLargeArrayPool();
@@ -293,7 +293,7 @@ TEST_F(PipelineTest, NewTilesTakeEveryGridMadeAheadForThem) {
     RunPass(*lw);
     ASSERT_TRUE(AllIdle(*lw));
     const size_t plane = size_t{513} * 513 * sizeof(float);
-    EXPECT_EQ(engine::LargeArrayPoolBytes(), 8 * plane);
+    EXPECT_EQ(engine::LargeArrayPoolBytes(), 2 * 9 * plane);
     std::set<const float*> blocks;
     for (auto& t : lw->tileList) {
         const auto& d = *t->terrainData;
@@ -305,9 +305,10 @@ TEST_F(PipelineTest, NewTilesTakeEveryGridMadeAheadForThem) {
     RunPass(*lw);
     ASSERT_TRUE(AllIdle(*lw));
     EXPECT_EQ(lw->lastPassTileCount, 3);
-    // The sample grids again, and the one height grid and one weights map the exchanges with
-    // the tiles hand back at the end of the pass.
-    EXPECT_EQ(engine::LargeArrayPoolBytes(), 8 * plane + plane + size_t{513} * 513 * 3 * sizeof(float));
+    // The sample grids again, and the weights map the exchanges with the tiles hand back at the
+    // end of the pass (its height grid came from the pool, which the first pass left with more
+    // grids of that size than this one samples, and goes back to it).
+    EXPECT_EQ(engine::LargeArrayPoolBytes(), 2 * 9 * plane + size_t{513} * 513 * 3 * sizeof(float));
     engine::ReleaseLargeArrayPool();
 }
 
@@ -369,4 +370,71 @@ TEST_F(PipelineTest, PlayerIsKeptAboveTheGround) {
     playerObject->transform()->SetPosition({30.0f, 400.0f, 40.0f});
     engine.Step();
     EXPECT_FLOAT_EQ(playerObject->transform()->position().y, 400.0f);
+}
+
+// Stopped while a tile's stages run, the pass does not show that tile with its partial (or
+// zeroed) heights: it is kept out of view and built whole by the next pass.
+TEST_F(PipelineTest, AStoppedTileIsBuiltAgainNotFlushedFlat) {
+    Landweave* lw = Build([](Landweave& l) {
+        l.heightmapResolution.setResolution(Resolution::_1025);
+        l.heightmapNoiseSettings->octaves = 8;
+    });
+    Landweave::workerConcurrency = 1;  // a stage long enough to be caught running
+    // The samples of the whole pass are made in its first stage, so the tile's own samples stage
+    // may only hand them over; the heights stage after it is caught running as well.
+    auto running = [] { return Landweave::_terrainSamplesThread.IsAlive() || Landweave::_heightmapThread.IsAlive(); };
+    int frames = 0;
+    while (!running() && frames++ < 50) engine.Step();
+    ASSERT_TRUE(running()) << "neither the samples nor the heights stage was caught running";
+    lw->StopUpdate();
+    Tile& tile = *lw->tileList[0];
+    bool shownIncomplete = false;
+    for (int i = 0; i < 3000 && !(AllIdle(*lw) && Landweave::_updateStatus == 1.0f && tile.terrain->flushCount() > 1);
+         i++) {
+        engine.Step();
+        // Whenever the tile is drawn, it holds the ground.
+        if (tile.terrain->enabled() && tile.updateStatus == TileUpdateStatus::Idle) {
+            const Vector3 c = tile.terrain->transform()->position();
+            const float want = Landweave::GetTerrainSample({c.x + 200.0f * 700 / 1024, 0, c.z + 200.0f * 300 / 1024}).height * (1.0f / 50.0f);
+            shownIncomplete = shownIncomplete || tile.terrainData->GetHeight(700, 300) != want;
+        }
+    }
+    EXPECT_FALSE(shownIncomplete);
+    const Vector3 c = tile.terrain->transform()->position();
+    EXPECT_EQ(tile.terrainData->GetHeight(700, 300),
+              Landweave::GetTerrainSample({c.x + 200.0f * 700 / 1024, 0, c.z + 200.0f * 300 / 1024}).height * (1.0f / 50.0f));
+    EXPECT_TRUE(tile.terrain->enabled());
+}
+
+// Trees and objects placed by the pipeline's workers (also run under the thread sanitizer): the
+// instances, their records and the placed objects agree after each of two passes.
+TEST_F(PipelineTest, PlacementWorkersFillTreesAndObjectsOfEveryTile) {
+    engine::GameObject* tree = engine::GameObject::CreateTemplate("Tree");
+    engine::GameObject* rock = engine::GameObject::CreateTemplate("Rock");
+    Landweave* lw = Build([&](Landweave& l) {
+        l.tileLayout.setLayout(TilesLayout::_3x3);
+        l.splatTexturesHeightness = {Texture(0, 1)};
+        PropertiesTree t;
+        t.prototype = tree;
+        t.density = 3000;
+        t.applyToSplatTexture[0] = true;
+        l.treesProperties = {t};
+        PropertiesGameObject o;
+        o.prototype = rock;
+        o.density = 500;
+        o.maxSteepness = 90;
+        o.applyToSplatTexture[0] = true;
+        l.gameObjectsProperties = {o};
+    });
+    for (int pass = 0; pass < 2; pass++) {
+        RunPass(*lw);
+        for (auto& t : lw->tileList) {
+            ASSERT_GT(t->treeInfoList.size(), 10u) << t->gameObject->name;
+            EXPECT_EQ(t->treeInfoList.size(), t->terrainData->treeInstances().size());
+            int rocks = 0;
+            for (engine::Transform* c : t->gameObject->transform()->children()) rocks += c->gameObject()->activeSelf();
+            EXPECT_GT(rocks, 0) << t->gameObject->name;
+        }
+        for (auto& t : lw->tileList) t->updateStatus = TileUpdateStatus::UpdateNeeded;
+    }
 }

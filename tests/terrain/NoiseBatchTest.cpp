@@ -132,3 +132,71 @@ TEST(NoiseBatch, EveryBuiltInstructionSetMatchesTheScalarForm) {
     }
     hwy::SetSupportedTargetsForTest(0);
 }
+
+// Terrain rows: points close together along x, so that whole vectors of them lie in one lattice
+// cell (the batch form then walks one lane for all) and others straddle a cell boundary, on
+// every instruction set built. Each row at its own y and z, some of them negative.
+TEST(NoiseBatch, CoherentRowsMatchTheScalarFormOnEveryInstructionSet) {
+    Points p;
+    const float step = 1000.0f / 512.0f;
+    const float starts[][3] = {{-500.0f, 3.0f, 17.5f}, {1234.5f, -77.25f, -901.0f}, {-0.5f, 0.0f, -0.0f}};
+    for (const auto& s : starts)
+        for (int j = 0; j < 513; j++) {
+            p.x.push_back(s[0] + step * static_cast<float>(j));
+            p.y.push_back(s[1]);
+            p.z.push_back(s[2]);
+        }
+    const size_t n = p.x.size();
+    std::vector<float> v(n), dx(n), dy(n), dz(n);
+    for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        for (int m = 0; m < 8; m++)
+            // 256 points a cell, 10 a cell, and six octaves going from the one to the other
+            for (const auto& [f, octaves] : {std::pair{0.002f, -1}, std::pair{0.05f, -1}, std::pair{0.002f, 6}}) {
+                NoiseGenerator::SumBatch(m, p.x.data(), p.y.data(), p.z.data(), n, f, octaves, 2.0f, 0.5f, v.data(),
+                                         dx.data(), dy.data(), dz.data());
+                int mismatches = 0;
+                for (size_t i = 0; i < n; i++) {
+                    const auto s =
+                        NoiseGenerator::Sum(NoiseGenerator::methods[m], {p.x[i], p.y[i], p.z[i]}, f, octaves, 2.0f, 0.5f);
+                    mismatches += Bits(s.value) != Bits(v[i]) || Bits(s.derivative.x) != Bits(dx[i]) ||
+                                  Bits(s.derivative.y) != Bits(dy[i]) || Bits(s.derivative.z) != Bits(dz[i]);
+                }
+                EXPECT_EQ(mismatches, 0) << "method " << m << " frequency " << f << " octaves " << octaves << " on "
+                                         << hwy::TargetName(target);
+            }
+    }
+    hwy::SetSupportedTargetsForTest(0);
+}
+
+// Beyond the 32-bit lattice (|coordinate * frequency| >= 2^31, where no cell exists) and at
+// the largest coordinates inside it, every instruction set still gives the scalar bits, whatever
+// they are there (mostly NaN or infinities).
+TEST(NoiseBatch, EveryInstructionSetMatchesTheScalarFormBeyondTheLattice) {
+    Points p;
+    const float edges[] = {2147483648.0f, -2147483648.0f, 2147483520.0f, -2147483904.0f, 3.0e9f, -3.0e9f, 1.0e20f,
+                           -1.0e20f, INFINITY, -INFINITY};
+    for (float e : edges)
+        for (int axis = 0; axis < 3; axis++) {
+            p.x.push_back(axis == 0 ? e : 0.25f);
+            p.y.push_back(axis == 1 ? e : -7.5f);
+            p.z.push_back(axis == 2 ? e : 3.75f);
+        }
+    const size_t n = p.x.size();
+    std::vector<float> v(n), dx(n), dy(n), dz(n);
+    for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        for (int m = 0; m < 8; m++) {
+            NoiseGenerator::EvaluateBatch(m, p.x.data(), p.y.data(), p.z.data(), n, 1.0f, v.data(), dx.data(), dy.data(),
+                                          dz.data());
+            for (size_t i = 0; i < n; i++) {
+                const auto s = NoiseGenerator::methods[m]({p.x[i], p.y[i], p.z[i]}, 1.0f);
+                EXPECT_TRUE(Bits(s.value) == Bits(v[i]) && Bits(s.derivative.x) == Bits(dx[i]) &&
+                            Bits(s.derivative.y) == Bits(dy[i]) && Bits(s.derivative.z) == Bits(dz[i]))
+                    << "method " << m << " at (" << p.x[i] << ", " << p.y[i] << ", " << p.z[i] << ") on "
+                    << hwy::TargetName(target) << ": scalar " << s.value << " batch " << v[i];
+            }
+        }
+    }
+    hwy::SetSupportedTargetsForTest(0);
+}

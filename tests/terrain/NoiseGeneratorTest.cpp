@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <utility>
 
 #include "terrain/NoiseGenerator.h"
@@ -267,5 +268,48 @@ TEST(NoisePerlin3D, BothFormsAgreeBeyondTheLattice) {
             EXPECT_EQ(Bits(a.derivative.y), Bits(f.derivative.y)) << p.x << " " << p.y << " " << p.z;
             EXPECT_EQ(Bits(a.derivative.z), Bits(f.derivative.z)) << p.x << " " << p.y << " " << p.z;
         }
+    }
+}
+
+// Values worked out by hand from the permutation and the formulas (in double precision, outside
+// this code), at cell centres, lattice points and arbitrary points, for the 2D lattice methods
+// and all four simplex methods: value and derivative (x, y, z; y is 0 for the 2D methods).
+TEST(NoisePinned, HandComputedValuesAndDerivatives) {
+    struct Case {
+        const char* name;
+        NoiseMethod method;
+        Vector3 point;
+        float frequency;
+        float value, dx, dy, dz;
+    } cases[] = {
+        {"Value2D", &NoiseGenerator::Value2D, {0.5f, 0, 0.5f}, 1.0f, 0.1098039f, 1.235294f, 0, 2.161765f},
+        {"Value2D", &NoiseGenerator::Value2D, {10.25f, 9, -3.75f}, 1.0f, 0.743873f, -0.5559405f, 0, -1.176345f},
+        {"Value2D", &NoiseGenerator::Value2D, {123, 0, 456}, 0.01f, -0.1453693f, -0.002023738f, 0, 0.01443676f},
+        {"Perlin2D", &NoiseGenerator::Perlin2D, {0.5f, 0, 0.5f}, 1.0f, -0.1035534f, -0.9374999f, 0, 0.4375f},
+        {"Perlin2D", &NoiseGenerator::Perlin2D, {10.25f, -2, -3.75f}, 1.0f, 0.6044371f, 1.286824f, 0, 1.183639f},
+        {"Perlin2D", &NoiseGenerator::Perlin2D, {123, 0, 456}, 0.01f, -0.02477455f, 0.008535766f, 0, -0.01182093f},
+        {"SimplexValue2D", &NoiseGenerator::SimplexValue2D, {0, 0, 0}, 1.0f, -0.8666667f, 0, 0, 0},
+        {"SimplexValue2D", &NoiseGenerator::SimplexValue2D, {0.3f, 0, 0.1f}, 1.0f, -0.7828725f, 1.270395f, 0, 1.21962f},
+        {"SimplexValue2D", &NoiseGenerator::SimplexValue2D, {17.2f, 0, -4.9f}, 0.5f, 0.02505722f, 0.4747229f, 0, 0.7968916f},
+        {"Simplex2D", &NoiseGenerator::Simplex2D, {0, 0, 0}, 1.0f, 0.0f, -4.123846f, 0, 0},
+        {"Simplex2D", &NoiseGenerator::Simplex2D, {0.3f, 0, 0.1f}, 1.0f, -0.6831516f, 0.6281011f, 0, -0.3605164f},
+        {"Simplex2D", &NoiseGenerator::Simplex2D, {17.2f, 0, -4.9f}, 0.5f, -0.127754f, -1.341366f, 0, 1.173979f},
+        {"SimplexValue3D", &NoiseGenerator::SimplexValue3D, {0, 0, 0}, 1.0f, -0.7176471f, 0, 0, 0},
+        {"SimplexValue3D", &NoiseGenerator::SimplexValue3D, {0.2f, 0.1f, 0.05f}, 1.0f, -0.796265f, -0.4931216f, -0.2051519f,
+         -0.06116711f},
+        {"SimplexValue3D", &NoiseGenerator::SimplexValue3D, {3.3f, -1.4f, 7.7f}, 0.5f, -0.8452206f, -0.1394892f, 0.1621352f,
+         -0.380211f},
+        {"Simplex3D", &NoiseGenerator::Simplex3D, {0, 0, 0}, 1.0f, 0.0f, 3.34437f, 0, 3.34437f},
+        {"Simplex3D", &NoiseGenerator::Simplex3D, {0.2f, 0.1f, 0.05f}, 1.0f, 0.6014164f, 0.8634762f, -0.7051298f, 2.10989f},
+        {"Simplex3D", &NoiseGenerator::Simplex3D, {3.3f, -1.4f, 7.7f}, 0.5f, -0.4368301f, 0.9247367f, -1.0502f, 0.8114476f},
+    };
+    for (const Case& c : cases) {
+        const NoiseSample s = c.method(c.point, c.frequency);
+        SCOPED_TRACE(std::string(c.name) + " at (" + std::to_string(c.point.x) + ", " + std::to_string(c.point.y) + ", " +
+                     std::to_string(c.point.z) + ")");
+        EXPECT_NEAR(s.value, c.value, 2e-6f);
+        EXPECT_NEAR(s.derivative.x, c.dx, 2e-5f);
+        EXPECT_NEAR(s.derivative.y, c.dy, 2e-5f);
+        EXPECT_NEAR(s.derivative.z, c.dz, 2e-5f);
     }
 }

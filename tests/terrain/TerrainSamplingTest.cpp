@@ -84,6 +84,41 @@ TEST_F(SamplingTest, NormalAndSteepnessFromTheDerivative) {
     EXPECT_NEAR(slope.steepness, 45.0f, 1e-4f);
 }
 
+// Slopes that thresholds compare with exactly come out exactly, in the one-point and the row
+// form alike (a polynomial arc cosine gave 44.9999924 for the 45-degree slope).
+TEST_F(SamplingTest, ExactSlopesGiveExactDegreesInBothForms) {
+    Landweave::_heightmapMaxHeight = 1.0f;
+    struct Case {
+        float dx, dz, degrees;
+    } cases[] = {{2.0f, 0.0f, 45.0f}, {0.0f, -2.0f, 45.0f}, {0.0f, 0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        const TerrainSample one = Landweave::FinishTerrainSample({0, 0, 0}, NoiseSample{0.0f, {c.dx, 0, c.dz}});
+        EXPECT_EQ(one.steepness, c.degrees) << c.dx << "," << c.dz;
+        // The same sample in every lane position of a row, tails included.
+        const size_t n = 19;
+        std::vector<float> v(n, 0.0f), dx(n, c.dx), dy(n, 0.0f), dz(n, c.dz);
+        std::vector<std::vector<float>> f(8, std::vector<float>(n));
+        const TerrainSampleFields into{f[0].data(), f[1].data(), f[2].data(), f[3].data(),
+                                       f[4].data(), f[5].data(), f[6].data(), f[7].data()};
+        FinishTerrainSamplesBatch(v.data(), dx.data(), dy.data(), dz.data(), n, 1.0f, into);
+        for (size_t i = 0; i < n; i++) EXPECT_EQ(f[7][i], c.degrees) << "lane " << i;
+    }
+}
+
+TEST_F(SamplingTest, HeightAloneIsTheSampleHeightBitForBit) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(-3000.0f, 3000.0f);
+    for (bool island : {false, true}) {
+        Landweave::_isIsland = island;
+        for (int i = 0; i < 2000; i++) {
+            const Vector3 p{u(rng), 0.0f, u(rng)};
+            const float want = Landweave::GetTerrainSample(p).height, got = Landweave::GetTerrainHeight(p);
+            ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << p.x << "," << p.z << " island " << island;
+        }
+    }
+    Landweave::_isIsland = false;
+}
+
 TEST_F(SamplingTest, IslandFallsOffBetweenTheTwoRadii) {
     Landweave::_isIsland = true;  // 5 × 5 tiles of 1000: r0 = 1500, r1 = 2000
     for (float d : {2000.0f, 2500.0f, 9000.0f}) {
@@ -155,8 +190,9 @@ TEST_F(SamplingTest, RowFinishingMatchesTheSingleSampleBitForBit) {
                       std::memcmp(&s.steepness, &out[i].steepness, 4) != 0;
     }
     EXPECT_EQ(mismatches, 0);
-    // The polynomial arc cosine stays within a millionth of a radian of the library's.
-    for (float x = -1.0f; x <= 1.0f; x += 0.001f) ASSERT_NEAR(SlopeAcos(x), std::acos(x), 1e-6f) << x;
+    // The arc cosine is the library's in double precision, rounded once.
+    for (float x = -1.0f; x <= 1.0f; x += 0.001f)
+        ASSERT_EQ(SlopeAcos(x), static_cast<float>(std::acos(static_cast<double>(x)))) << x;
 }
 
 // The texture-weight row kernel against the curves evaluated row by row and the per-cell
@@ -256,4 +292,67 @@ TEST(HeightRows, ScaleAndClampLikeTheStandardClamp) {
             EXPECT_EQ(out[count], -7.0f);
         }
     }
+}
+
+// The samples stage evaluates the noise over blocks of whole rows, for one tile or, made ahead,
+// for all the tiles of a pass in one loop. Every height and slope of a tile, on one thread and on
+// several, island or not, made ahead or not, is the one-point sample at its grid point: a block's
+// rows each at their own z, its last rows (a block cut short by the tile or by a thread's share)
+// included. 129 points a row: 31-row blocks, the last of a tile 5 rows long.
+TEST_F(SamplingTest, SamplesStageGivesTheOnePointSampleAtEveryGridPoint) {
+    const int n = 129;
+    const float step = Landweave::_heightmapSize / static_cast<float>(n - 1);
+    // partly inside the island's falloff band; the last corner is not among those made ahead
+    const Vector3 corners[] = {{-1500.0f, 0.0f, 500.0f}, {-500.0f, 0.0f, 500.0f}, {-1500.0f, 0.0f, -500.0f}};
+    std::atomic<bool> abort{false};
+    for (const bool island : {false, true})
+        for (const int threads : {1, 3})
+            for (const bool ahead : {false, true}) {
+                Landweave::_isIsland = island;
+                Landweave::workerConcurrency = threads;
+                Landweave::PassBuffers b;
+                b.n = b.h = b.a = n;
+                if (ahead) b.tilesAhead = {{corners[0], {}}, {corners[1], {}}};
+                for (const Vector3& corner : corners) {
+                    Landweave::UpdateTiles_TerrainSamplesThread(b, corner, abort);
+                    int mismatches = 0;
+                    for (int i = 0; i < n; i++)
+                        for (int j = 0; j < n; j++) {
+                            const TerrainSample want = Landweave::GetTerrainSample(
+                                {corner.x + step * static_cast<float>(j), 0.0f, corner.z + step * static_cast<float>(i)});
+                            const size_t p = static_cast<size_t>(i) * n + j;
+                            const float got[] = {b.terrainSamples.height[p], b.terrainSamples.steepness[p]};
+                            const float expected[] = {want.height, want.steepness};
+                            if (std::memcmp(got, expected, sizeof got) != 0 && mismatches++ < 3)
+                                ADD_FAILURE() << "island " << island << " threads " << threads << " ahead " << ahead
+                                              << " tile " << corner.x << "," << corner.z << " at row " << i
+                                              << " column " << j << ": " << got[0] << " against " << want.height;
+                        }
+                    EXPECT_EQ(mismatches, 0) << "island " << island << " threads " << threads << " ahead " << ahead;
+                }
+                EXPECT_EQ(b.tilesAheadMade, ahead);
+                Landweave::workerConcurrency = 0;
+            }
+}
+
+// A pass stopped during the loop over all its tiles makes none of them ahead: a tile sampled
+// afterwards gets its own samples, not the partial ones of the stopped loop.
+TEST_F(SamplingTest, StoppedLoopOverTheTilesAheadLeavesEachTileToItsOwnStage) {
+    const int n = 33;
+    Landweave::PassBuffers b;
+    b.n = b.h = b.a = n;
+    const Vector3 corner{200.0f, 0.0f, -300.0f};
+    b.tilesAhead = {{corner, {}}, {{0.0f, 0.0f, 0.0f}, {}}};
+    std::atomic<bool> abort{true};
+    Landweave::UpdateTiles_TerrainSamplesThread(b, corner, abort);
+    EXPECT_FALSE(b.tilesAheadMade);
+    EXPECT_TRUE(b.tilesAhead.empty());
+    abort = false;
+    Landweave::UpdateTiles_TerrainSamplesThread(b, corner, abort);
+    const float step = Landweave::_heightmapSize / static_cast<float>(n - 1);
+    for (int i = 0; i < n; i += 4)
+        for (int j = 0; j < n; j += 3)
+            ASSERT_EQ(b.terrainSamples.height[static_cast<size_t>(i) * n + j],
+                      Landweave::GetTerrainSample({corner.x + step * j, 0.0f, corner.z + step * i}).height)
+                << i << "," << j;
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Debug.h"
@@ -47,7 +48,32 @@ bool SpawnOpener(const std::string& url) {
 std::string Application::identifier() { return korvath::deployment::kAppIdentifier; }
 std::string Application::version() { return korvath::deployment::kVersion; }
 
+namespace {
+bool gPlatformSet = false;
+RuntimePlatform gPlatform = RuntimePlatform::LinuxPlayer;
+}  // namespace
+
+void Application::SetPlatform(RuntimePlatform p) {
+    gPlatformSet = true;
+    gPlatform = p;
+}
+void Application::ResetPlatform() { gPlatformSet = false; }
+
+bool Application::ParsePlatform(std::string_view name, RuntimePlatform& out) {
+    static const std::pair<std::string_view, RuntimePlatform> names[] = {
+        {"linux", RuntimePlatform::LinuxPlayer}, {"windows", RuntimePlatform::WindowsPlayer},
+        {"osx", RuntimePlatform::OSXPlayer},     {"android", RuntimePlatform::Android},
+        {"ios", RuntimePlatform::IPhonePlayer}};
+    for (auto& [n, p] : names)
+        if (n == name) {
+            out = p;
+            return true;
+        }
+    return false;
+}
+
 RuntimePlatform Application::platform() {
+    if (gPlatformSet) return gPlatform;
 #if defined(__ANDROID__)
     return RuntimePlatform::Android;
 #elif defined(_WIN32)

@@ -15,7 +15,14 @@ public:
     /// The application identifier (a deployment setting).
     static std::string identifier();
     static std::string version();
+    /// The platform the game runs as: the build's own unless SetPlatform chose another.
     static RuntimePlatform platform();
+    /// Runs the game as `p` (tests, and --platform, reach the phone-only paths this way).
+    static void SetPlatform(RuntimePlatform p);
+    /// Back to the build's own platform.
+    static void ResetPlatform();
+    /// The platform named `name` ("linux", "windows", "osx", "android", "ios"); false if unknown.
+    static bool ParsePlatform(std::string_view name, RuntimePlatform& out);
     static bool isMobilePlatform();
     /// Asks the running engine to stop after this frame.
     static void Quit();

@@ -132,8 +132,14 @@ void Engine::RunFrames(int frames) {
 }
 
 void Engine::RunSeconds(float seconds) {
-    double end = clock_.time + seconds - 1e-9;
-    while (clock_.time < end && !quitRequested_) Step();
+    // Game time counts; a frame in which it stands still (time scale 0, a pause) counts its
+    // unscaled time instead, so a paused game still comes back.
+    double run = 0;
+    while (run < seconds - 1e-9 && !quitRequested_) {
+        const double before = clock_.time;
+        Step();
+        run += clock_.time > before ? clock_.time - before : clock_.unscaledDeltaTime;
+    }
 }
 
 void Engine::RunStarts() {

@@ -71,7 +71,8 @@ public:
     void Step();
     /// Runs `frames` frames (>= 0), fewer if a quit is requested.
     void RunFrames(int frames);
-    /// Runs frames until this many seconds of game time have passed.
+    /// Runs frames until this many seconds of game time have passed; frames in which game time
+    /// stands still (time scale 0) count their unscaled time, so a paused game still returns.
     void RunSeconds(float seconds);
 
     const EngineOptions& options() const { return options_; }

@@ -13,6 +13,8 @@ uint64_t gStamp = 0;
 
 void Transform::Touch() { stamp_ = ++gStamp; }
 
+uint64_t Transform::LastChangeStamp() { return gStamp; }
+
 uint64_t Transform::WorldChangeStamp() const {
     uint64_t s = stamp_;
     for (const Transform* p = parent_; p; p = p->parent_) s = std::max(s, *p->stamp_);

@@ -83,6 +83,9 @@ public:
     /// Stamp of the last change of this transform's world pose (own or any ancestor's);
     /// increases on every change, so systems can tell whether to resync.
     uint64_t WorldChangeStamp() const;
+    /// The stamp of the latest change of any transform: while it stays the same, no world pose
+    /// (and no WorldChangeStamp) anywhere has changed.
+    static uint64_t LastChangeStamp();
 
 private:
     friend class GameObject;

@@ -590,9 +590,13 @@ void PhysicsWorld::SyncTransforms() {
             ResolveAttachment(r);
         }
     }
-    // Bodies moved or rescaled by code since the last step.
-    for (auto& bp : bodies_) {
-        BodyRecord* b = bp.get();
+    // Bodies moved or rescaled by code since the last step. Nothing to look for while no
+    // transform anywhere has changed since the last write-back, which left every body's
+    // transform as its body has it: with thousands of bodies the look alone costs a pass over
+    // all their records and transforms.
+    const bool unchanged = syncedStamp_ != 0 && Transform::LastChangeStamp() == syncedStamp_;
+    for (size_t i = 0, count = unchanged ? 0 : bodies_.size(); i < count; ++i) {
+        BodyRecord* b = bodies_[i].get();
         b->movedThisSync = false;
         if (!b->body || b->dirty) continue;
         Transform* t = b->transform;
@@ -618,7 +622,7 @@ void PhysicsWorld::SyncTransforms() {
             if (!rp->onBodyObject) watched_.push_back(rp.get());
         watchedDirty_ = false;
     }
-    for (size_t i = 0; i < watched_.size(); ++i) {
+    for (size_t i = 0, count = unchanged ? 0 : watched_.size(); i < count; ++i) {
         ColliderRecord* r = watched_[i];
         uint64_t s = r->collider->transform()->WorldChangeStamp();
         if (s == r->seenStamp) continue;
@@ -691,6 +695,7 @@ void PhysicsWorld::WriteBack(BodyRecord* b, float dt) {
     btRigidBody* body = b->bt;
     if (b->kinematic) {
         if (!b->movedThisSync) return;
+        b->movedThisSync = false;  // followed; a sync skipped for want of changes must not see it again
     } else {
         // Drag and the spin limit act on the velocity the next step starts from.
         const Rigidbody* rb = b->rb;
@@ -751,8 +756,25 @@ void PhysicsWorld::PhysicsStep(float dt) {
             if (r->object) r->object->setWorldTransform(pose * r->relToBody);
     }
     bt_->world.stepSimulation(dt, 0, dt);
-    for (auto& bp : bodies_)
-        if (bp->bt) WriteBack(bp.get(), dt);
+    // As in the loop above: the records a few bodies ahead, then what the write-back of each
+    // reads first (the Bullet body's pose and velocities, the component's damping).
+    const size_t count = bodies_.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kRecordsAhead < count) __builtin_prefetch(bodies_[i + kRecordsAhead].get());
+        if (i + kBodiesAhead < count) {
+            const BodyRecord* ahead = bodies_[i + kBodiesAhead].get();
+            if (const btRigidBody* body = ahead->bt) {
+                __builtin_prefetch(&body->getWorldTransform(), 1);
+                __builtin_prefetch(reinterpret_cast<const char*>(&body->getWorldTransform()) + 48, 1);
+                __builtin_prefetch(&body->getLinearVelocity(), 1);
+                __builtin_prefetch(&body->getAngularVelocity(), 1);
+                __builtin_prefetch(&ahead->rb->drag_);
+            }
+        }
+        BodyRecord* b = bodies_[i].get();
+        if (b->bt) WriteBack(b, dt);
+    }
+    syncedStamp_ = Transform::LastChangeStamp();
 }
 
 void PhysicsWorld::PostUpdate(float /*dt*/) {
@@ -760,6 +782,9 @@ void PhysicsWorld::PostUpdate(float /*dt*/) {
     const float fdt = clock.fixedDeltaTime;
     if (fdt <= 0) return;
     const float alpha = Mathf::Clamp01(static_cast<float>((clock.time - clock.fixedTime) / fdt));
+    // The poses written here are the bodies' own (their stamps are taken as seen), so they keep
+    // a sync that had nothing to find in that state.
+    const bool unchanged = Transform::LastChangeStamp() == syncedStamp_;
     for (auto& bp : bodies_) {
         BodyRecord* b = bp.get();
         if (!b->interpolated || b->kinematic || !b->bt || b->dirty) continue;
@@ -777,6 +802,7 @@ void PhysicsWorld::PostUpdate(float /*dt*/) {
         t->SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
         b->seenStamp = t->WorldChangeStamp();
     }
+    if (unchanged) syncedStamp_ = Transform::LastChangeStamp();
 }
 
 // ---------------------------------------------------------------- triggers

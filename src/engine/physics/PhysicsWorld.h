@@ -121,6 +121,9 @@ private:
     std::vector<BodyRecord*> followers_;  // bodies carrying trigger colliders
     std::vector<Overlap> overlaps_;  // sorted
     bool structureDirty_ = false;
+    // Transform::LastChangeStamp() when every body's transform was last known to match its
+    // body (after the write-back): while no transform changes, the next sync has nothing to find.
+    uint64_t syncedStamp_ = 0;
     float lastDt_ = 0.02f;
     int64_t lastTriggerNs_ = 0;
     bool delivering_ = false;

@@ -58,6 +58,9 @@ struct DetailPrototype {
 struct TreePrototype {
     Ref<GameObject> prefab;
     float bendFactor = 0.0f;
+    /// A cheaper form drawn instead of `prefab` beyond the terrain's tree billboard distance
+    /// (none: `prefab` at every distance).
+    Ref<GameObject> farPrefab;
 };
 
 /// One tree on a terrain. The position is normalised: x and z in 0..1 across the terrain,

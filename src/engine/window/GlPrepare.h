@@ -198,6 +198,7 @@ private:
     int TileStep(const Terrain& t);
     void GatherTerrain();
     void GatherTrees(const Terrain& t);
+    std::vector<float> treeReachOf_;  // per tree kind of the tile in hand: its reach from its root
     void GatherGrass(const Terrain& t);
     void SortBatches();
     void FillBatches(FramePacket& p);

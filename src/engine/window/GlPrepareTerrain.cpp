@@ -189,12 +189,27 @@ void FramePreparer::GatherTrees(const Terrain& t) {
     const Vector3 origin = t.transform()->position(), size = d.size();
     float treeReach = std::min(t.treeDistance, view.cam->farClipPlane) * view.q->lodBias;
     const auto& protos = d.treePrototypes();
+    // Each kind's reach from its root (its drawn parts' bounds), for culling trees out of view.
+    treeReachOf_.assign(protos.size(), 0.0f);
+    for (size_t k = 0; k < protos.size(); ++k)
+        if (GameObject* pf = protos[k].prefab.Get())
+            for (MeshRenderer* pr : pf->GetComponentsInChildren<MeshRenderer>(true)) {
+                const Bounds bb = pr->bounds();
+                treeReachOf_[k] =
+                    std::max(treeReachOf_[k], (bb.center - pf->transform()->position()).Magnitude() + bb.extents.Magnitude());
+            }
     for (const TreeInstance& ti : d.treeInstances()) {
         if (ti.prototypeIndex < 0 || ti.prototypeIndex >= static_cast<int>(protos.size())) continue;
         GameObject* prefab = protos[ti.prototypeIndex].prefab.Get();
         if (!prefab) continue;
         Vector3 wp = origin + Vector3::Scale(ti.position, size);
-        if (Vector3::Distance(wp, view.camPos) > treeReach) continue;
+        const float treeDist = Vector3::Distance(wp, view.camPos);
+        if (treeDist > treeReach) continue;
+        const float reachOfTree = treeReachOf_[ti.prototypeIndex] * std::max(ti.widthScale, ti.heightScale);
+        if (reachOfTree > 0.0f && !view.frustum.Sphere(wp, reachOfTree)) continue;
+        // Far trees in their cheaper form, when the kind has one.
+        if (GameObject* far = protos[ti.prototypeIndex].farPrefab.Get(); far && treeDist > t.treeBillboardDistance * view.q->lodBias)
+            prefab = far;
         Matrix4x4 place = Matrix4x4::TRS(wp, Quaternion::Euler(0, ti.rotation * Mathf::Rad2Deg, 0),
                                          {ti.widthScale, ti.heightScale, ti.widthScale});
         Matrix4x4 rootInv = prefab->transform()->worldToLocalMatrix();

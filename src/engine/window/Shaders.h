@@ -109,6 +109,23 @@ uniform vec4 uWeightST;        // tile-local xz to weight-map uv: scale xy, offs
 uniform vec3 uTileOrigin;
 uniform int uLayerCount;
 vec2 LayerUV(int i) { return vWorld.xz * uLayerST[i].xy + uLayerST[i].zw; }
+// A layer at its own scale mixed with itself at about a quarter of it (turned and shifted), so
+// that its repeat does not show as a grid; `relief` is the fine sample's brightness against the
+// coarse one's, a stand-in for the surface's small bumps.
+vec3 LayerColour(sampler2D s, int i, out float relief) {
+  vec2 uv = LayerUV(i);
+  vec3 fine = texture(s, uv).rgb;
+  vec3 coarse = texture(s, mat2(0.83, -0.56, 0.56, 0.83) * uv * 0.23 + vec2(0.31, 0.17)).rgb;
+  relief = dot(fine - coarse, vec3(0.333));
+  return mix(fine, coarse, 0.4);
+}
+// Blend weight sharpened by the relief: where two layers meet, the bumps of each decide which
+// shows, so the border is a crisp, irregular line instead of a smear across a weight cell.
+float Sharpen(float w, float relief) {
+  float b = w * max(1.0 + 2.5 * relief, 0.1);
+  b *= b;
+  return b * b;
+}
 void main() {
   vec2 wuv = (vWorld.xz - uTileOrigin.xz) * uWeightST.xy + uWeightST.zw;
   vec4 w0 = texture(uWeights0, wuv);
@@ -116,16 +133,16 @@ void main() {
   // Layers with (almost) no weight here are not sampled: most pixels see one or two layers.
   const float kMin = 0.004;
   vec3 acc = vec3(0.0);
-  if (w0.x > kMin) acc += w0.x * texture(uLayer0, LayerUV(0)).rgb;
-  if (w0.y > kMin) acc += w0.y * texture(uLayer1, LayerUV(1)).rgb;
-  if (w0.z > kMin) acc += w0.z * texture(uLayer2, LayerUV(2)).rgb;
-  if (w0.w > kMin) acc += w0.w * texture(uLayer3, LayerUV(3)).rgb;
-  if (w1.x > kMin) acc += w1.x * texture(uLayer4, LayerUV(4)).rgb;
-  if (w1.y > kMin) acc += w1.y * texture(uLayer5, LayerUV(5)).rgb;
-  if (w1.z > kMin) acc += w1.z * texture(uLayer6, LayerUV(6)).rgb;
-  if (w1.w > kMin) acc += w1.w * texture(uLayer7, LayerUV(7)).rgb;
-  float sum = dot(w0, vec4(1.0)) + dot(w1, vec4(1.0));
-  vec3 base = sum > 1e-3 ? acc / sum : texture(uLayer0, LayerUV(0)).rgb;
+  float sum = 0.0, r, b;
+  if (w0.x > kMin) { vec3 t = LayerColour(uLayer0, 0, r); b = Sharpen(w0.x, r); acc += b * t; sum += b; }
+  if (w0.y > kMin) { vec3 t = LayerColour(uLayer1, 1, r); b = Sharpen(w0.y, r); acc += b * t; sum += b; }
+  if (w0.z > kMin) { vec3 t = LayerColour(uLayer2, 2, r); b = Sharpen(w0.z, r); acc += b * t; sum += b; }
+  if (w0.w > kMin) { vec3 t = LayerColour(uLayer3, 3, r); b = Sharpen(w0.w, r); acc += b * t; sum += b; }
+  if (w1.x > kMin) { vec3 t = LayerColour(uLayer4, 4, r); b = Sharpen(w1.x, r); acc += b * t; sum += b; }
+  if (w1.y > kMin) { vec3 t = LayerColour(uLayer5, 5, r); b = Sharpen(w1.y, r); acc += b * t; sum += b; }
+  if (w1.z > kMin) { vec3 t = LayerColour(uLayer6, 6, r); b = Sharpen(w1.z, r); acc += b * t; sum += b; }
+  if (w1.w > kMin) { vec3 t = LayerColour(uLayer7, 7, r); b = Sharpen(w1.w, r); acc += b * t; sum += b; }
+  vec3 base = sum > 1e-6 ? acc / sum : texture(uLayer0, LayerUV(0)).rgb;
   vec3 n = normalize(vNormal);
   vec3 l = -uSunDir;
   float ndl = max(dot(n, l), 0.0);

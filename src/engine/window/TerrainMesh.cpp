@@ -40,9 +40,14 @@ std::shared_ptr<Mesh> BuildTerrainTileMesh(const TerrainData& d, int step, const
             else if (xi == 0 && edges.left > step) h = coarseHeight(edges.left, gz, alongZ(gx));
             else if (xi == n && edges.right > step) h = coarseHeight(edges.right, gz, alongZ(gx));
             m->vertices.push_back({gx * cellX, h * size.y, gz * cellZ});
-            // Normals from the full-resolution grid, so coarse tiles light like fine ones.
-            float dx = (d.GetHeight(gx + 1, gz) - d.GetHeight(gx - 1, gz)) * size.y / (2 * cellX);
-            float dz = (d.GetHeight(gx, gz + 1) - d.GetHeight(gx, gz - 1)) * size.y / (2 * cellZ);
+            // Normals from the full-resolution grid, so coarse tiles light like fine ones. On the
+            // tile's border the difference is one-sided, over one cell: taken over two cells as
+            // inside, it halved the slope there, and the flattened normals drew a line along
+            // every tile edge (dark or bright with the sun's side).
+            const int x0 = std::max(gx - 1, 0), x1 = std::min(gx + 1, res - 1);
+            const int z0 = std::max(gz - 1, 0), z1 = std::min(gz + 1, res - 1);
+            float dx = (d.GetHeight(x1, gz) - d.GetHeight(x0, gz)) * size.y / (static_cast<float>(x1 - x0) * cellX);
+            float dz = (d.GetHeight(gx, z1) - d.GetHeight(gx, z0)) * size.y / (static_cast<float>(z1 - z0) * cellZ);
             m->normals.push_back(Vector3{-dx, 1, -dz}.Normalized());
             // The surface colour comes from the layer textures, blended per pixel.
             m->colors.push_back(Color::White());

@@ -157,6 +157,30 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o) {
         Debug::LogErrorFormat("Cannot open a window: {}", SDL_GetError());
         return nullptr;
     }
+    // The title bar allowance is a guess; the window manager tells the real frame with the first
+    // events, a few ms after the window is up. Where the frame would leave the usable area (a
+    // thick border, a tall title bar, a desktop just as wide as the window), fit again inside it;
+    // then centre the framed window.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    bool framed = false;
+    for (int i = 0; o.fitDesktop && !o.fullscreen && usable.w > 0 && i < 25; ++i) {
+        SDL_PumpEvents();
+        if (SDL_GetWindowBordersSize(w->window_, &top, &left, &bottom, &right) != 0) break;  // not told
+        if ((framed = top + left + bottom + right > 0)) break;
+        SDL_Delay(8);
+    }
+    if (framed) {
+        if (width + left + right > usable.w || height + top + bottom > usable.h) {
+            width = std::max(o.width, 1), height = std::max(o.height, 1);
+            FitToArea(width, height, usable.w - left - right, usable.h - top - bottom, 0);
+            SDL_SetWindowSize(w->window_, width, height);
+            w->windowedWidth_ = width;
+            w->windowedHeight_ = height;
+        }
+        // Centred with its frame, which centring the bare window leaves hanging off one edge.
+        SDL_SetWindowPosition(w->window_, usable.x + left + (usable.w - left - right - width) / 2,
+                              usable.y + top + (usable.h - top - bottom - height) / 2);
+    }
     w->context_ = SDL_GL_CreateContext(w->window_);
     if (!w->context_) {
         Debug::LogErrorFormat("Cannot create an OpenGL 3.3 core context: {}", SDL_GetError());
@@ -267,6 +291,18 @@ void Window::HandleEvent(const SDL_Event& e) {
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) Resized();
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in->ReleaseAll();
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+        // Minimised = in the background, as a phone's app is; restored = back in the foreground.
+        // (A restore from maximised is no return from the background.)
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !minimised_)
+            if (Engine* eng = Engine::TryGet()) {
+                minimised_ = true;
+                eng->NotifyPause(true);
+            }
+        if (e.window.event == SDL_WINDOWEVENT_RESTORED && minimised_)
+            if (Engine* eng = Engine::TryGet()) {
+                minimised_ = false;
+                eng->NotifyPause(false);
+            }
         break;
     case SDL_KEYDOWN:
         if (e.key.repeat) break;

@@ -84,6 +84,7 @@ private:
     bool closed_ = false;
     bool audio_ = false;
     int width_ = 0, height_ = 0;
+    bool minimised_ = false;  // reported to the engine as paused
     int windowedWidth_ = 0, windowedHeight_ = 0;
     std::string glRenderer_;
     std::vector<void*> controllers_;

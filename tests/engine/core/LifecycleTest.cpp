@@ -178,6 +178,30 @@ TEST_F(Lifecycle, DelayedDestroyAndComponentRemoval) {
     EXPECT_FALSE(obj);
 }
 
+TEST_F(Lifecycle, RunningForSecondsCountsGameTimeAndComesBackWhenPaused) {
+    struct Case {
+        float scale;
+        double game, unscaled;  // after RunSeconds(1)
+    };
+    for (Case c : {Case{1, 1, 1}, Case{0.5f, 1, 2}, Case{2, 1, 0.5}, Case{0, 0, 1}}) {
+        SCOPED_TRACE(c.scale);
+        const double t0 = Time::timeAsDouble(), u0 = engine.clock().unscaledTime;
+        Time::SetTimeScale(c.scale);
+        engine.RunSeconds(1.0f);
+        EXPECT_NEAR(Time::timeAsDouble() - t0, c.game, 0.02);
+        EXPECT_NEAR(engine.clock().unscaledTime - u0, c.unscaled, 0.02);
+    }
+    // Paused half-way: half a second of play, then half a second standing still.
+    Time::SetTimeScale(1);
+    const double t0 = Time::timeAsDouble(), u0 = engine.clock().unscaledTime;
+    GameObject::Create("pauser")->AddComponent<Recorder>()->hook = [t0](Recorder&, const std::string& what) {
+        if (what == "Update" && Time::timeAsDouble() - t0 >= 0.5 - 1e-6) Time::SetTimeScale(0);
+    };
+    engine.RunSeconds(1.0f);
+    EXPECT_NEAR(Time::timeAsDouble() - t0, 0.5, 0.02);
+    EXPECT_NEAR(engine.clock().unscaledTime - u0, 1.0, 0.02);
+}
+
 TEST_F(Lifecycle, DestroyingTheTransformIsRefused) {
     auto* go = GameObject::Create("a");
     DestroyImmediate(go->transform());

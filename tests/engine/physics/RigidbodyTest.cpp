@@ -124,6 +124,45 @@ TEST_F(PhysicsTest, InterpolatedBodyBlendsBetweenSteps) {
     EXPECT_GT(shown.back(), 0.5f);
 }
 
+// Steps in which no transform changes skip the look for moves by code; a move made after a run
+// of such steps (on the body's object, on a parent without a body, by a new scale, between the
+// interpolated frames) still reaches the body at the next step, and a body nobody moves keeps
+// its own simulated pose.
+TEST_F(PhysicsTest, MovesByCodeAfterQuietStepsReachTheBody) {
+    enum class Move { Object, Parent, Scale, None };
+    const struct {
+        const char* name;
+        Move move;
+        bool interpolated;
+    } cases[] = {{"object", Move::Object, false}, {"parent", Move::Parent, false}, {"scale", Move::Scale, false},
+                 {"object between interpolated frames", Move::Object, true}, {"none", Move::None, false}};
+    for (const auto& c : cases) {
+        auto* holder = GameObject::Create("Holder");
+        auto* o = Body<SphereCollider>("Ball", {0, 10, 0});
+        o->transform()->SetParent(holder->transform());
+        auto* rb = o->GetComponent<Rigidbody>();
+        rb->SetUseGravity(false);
+        if (c.interpolated) rb->SetInterpolation(RigidbodyInterpolation::Interpolate);
+        StepFixed(4);  // quiet steps: nothing but the write-back changes a transform
+        EXPECT_EQ(rb->position(), Vector3(0, 10, 0)) << c.name;
+        switch (c.move) {
+            case Move::Object: o->transform()->SetPosition({3, 10, 0}); break;
+            case Move::Parent: holder->transform()->SetPosition({0, 0, 5}); break;
+            case Move::Scale: o->transform()->SetLocalScale({4, 4, 4}); break;
+            case Move::None: break;
+        }
+        StepFixed(1);
+        const Vector3 expected = c.move == Move::Object ? Vector3(3, 10, 0)
+                                 : c.move == Move::Parent ? Vector3(0, 10, 5)
+                                                          : Vector3(0, 10, 0);
+        EXPECT_LT(Vector3::Distance(rb->position(), expected), 1e-4f) << c.name;
+        // a sphere of radius 0.5, scaled by 4, reaches 2 m out
+        const bool hit = Physics::Raycast({1.8f, 20, 0}, {0, -1, 0}, 100.0f);
+        EXPECT_EQ(hit, c.move == Move::Scale) << c.name;
+        DestroyImmediate(holder);
+    }
+}
+
 struct RestCase {
     const char* shape;
     float restHeight;  // of the body's origin on ground at y = 2
@@ -339,3 +378,4 @@ TEST_F(PhysicsFields, ACopyOfAFallingBodyStartsWithItsVelocity) {
 }
 }  // namespace
 }  // namespace korvath::test
+

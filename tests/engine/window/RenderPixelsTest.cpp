@@ -248,6 +248,28 @@ TEST_F(RenderPixelsTest, TerrainTilesAreDrawnOnlyAsTheyWereLastFlushed) {
 // Two tiles sharing an edge, drawn at different levels of detail: every vertex of the finer
 // tile's shared edge lies on the coarser tile's edge, so no crack opens between them; unstitched,
 // the rough heights would leave one.
+// On an even slope every vertex, the border ones included, gets the slope's normal: a border
+// normal from a difference over two cells with one of them missing was half as steep, and the
+// light drew a line along each tile edge.
+TEST(TerrainSeams, BorderNormalsAreThoseOfTheSlope) {
+    const int res = 17;
+    TerrainData d;
+    d.SetHeightmapResolution(res);
+    d.SetSize({32, 16, 32});
+    std::vector<float> h(res * res);
+    for (int z = 0; z < res; ++z)
+        for (int x = 0; x < res; ++x) h[z * res + x] = 0.1f + 0.03f * x + 0.02f * z;
+    d.SetHeights(0, 0, res, res, h.data());
+    for (int step : {1, 4}) {
+        auto m = BuildTerrainTileMesh(d, step, {});
+        const Vector3 want = m->normals[m->normals.size() / 2];
+        for (size_t i = 0; i < m->normals.size(); ++i) {
+            ASSERT_NEAR(m->normals[i].x, want.x, 1e-5f) << "vertex " << i << " at " << m->vertices[i].x << "," << m->vertices[i].z;
+            ASSERT_NEAR(m->normals[i].z, want.z, 1e-5f) << "vertex " << i;
+        }
+    }
+}
+
 TEST(TerrainSeams, FinerTileEdgesLieOnTheCoarserNeighboursEdge) {
     const int res = 33;
     const Vector3 size{64, 30, 64};

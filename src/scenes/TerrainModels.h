@@ -1,0 +1,16 @@
+#pragma once
+// Procedural models for generated landscapes: trees (a trunk with a crown) and boulders, as
+// templates with their colliders, and the low-detail forms drawn for far trees.
+#include "engine/core/GameObject.h"
+
+namespace korvath {
+
+/// A conifer: a trunk and three stacked cones; a capsule collider around the trunk. Its far
+/// form (`lowDetail`) is one cone over a stub.
+engine::GameObject* ConiferTemplate(bool lowDetail = false);
+/// A broadleaf tree: a trunk and a round crown; a capsule collider around the trunk.
+engine::GameObject* BroadleafTemplate(bool lowDetail = false);
+/// A boulder: a lumpy, flattened sphere with a convex mesh collider of the same shape.
+engine::GameObject* BoulderTemplate(uint32_t seed);
+
+}  // namespace korvath
