@@ -268,6 +268,7 @@ TEST_F(GridTest, AbsurdOctaveCountsAreRefusedWithAnError) {
     engine.Step();
     EXPECT_EQ(lw->tileList[0]->updateStatus, TileUpdateStatus::Idle);
     EXPECT_EQ(log.Count("the height noise's octaves must be at most 32"), refusals);
+}
 
 // Sizes made unusable while the grid streams: the re-centring (whose steps are one tile width)
 // must not run; the pass logs the reason once and changes nothing.

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #include "engine/core/Debug.h"
 
@@ -149,20 +150,33 @@ struct StoreOpener {
         sqlite3_stmt* st = nullptr;
         rc = sqlite3_prepare_v2(s.db_, "SELECT type, name, sql FROM sqlite_master", -1, &st, nullptr);
         if (rc != SQLITE_OK) return Classify(s.db_, rc);
-        int objects = 0;
-        bool ours = true;
+        // The game keeps its reminders in the same file (with the counter table SQLite adds for
+        // their ids); those exact tables belong to a profile too.
+        static const std::pair<const char*, const char*> kCompanions[] = {
+            {"reminders",
+             "CREATE TABLE reminders (id INTEGER PRIMARY KEY AUTOINCREMENT, channel TEXT NOT NULL, title TEXT NOT "
+             "NULL, body TEXT NOT NULL, due INTEGER NOT NULL, status INTEGER NOT NULL)"},
+            {"sqlite_sequence", "CREATE TABLE sqlite_sequence(name,seq)"},
+        };
+        bool ours = true, otherObjects = false;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            ++objects;
             auto text = [&](int col) {
                 const unsigned char* t = sqlite3_column_text(st, col);
                 return std::string(t ? reinterpret_cast<const char*>(t) : "");
             };
-            ours = ours && text(0) == "table" && text(1) == "prefs" && text(2) == kStoredSchema;
+            const std::string type = text(0), name = text(1), sql = text(2);
+            if (type == "table" && name == "prefs") {
+                ours = ours && sql == kStoredSchema;
+                continue;
+            }
+            bool companion = false;
+            for (const auto& [n, q] : kCompanions) companion = companion || (type == "table" && name == n && sql == q);
+            otherObjects = otherObjects || !companion;
         }
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE) return Classify(s.db_, rc);
-        if (objects > 1 || !ours)
-            return {OpenResult::Foreign, objects > 1 ? "it holds other tables or objects" : "its prefs table has another shape"};
+        if (otherObjects || !ours)
+            return {OpenResult::Foreign, otherObjects ? "it holds other tables or objects" : "its prefs table has another shape"};
 
         // Damage shows before the journal mode of a file not yet known to be sound is changed.
         std::string check;
