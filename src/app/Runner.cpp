@@ -91,12 +91,13 @@ int RunWindowed(const RunOptions& opt, const std::string& scene) {
     engine::Debug::LogFormat("Window {}x{} on {}", window->width(), window->height(), window->glRenderer());
     engine::SceneManager::LoadSceneNow(scene);
     auto last = std::chrono::steady_clock::now();
+    bool shotFailed = false;
     while (!eng.quitRequested() && window->PumpEvents()) {
         if (opt.frames > 0 && eng.clock().frameCount >= static_cast<uint64_t>(opt.frames)) break;
         if (opt.seconds > 0 && eng.clock().time >= opt.seconds - 1e-9) break;
         eng.Step();
         bool lastFrame = opt.frames > 0 && eng.clock().frameCount >= static_cast<uint64_t>(opt.frames);
-        if (lastFrame && !opt.screenshot.empty()) window->SaveScreenshot(opt.screenshot);
+        if (lastFrame && !opt.screenshot.empty()) shotFailed = !window->SaveScreenshot(opt.screenshot);
         window->Swap();
         // Pace to the target frame rate when one is set (vsync paces otherwise).
         if (int fps = engine::Application::targetFrameRate(); fps > 0) {
@@ -105,7 +106,7 @@ int RunWindowed(const RunOptions& opt, const std::string& scene) {
         }
         last = std::chrono::steady_clock::now();
     }
-    if (!opt.screenshot.empty() && opt.frames <= 0) window->SaveScreenshot(opt.screenshot);
+    if (!opt.screenshot.empty() && opt.frames <= 0) shotFailed = !window->SaveScreenshot(opt.screenshot);
     if (opt.screenshot.empty()) {
         int w = 0, h = 0;
         window->WindowedSize(w, h);
@@ -114,6 +115,10 @@ int RunWindowed(const RunOptions& opt, const std::string& scene) {
         engine::Prefs::SetInt("WindowFullscreen", window->fullscreen() ? 1 : 0);
     }
     eng.NotifyQuit();
+    if (shotFailed) {
+        std::fprintf(stderr, "korvath: the screenshot '%s' could not be written (see the log)\n", opt.screenshot.c_str());
+        return 1;
+    }
     return 0;
 }
 #endif
@@ -130,6 +135,16 @@ int Run(const RunOptions& opt) {
     if ((opt.levels > 0 || opt.autoplay) && !engine::SceneManager::Exists("GameScene"))
         engine::Debug::LogWarning("--autoplay and --levels act in the level scene, which this build does not have yet; "
                                   "use --frames or --seconds to end the run");
+    // A headless run draws nothing, so there is no picture to take.
+#ifdef KORVATH_HAS_WINDOW
+    const bool headless = opt.headless;
+#else
+    const bool headless = true;
+#endif
+    if (!opt.screenshot.empty() && headless) {
+        std::fprintf(stderr, "korvath: a headless run cannot take a screenshot (drop --headless or --screenshot)\n");
+        return 2;
+    }
     if (!opt.platform.empty()) {
         engine::RuntimePlatform p;
         if (!engine::Application::ParsePlatform(opt.platform, p)) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
@@ -59,6 +60,16 @@ bool Landweave::SettingsValid() const {
             heightmapMaxHeight);
         ok = false;
     }
+    // Every octave is one more noise evaluation per sample: an absurd count stalls the frame.
+    auto octavesOk = [&](const NoiseSampleSettings& n, const char* what) {
+        if (n.octaves <= kMaxNoiseOctaves) return true;
+        engine::Debug::LogErrorFormat("Landweave: {} octaves must be at most {} (is {}); no terrain is generated", what,
+                                      kMaxNoiseOctaves, n.octaves);
+        return false;
+    };
+    ok = octavesOk(*heightmapNoiseSettings, "the height noise's") && ok;
+    for (const auto& t : treesProperties)
+        if (t.useNoiseLayer) ok = octavesOk(t.noiseSettings, "a tree layer's noise") && ok;
     return ok;
 }
 
@@ -134,8 +145,23 @@ void Landweave::Start() {
     StartCoroutine(UpdateColliders());
 }
 
+double Landweave::PlayerReach() const {
+    // A tile's bounds leave it 0.01 × H × s of slack; beyond this distance from the origin a
+    // float's spacing (2^-23 of the value) exceeds a tenth of that, and tiles could no longer be
+    // placed.
+    return 0.001 * static_cast<double>(std::min(tileLayout.horizontal(), tileLayout.vertical())) * heightmapSize *
+           8388608.0;
+}
+
+bool Landweave::PlayerPositionUsable(Vector3 p) const {
+    const double reach = PlayerReach();
+    return std::isfinite(p.x) && std::isfinite(p.z) && std::abs(p.x) <= reach && std::abs(p.z) <= reach;
+}
+
 void Landweave::Update() {
-    if (player) {
+    // The ground under a position the grid refuses is not sampled either (the noise lattice
+    // cannot index it).
+    if (player && PlayerPositionUsable(player->position())) {
         const Vector3 p = player->position();
         const float ground = GetTerrainSample(p).height;
         if (p.y < ground) player->SetPosition({p.x, ground, p.z});
@@ -407,34 +433,48 @@ float Landweave::DistanceFromTileCenter(const Tile& tile, Vector3 point) const {
     return std::sqrt(dx * dx + t.y * t.y + dz * dz);
 }
 
+namespace {
+// How many grid widths `width` the offset `d` (tile corner minus player) must move to lie within
+// [back, front]: positive to move forward (d below back), negative to move back. Computed at
+// once rather than stepped: stepping a float that no longer changes would never end.
+int64_t WidthsToMove(double d, double back, double front, double width) {
+    if (d < back) return static_cast<int64_t>(std::ceil((back - d) / width));
+    if (d > front) return -static_cast<int64_t>(std::ceil((d - front) / width));
+    return 0;
+}
+}  // namespace
+
 void Landweave::UpdateTilesPositions() {
     const Vector3 p = player ? player->position() : Vector3{};
     const float s = heightmapSize;
     const int H = tileLayout.horizontal(), V = tileLayout.vertical();
+    if (!PlayerPositionUsable(p)) {
+        if (!playerPositionRefused_)
+            engine::Debug::LogErrorFormat(
+                "Landweave: the player position ({}, {}, {}) is not finite or beyond {:.0f} on x or z; the terrain "
+                "grid stays where it is",
+                p.x, p.y, p.z, PlayerReach());
+        playerPositionRefused_ = true;
+        return;
+    }
+    playerPositionRefused_ = false;
     const float backX = -(static_cast<float>(H) + 1.0f) * 0.505f * s, frontX = (static_cast<float>(H) - 1.0f) * 0.505f * s;
     const float backZ = -(static_cast<float>(V) + 1.0f) * 0.505f * s, frontZ = (static_cast<float>(V) - 1.0f) * 0.505f * s;
+    const double widthX = static_cast<double>(H) * s, widthZ = static_cast<double>(V) * s;
     for (auto& tile : tileList) {
         if (!tile->terrain) continue;
         Transform* tt = tile->terrain->transform();
         Vector3 t = tt->position();
-        while (t.x - p.x < backX) {
-            t.x += static_cast<float>(H) * s;
-            tile->gridX += H;
+        const int64_t kx = WidthsToMove(static_cast<double>(t.x) - p.x, backX, frontX, widthX);
+        const int64_t kz = WidthsToMove(static_cast<double>(t.z) - p.z, backZ, frontZ, widthZ);
+        if (kx != 0) {
+            t.x = static_cast<float>(static_cast<double>(t.x) + static_cast<double>(kx) * widthX);
+            tile->gridX = static_cast<int>(tile->gridX + kx * H);
             tile->updateStatus = TileUpdateStatus::UpdateNeeded;
         }
-        while (t.x - p.x > frontX) {
-            t.x -= static_cast<float>(H) * s;
-            tile->gridX -= H;
-            tile->updateStatus = TileUpdateStatus::UpdateNeeded;
-        }
-        while (t.z - p.z < backZ) {
-            t.z += static_cast<float>(V) * s;
-            tile->gridZ += V;
-            tile->updateStatus = TileUpdateStatus::UpdateNeeded;
-        }
-        while (t.z - p.z > frontZ) {
-            t.z -= static_cast<float>(V) * s;
-            tile->gridZ -= V;
+        if (kz != 0) {
+            t.z = static_cast<float>(static_cast<double>(t.z) + static_cast<double>(kz) * widthZ);
+            tile->gridZ = static_cast<int>(tile->gridZ + kz * V);
             tile->updateStatus = TileUpdateStatus::UpdateNeeded;
         }
         if (tile->updateStatus == TileUpdateStatus::UpdateNeeded) {

@@ -200,7 +200,14 @@ public:
     void AdjustPlayerCameraMaxDistance();
     /// Halts all pipeline work: every tile Idle, workers aborted, progress at 100 %.
     void StopUpdate();
+    /// Re-centres the grid on the player. A player position that is not finite, or so far out
+    /// that a float can no longer place a tile within its bounds, leaves the grid where it is
+    /// (logged once until the position is usable again).
     void UpdateTilesPositions();
+    /// Whether the grid can follow a player at `p`: finite, and within the reach of a float.
+    bool PlayerPositionUsable(engine::Vector3 p) const;
+    /// How far from the origin (on x and z, world units) the grid can follow the player.
+    double PlayerReach() const;
     float DistanceFromTileCenter(const Tile& tile, engine::Vector3 point) const;
     void UpdateTilesNeighbours();
     void ResetInspectorVariables();
@@ -265,8 +272,10 @@ public:
 
     /// The tile name for grid coordinates: "Terrain [X=+2 & Y=-1]".
     static std::string TileName(int gridX, int gridZ);
-    /// Whether the sizes allow a generation; logs the reason when not.
+    /// Whether the sizes and octave counts allow a generation; logs the reason when not.
     bool SettingsValid() const;
+    /// The most octaves a noise layer may sum (the noise sums no more than this).
+    static constexpr int kMaxNoiseOctaves = NoiseGenerator::maxOctaves;
 
     /// The update routine: one pass per loop, for the life of the component.
     engine::Routine UpdateTiles();
@@ -344,6 +353,7 @@ private:
     // the stage another instance is running).
     static inline const Landweave* workersOwner_ = nullptr;
     void ReleaseWorkers();
+    bool playerPositionRefused_ = false;  // the refusal is logged once per spell of bad positions
     engine::GameObject* NewPooledCollider(const PropertiesTree& type);
     bool AgentNearTile(const Tile& tile, engine::Vector3 position, float distance) const;
     bool invalidSizesLogged_ = false;

@@ -338,6 +338,12 @@ Routine Landweave::UpdatePass() {
         co_await EndOfFrame();
         co_return;
     }
+    if (!SettingsValid()) {  // logs the reason
+        // Settings changed to unusable values after the generation: keep the old content.
+        for (auto& t : tileList) t->updateStatus = TileUpdateStatus::Idle;
+        co_await EndOfFrame();
+        co_return;
+    }
 
     const float f = 0.9f;
     _updateStatus = 0.0f;

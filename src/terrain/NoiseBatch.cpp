@@ -775,7 +775,8 @@ void NoiseGenerator::SumBatch(int methodIndex, const float* x, const float* y, c
                               float* dx, float* dy, float* dz) {
     const int m = std::clamp(methodIndex, 0, 7);
     // Sum evaluates once for any count below 2, negative ones included; keep -1 for EvaluateBatch.
-    HWY_DYNAMIC_DISPATCH(SumBatchImpl)(m, x, y, z, count, frequency, std::max(octaves, 0), lacunarity, persistence,
+    HWY_DYNAMIC_DISPATCH(SumBatchImpl)(m, x, y, z, count, frequency, std::clamp(octaves, 0, maxOctaves), lacunarity,
+                                       persistence,
                                        value, dx, dy, dz);
 }
 

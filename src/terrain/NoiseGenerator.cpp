@@ -547,6 +547,7 @@ NoiseSample NoiseGenerator::Sum(NoiseMethod method, Vector3 point, float frequen
                                 float persistence) {
     NoiseSample sum = method(point, frequency);
     float amplitude = 1.0f, range = 1.0f;
+    octaves = std::min(octaves, maxOctaves);
     for (int o = 1; o < octaves; o++) {
         frequency *= lacunarity;
         amplitude *= persistence;

@@ -28,8 +28,12 @@ public:
     static constexpr float simplexScale2D = 32.990772f;
     static constexpr float simplexScale3D = 37.837227f;
 
-    /// Fractal sum of `octaves` evaluations (fewer than 2 evaluate once). The value is normalised
-    /// by the summed amplitudes and clamped to [-1, 1]; the derivative is scaled, not clamped.
+    /// The most octaves a sum evaluates: past this a float frequency has no detail left, and an
+    /// absurd count (the largest int) would stall its caller for minutes.
+    static constexpr int maxOctaves = 32;
+    /// Fractal sum of `octaves` evaluations (fewer than 2 evaluate once, more than maxOctaves
+    /// evaluate maxOctaves). The value is normalised by the summed amplitudes and clamped to
+    /// [-1, 1]; the derivative is scaled, not clamped.
     static NoiseSample Sum(NoiseMethod method, engine::Vector3 point, float frequency, int octaves, float lacunarity,
                            float persistence);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "LandweaveTestSupport.h"
 #include "engine/render/Camera.h"
@@ -92,6 +93,53 @@ TEST_F(GridTest, RecentringUsesTheWidenedBounds) {
     }
 }
 
+TEST_F(GridTest, UnusablePlayerPositionsLeaveTheGridAndAreLoggedOnce) {
+    // Non-finite positions, and positions so far out that a float cannot place a tile there
+    // (H = 3, s = 1000 reach about 2.5e7), must neither hang the re-centring nor move the grid.
+    Landweave* lw = Build([](Landweave& l) {
+        l.tileLayout.setLayout(TilesLayout::_3x3);
+        l.heightmapSize = 1000.0f;
+        l.heightmapResolution.setResolution(Resolution::_33);
+    });
+    RunPass(*lw);  // the first pass has finished: the frames below start no other
+    for (auto& t : lw->tileList) t->updateStatus = TileUpdateStatus::Idle;
+    const auto before = ById(*lw);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float low = -1e4f;  // far below the ground: a frame that sampled the ground would lift the player
+    const Vector3 bad[] = {{std::nanf(""), low, 0}, {0, low, std::nanf("")}, {inf, low, 0},
+                           {0, low, -inf},          {5e10f, low, 0},         {-1e12f, low, 3e7f},
+                           {std::numeric_limits<float>::max(), low, 0}};
+    for (const Vector3& p : bad) {
+        playerObject->transform()->SetPosition(p);
+        lw->UpdateTilesPositions();
+        engine.Step();  // the update routine and the per-frame ground check see it too
+        EXPECT_EQ(playerObject->transform()->position().y, low) << p.x << ", " << p.z;
+        EXPECT_EQ(ById(*lw), before) << p.x << ", " << p.z;
+        for (auto& t : lw->tileList) {
+            EXPECT_EQ(t->updateStatus, TileUpdateStatus::Idle);
+            EXPECT_TRUE(std::isfinite(t->distanceToPlayer));
+        }
+    }
+    EXPECT_EQ(log.Count("Landweave: the player position"), 1);
+
+    // Back within reach, a far jump is one direct move that lands every tile on its grid cell.
+    playerObject->transform()->SetPosition({2.0e7f, 0, -1.5e7f});
+    lw->UpdateTilesPositions();
+    for (auto& t : lw->tileList) {
+        const Vector3 c = t->terrain->transform()->position();
+        EXPECT_EQ(t->updateStatus, TileUpdateStatus::UpdateNeeded);
+        EXPECT_EQ(static_cast<double>(c.x), (t->gridX - 0.5) * 1000.0);
+        EXPECT_EQ(static_cast<double>(c.z), (t->gridZ - 0.5) * 1000.0);
+        EXPECT_GE(c.x - 2.0e7f, -4.0f * 0.505f * 1000.0f);
+        EXPECT_LE(c.x - 2.0e7f, 2.0f * 0.505f * 1000.0f);
+        EXPECT_EQ(t->gameObject->name, Landweave::TileName(t->gridX, t->gridZ));
+    }
+    // A new spell of bad positions is reported again.
+    playerObject->transform()->SetPosition({inf, 0, 0});
+    lw->UpdateTilesPositions();
+    EXPECT_EQ(log.Count("Landweave: the player position"), 2);
+}
+
 TEST_F(GridTest, NeighboursAreWiredOnceAndOnlyWhenChanged) {
     Landweave* lw = Build([](Landweave& l) { l.tileLayout.setLayout(TilesLayout::_3x3); });
     engine.Step();
@@ -181,6 +229,45 @@ TEST_F(GridTest, InvalidSizesAreRefusedWithAnError) {
     engine.Step();
     EXPECT_TRUE(lw->tileList.empty());
     EXPECT_EQ(log.Count("Landweave: heightmapMaxHeight must be a positive finite number"), 1);
+}
+
+TEST_F(GridTest, AbsurdOctaveCountsAreRefusedWithAnError) {
+    // Each octave is a noise evaluation per sample: the largest int would stall the start frame.
+    struct Case {
+        int heightOctaves, treeOctaves;
+        bool treeNoise, generates;
+    };
+    const Case cases[] = {{Landweave::kMaxNoiseOctaves, 1, true, true},
+                          {std::numeric_limits<int>::max(), 1, false, false},
+                          {Landweave::kMaxNoiseOctaves + 1, 1, false, false},
+                          {-4, 1, false, true},  // fewer than two evaluate once
+                          {3, std::numeric_limits<int>::max(), true, false},
+                          {3, std::numeric_limits<int>::max(), false, true}};  // an unused noise layer
+    int refusals = 0;
+    for (const Case& c : cases) {
+        Landweave* lw = Build([&](Landweave& l) {
+            l.heightmapNoiseSettings->octaves = c.heightOctaves;
+            l.treesProperties.resize(1);
+            l.treesProperties[0].useNoiseLayer = c.treeNoise;
+            l.treesProperties[0].noiseSettings.octaves = c.treeOctaves;
+        });
+        engine.Step();
+        EXPECT_EQ(lw->tileList.empty(), !c.generates) << c.heightOctaves << " " << c.treeOctaves;
+        refusals += !c.generates;
+        EXPECT_EQ(log.Count("octaves must be at most 32"), refusals);
+        engine::DestroyImmediate(lw->gameObject());
+    }
+
+    // Raised after the generation: the next pass keeps the old content instead of stalling.
+    Landweave* lw = Build();
+    RunPass(*lw);
+    ASSERT_EQ(lw->tileList.size(), 1u);
+    lw->heightmapNoiseSettings->octaves = std::numeric_limits<int>::max();
+    lw->tileList[0]->updateStatus = TileUpdateStatus::UpdateNeeded;
+    engine.Step();
+    engine.Step();
+    EXPECT_EQ(lw->tileList[0]->updateStatus, TileUpdateStatus::Idle);
+    EXPECT_EQ(log.Count("the height noise's octaves must be at most 32"), refusals);
 }
 
 // Sizes made unusable while the grid streams: the re-centring (whose steps are one tile width)

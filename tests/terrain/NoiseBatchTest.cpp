@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -76,13 +77,16 @@ TEST(NoiseBatch, SumMatchesTheScalarSumBitForBit) {
     const size_t n = p.x.size();
     std::vector<float> v(n), dx(n), dy(n), dz(n);
     for (int m = 0; m < 8; m++) {
-        for (int octaves : {-2, 1, 3, 6}) {
-            NoiseGenerator::SumBatch(m, p.x.data(), p.y.data(), p.z.data(), n, 0.07f, octaves, 2.1f, 0.45f, v.data(),
-                                     dx.data(), dy.data(), dz.data());
+        // The largest count sums the maximum (with a gentle lacunarity, so that the frequencies stay
+        // within the lattice's range).
+        for (int octaves : {-2, 1, 3, 6, std::numeric_limits<int>::max()}) {
+            const float lacunarity = octaves > 6 ? 1.1f : 2.1f;
+            NoiseGenerator::SumBatch(m, p.x.data(), p.y.data(), p.z.data(), n, 0.07f, octaves, lacunarity, 0.45f,
+                                     v.data(), dx.data(), dy.data(), dz.data());
             int mismatches = 0;
             for (size_t i = 0; i < n; i++) {
                 const auto s =
-                    NoiseGenerator::Sum(NoiseGenerator::methods[m], {p.x[i], p.y[i], p.z[i]}, 0.07f, octaves, 2.1f, 0.45f);
+                    NoiseGenerator::Sum(NoiseGenerator::methods[m], {p.x[i], p.y[i], p.z[i]}, 0.07f, octaves, lacunarity, 0.45f);
                 mismatches += Bits(s.value) != Bits(v[i]) || Bits(s.derivative.x) != Bits(dx[i]) ||
                               Bits(s.derivative.y) != Bits(dy[i]) || Bits(s.derivative.z) != Bits(dz[i]);
             }

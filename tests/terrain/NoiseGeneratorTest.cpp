@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <utility>
@@ -137,6 +138,22 @@ TEST(NoiseSum, WeightsOctavesAndNormalisesByTheRange) {
     EXPECT_EQ(s.value, std::clamp(expected.value, -1.0f, 1.0f));
     EXPECT_EQ(s.derivative.x, expected.derivative.x);
     EXPECT_EQ(s.derivative.y, expected.derivative.y);
+}
+
+TEST(NoiseSum, OctaveCountsAboveTheMaximumSumTheMaximum) {
+    // The largest int would take minutes per sample; past 32 octaves a float frequency has no
+    // detail left to add.
+    const Vector3 p{3.7f, 1.9f, -8.2f};
+    for (const auto& m : kMethods) {
+        const NoiseSample capped = NoiseGenerator::Sum(m.method, p, 0.3f, NoiseGenerator::maxOctaves, 1.1f, 0.9f);
+        const NoiseSample fewer = NoiseGenerator::Sum(m.method, p, 0.3f, NoiseGenerator::maxOctaves - 1, 1.1f, 0.9f);
+        EXPECT_NE(capped.value, fewer.value) << m.name << ": the last octave must still count";
+        for (int octaves : {NoiseGenerator::maxOctaves + 1, std::numeric_limits<int>::max()}) {
+            const NoiseSample s = NoiseGenerator::Sum(m.method, p, 0.3f, octaves, 1.1f, 0.9f);
+            EXPECT_EQ(s.value, capped.value) << m.name << " octaves " << octaves;
+            EXPECT_EQ(s.derivative.y, capped.derivative.y) << m.name << " octaves " << octaves;
+        }
+    }
 }
 
 TEST(NoiseSum, NeverLeavesMinusOneToOne) {

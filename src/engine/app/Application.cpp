@@ -3,7 +3,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,10 +34,14 @@ bool SpawnOpener(const std::string& url) {
         Debug::LogWarning(fmt::format("Could not start '{}' to open an address", program));
         return false;
     }
-    // Reap the opener without blocking the frame for long; openers return at once.
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    // Openers may take seconds (or stay open as the browser): the frame does not wait. A detached
+    // thread reaps the child whenever it ends, so no zombie is left behind.
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
 }
 }  // namespace
 

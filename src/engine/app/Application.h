@@ -28,7 +28,7 @@ public:
     static void Quit();
     /// Opens an http(s) address in the user's browser. The address is passed as a single argument
     /// to the opener program (no shell); anything that is not http:// or https:// is refused.
-    /// Returns whether an opener was started.
+    /// Returns whether an opener was started; it runs on its own (the call does not wait for it).
     static bool OpenURL(std::string_view url);
     /// Whether `url` is an address OpenURL accepts.
     static bool IsOpenableUrl(std::string_view url);

@@ -14,10 +14,15 @@
 // - Values are returned exactly as stored, with no range checks (readers decide what an out-of-
 //   range value means for them).
 // - Faults never throw: a damaged file is moved aside and a fresh profile starts; a location that
-//   cannot be written gives an in-memory profile for the session; each is logged.
+//   cannot be written (or a file another program holds, or that belongs to another program) gives
+//   an in-memory profile for the session, starting from the values it holds; each is logged.
+// - A write that fails after a sound open (the disk filled, another program took the lock) keeps
+//   its value for the rest of the run, so the game never reads back an older value than it set;
+//   the log says it was not saved, and the next write saves it first.
 // One store belongs to one thread (the main thread); it is not synchronised.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,11 +43,12 @@ class SettingsStore {
 public:
     enum class Backing { File, Memory };
 
-    /// Opens (creating when missing, with its folders) the profile database at `path`.
-    /// A file that is not a database or fails its integrity check is renamed to
-    /// "<path>.corrupt-<UTC time>" (a free name; never overwriting) and a fresh profile starts.
-    /// A location that cannot be created or written gives an in-memory store (keeping what could
-    /// still be read). Never returns null.
+    /// Opens (creating when missing, with its folders) the profile database at `path`, a plain
+    /// file path (never read as a URI). A file that is not a database or fails its integrity
+    /// check is renamed to "<path>.corrupt-<UTC time>" (a free name; never overwriting) and a
+    /// fresh profile starts. A location that cannot be created or written (proved by a real write
+    /// at open), a path that is not a regular file, or a database of another shape gives an
+    /// in-memory store (keeping what could still be read). Never returns null.
     static std::unique_ptr<SettingsStore> Open(const std::string& path,
                                                StoreDurability durability = StoreDurability::Full);
     /// An empty store that lives only as long as the object (tests, fallbacks).
@@ -60,10 +66,11 @@ public:
     /// The float under `key`; `defaultValue` when missing or stored as an integer.
     float GetFloat(std::string_view key, float defaultValue = 0.0f);
     /// Stores `value` under `key`. Returns false (and logs why) when the write could not be made
-    /// durable; the key then keeps its previous value. Callers may ignore the result: the game
-    /// carries on, and the log says what was not saved.
+    /// durable; the value is then kept in memory for this run (reads return it) and saved by the
+    /// next write that succeeds. Callers may ignore the result: the game carries on, and the log
+    /// says what was not saved.
     bool SetInt(std::string_view key, int value);
-    /// As SetInt. A NaN is refused (the file cannot hold one).
+    /// As SetInt. A NaN is refused outright (the file cannot hold one): the key keeps its value.
     bool SetFloat(std::string_view key, float value);
     /// Whether `key` holds a value of either kind.
     bool HasKey(std::string_view key);
@@ -73,15 +80,26 @@ public:
     const std::string& path() const { return path_; }
     /// Where a damaged file was moved to when this store was opened; empty otherwise.
     const std::string& quarantinedPath() const { return quarantined_; }
+    /// How many values failed to save and are held in memory until a write succeeds.
+    size_t unsavedCount() const { return unsaved_.size(); }
 
     /// Called after every completed write with the key written (observers, tests).
     void SetWriteObserver(std::function<void(std::string_view key)> observer) { observer_ = std::move(observer); }
 
 private:
     SettingsStore() = default;
+    struct Value {
+        bool isFloat;
+        int i;
+        float f;
+    };
     bool Prepare();
     void Close();
     void ReportFailure(const char* action, std::string_view key, int rc);
+    bool Set(std::string_view key, Value value);
+    int Write(std::string_view key, Value value);
+    bool SaveUnsaved();
+    const Value* Unsaved(std::string_view key) const;
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* select_ = nullptr;
@@ -90,6 +108,7 @@ private:
     Backing backing_ = Backing::Memory;
     std::string path_;
     std::string quarantined_;
+    std::map<std::string, Value, std::less<>> unsaved_;  // failed writes, newest value per key
     std::function<void(std::string_view)> observer_;
 
     friend struct StoreOpener;

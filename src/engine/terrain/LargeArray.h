@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -143,6 +145,8 @@ public:
 private:
     // The elements kept from the old block are copied over; the rest is zero when asked for.
     void Grow(size_t n, bool zeroed) {
+        // A byte count that wraps would allocate a small block and let the caller write far past it.
+        if (n > std::numeric_limits<size_t>::max() / sizeof(T)) throw std::length_error("LargeArray: size too large");
         T* fresh = static_cast<T*>(large_array_detail::Allocate(n * sizeof(T), zeroed));
         if (size_ > 0) std::memcpy(static_cast<void*>(fresh), data_, size_ * sizeof(T));
         large_array_detail::Free(data_, capacity_ * sizeof(T));

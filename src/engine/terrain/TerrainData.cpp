@@ -7,15 +7,28 @@
 
 namespace engine {
 
+namespace {
+// Beyond these a single grid is gigabytes (and the byte counts of a few more doublings wrap):
+// a value above is an authoring mistake, reported and replaced by the largest allowed.
+int Bounded(const char* what, int resolution, int lowest, int highest) {
+    if (resolution > highest) {
+        Debug::LogErrorFormat("TerrainData: {} resolution {} is above the largest allowed, {}; using {}", what,
+                              resolution, highest, highest);
+        return highest;
+    }
+    return std::max(resolution, lowest);
+}
+}  // namespace
+
 void TerrainData::SetHeightmapResolution(int resolution) {
-    heightmapResolution_ = std::max(resolution, 2);
+    heightmapResolution_ = Bounded("heightmap", resolution, 2, kMaxHeightmapResolution);
     heights_.clear();
     heights_.shrink_to_fit();
     ++heightsVersion_;
 }
 
 void TerrainData::SetAlphamapResolution(int resolution) {
-    alphamapResolution_ = std::max(resolution, 1);
+    alphamapResolution_ = Bounded("alphamap", resolution, 1, kMaxAlphamapResolution);
     ResetAlphamaps();
 }
 
@@ -70,8 +83,8 @@ bool TerrainData::SwapAlphamaps(LargeArray<float>& map, int layers) {
 }
 
 void TerrainData::SetDetailResolution(int resolution, int resolutionPerPatch) {
-    detailResolution_ = std::max(resolution, 0);
-    detailResolutionPerPatch_ = std::max(resolutionPerPatch, 1);
+    detailResolution_ = Bounded("detail", resolution, 0, kMaxDetailResolution);
+    detailResolutionPerPatch_ = Bounded("detail patch", resolutionPerPatch, 1, kMaxDetailResolutionPerPatch);
     for (auto& layer : detailLayers_) layer.assign(static_cast<size_t>(detailResolution_) * detailResolution_, 0);
     ++detailsVersion_;
 }
@@ -176,6 +189,10 @@ void TerrainData::SetDetailLayer(int xBase, int zBase, int layer, int width, int
 void TerrainData::SetTreeInstances(std::vector<TreeInstance> trees) {
     treeInstances_ = std::move(trees);
     ++treesVersion_;
+}
+
+void TerrainData::SetBaseMapResolution(int resolution) {
+    baseMapResolution_ = Bounded("base map", resolution, 16, kMaxBaseMapResolution);
 }
 
 void TerrainData::SetTerrainLayers(std::vector<TerrainLayer> layers) {

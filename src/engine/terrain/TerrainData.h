@@ -77,21 +77,29 @@ struct TreeInstance {
 
 class TerrainData {
 public:
+    // Largest resolutions: a value above one is logged as an error and replaced by it.
+    static constexpr int kMaxHeightmapResolution = 4097;
+    static constexpr int kMaxAlphamapResolution = 4096;
+    static constexpr int kMaxBaseMapResolution = 4096;
+    static constexpr int kMaxDetailResolution = 4096;
+    static constexpr int kMaxDetailResolutionPerPatch = 128;
+
     TerrainData() { SetHeightmapResolution(33); }
 
     // ---- resolutions and size ----
     int heightmapResolution() const { return heightmapResolution_; }
-    /// Samples per side of the height grid, >= 2 (smaller values are raised). Clears the heights.
+    /// Samples per side of the height grid, 2..4097 (smaller values are raised). Clears the heights.
     void SetHeightmapResolution(int resolution);
     int baseMapResolution() const { return baseMapResolution_; }
-    void SetBaseMapResolution(int resolution) { baseMapResolution_ = resolution < 16 ? 16 : resolution; }
+    /// 16..4096 (smaller values are raised).
+    void SetBaseMapResolution(int resolution);
     int alphamapResolution() const { return alphamapResolution_; }
-    /// Texture-weight cells per side, >= 1. Clears the weights.
+    /// Texture-weight cells per side, 1..4096. Clears the weights.
     void SetAlphamapResolution(int resolution);
     int alphamapLayers() const { return static_cast<int>(terrainLayers_.size()); }
     int detailResolution() const { return detailResolution_; }
     int detailResolutionPerPatch() const { return detailResolutionPerPatch_; }
-    /// Grass cells per side (>= 0) and cells per render patch (>= 1). Clears the grass layers.
+    /// Grass cells per side (0..4096) and cells per render patch (1..128). Clears the grass layers.
     void SetDetailResolution(int resolution, int resolutionPerPatch);
     /// World extent: x and z of the grid, y of a normalised height of 1.
     Vector3 size() const { return size_; }

@@ -55,8 +55,9 @@ const std::vector<float>* FramePreparer::GrassFor(const Terrain& t) {
                 for (int x = 0; x < dres; ++x) {
                     int c = std::min(counts[static_cast<size_t>(z) * dres + x], 3);
                     for (int k = 0; k < c; ++k) {
-                        uint32_t h = static_cast<uint32_t>(x * 73856093) ^ static_cast<uint32_t>(z * 19349663) ^
-                                     static_cast<uint32_t>((k + layer * 7) * 83492791);
+                        // Unsigned throughout: the products overflow by design.
+                        uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(z) * 19349663u ^
+                                     static_cast<uint32_t>(k + layer * 7) * 83492791u;
                         h = (h ^ (h >> 13)) * 1274126177u;
                         float r1 = (h & 0xffff) / 65535.0f, r2 = ((h >> 16) & 0xffff) / 65535.0f;
                         float fx = (x + r1) / dres, fz = (z + r2) / dres;

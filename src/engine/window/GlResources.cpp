@@ -1,7 +1,9 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/core/Debug.h"
 #include "engine/window/GlGpu.h"
@@ -43,6 +45,23 @@ GLuint Program(const char* vs, const char* fs) {
     return p;
 }
 
+// At most 8 samples along a footprint. A software rasterizer filters every sample on the CPU:
+// ground seen at a grazing angle then costs a hundredfold (a level took seconds per frame), so
+// there it is off. KORVATH_ANISOTROPY=N (1..16) sets the limit on any driver.
+float AnisotropyLimit() {
+    if (const char* e = std::getenv("KORVATH_ANISOTROPY"); e && *e) {
+        char* end = nullptr;
+        float v = std::strtof(e, &end);
+        if (end != e && *end == 0 && v >= 1 && v <= 16) return v;
+        Debug::LogWarning("KORVATH_ANISOTROPY must be a number from 1 to 16; using the default");
+    }
+    const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string renderer = r ? r : "";
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "SwiftShader"})
+        if (renderer.find(software) != std::string::npos) return 1.0f;
+    return 8.0f;
+}
+
 }  // namespace
 
 GpuState::GpuState() {
@@ -72,7 +91,7 @@ GpuState::GpuState() {
     if (epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
         epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
-        maxAnisotropy = std::min(maxAnisotropy, 8.0f);
+        maxAnisotropy = std::min(maxAnisotropy, AnisotropyLimit());
     }
     // A colour texture may take fewer samples than a renderbuffer.
     GLint colour = 0;

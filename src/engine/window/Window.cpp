@@ -4,7 +4,12 @@
 #include <epoxy/gl.h>
 #include <stb_image_write.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +23,13 @@
 #include "engine/window/GlRenderer.h"
 #include "engine/window/RenderThread.h"
 #include "engine/window/UiDraw.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The GL driver is unloaded before the leak check at exit, so its allocations show up as leaks
+// from an unknown module that no suppression can name. Programs with the window layer therefore
+// skip the leak check; the address and undefined-behaviour checks stay on.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+#endif
 
 namespace engine {
 
@@ -439,8 +451,31 @@ std::vector<uint8_t> Window::ReadPixels() const {
 
 bool Window::SaveScreenshot(const std::string& path) const {
     auto px = ReadPixels();
-    if (!stbi_write_png(path.c_str(), width_, height_, 4, px.data(), width_ * 4)) {
-        Debug::LogErrorFormat("Could not write the screenshot '{}'", path);
+    // The encoder's own file writer ignores failed writes (a full disk would leave a truncated
+    // picture reported as written): write through our own checked stream instead.
+    struct Sink {
+        std::FILE* f;
+        int err;
+    } sink{std::fopen(path.c_str(), "wb"), 0};
+    if (!sink.f) {
+        Debug::LogErrorFormat("Could not write the screenshot '{}' ({})", path, std::strerror(errno));
+        return false;
+    }
+    auto write = [](void* ctx, void* data, int size) {
+        auto* s = static_cast<Sink*>(ctx);
+        if (s->err == 0 && std::fwrite(data, 1, static_cast<size_t>(size), s->f) != static_cast<size_t>(size))
+            s->err = errno ? errno : EIO;
+    };
+    bool encoded = stbi_write_png_to_func(write, &sink, width_, height_, 4, px.data(), width_ * 4) != 0;
+    int err = sink.err;
+    if (err == 0 && std::fflush(sink.f) != 0) err = errno ? errno : EIO;
+    if (std::fclose(sink.f) != 0 && err == 0) err = errno ? errno : EIO;
+    if (!encoded || err != 0) {
+        Debug::LogErrorFormat("Could not write the screenshot '{}' ({})", path,
+                              encoded ? std::strerror(err) : "the picture could not be encoded");
+        // A partial picture is worse than none; only a regular file is ours to remove.
+        struct stat st{};
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
         return false;
     }
     Debug::LogFormat("Screenshot written to {} ({}x{})", path, width_, height_);

@@ -1,5 +1,14 @@
+#include <signal.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "EngineFixture.h"
 #include "engine/app/Application.h"
@@ -72,9 +81,30 @@ TEST(ApplicationTest, OpensOnlyHttpAddressesAsOneArgument) {
     Application::SetUrlOpener({});
 }
 
+namespace {
+// A fresh folder of this process's own: several test runs share the machine's temporary folder,
+// and a script another run is rewriting cannot be started ("text file busy").
+std::string FreshDir() {
+    std::string pattern = ::testing::TempDir() + "korvath-opener-XXXXXX";
+    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
+    return pattern;
+}
+
+// The opener runs on its own: wait (boundedly) for what it writes.
+std::string WaitForFile(const std::string& path) {
+    for (int i = 0; i < 400; ++i) {
+        std::ifstream in(path);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!text.empty() && text.back() == '\n') return text;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return {};
+}
+}  // namespace
+
 TEST(ApplicationTest, DefaultOpenerSpawnsWithoutAShell) {
     // The opener program receives the address as its only argument, shell characters untouched.
-    std::string dir = ::testing::TempDir();
+    std::string dir = FreshDir();
     std::string script = dir + "/opener.sh", out = dir + "/opener.out";
     {
         std::ofstream s(script);
@@ -83,14 +113,60 @@ TEST(ApplicationTest, DefaultOpenerSpawnsWithoutAShell) {
     ASSERT_EQ(std::system(("chmod +x '" + script + "'").c_str()), 0);
     setenv("KORVATH_URL_OPENER", script.c_str(), 1);
     const std::string url = "https://x.example/?a=1&b=$(touch /tmp/korvath-pwned);c";
+    std::remove(out.c_str());
     EXPECT_TRUE(Application::OpenURL(url));
     unsetenv("KORVATH_URL_OPENER");
-    std::ifstream in(out);
+    std::istringstream in(WaitForFile(out));
     std::string count, arg;
     std::getline(in, count);
     std::getline(in, arg);
     EXPECT_EQ(count, "1");
     EXPECT_EQ(arg, url);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ApplicationTest, OpenURLReturnsBeforeTheOpenerEndsAndReapsIt) {
+    // The opener waits for a file that the test creates only after OpenURL has returned: a call
+    // that waited for the opener would see it give up and report "gave up".
+    std::string dir = FreshDir();
+    std::string script = dir + "/slow-opener.sh", go = dir + "/slow-opener.go", out = dir + "/slow-opener.out";
+    std::remove(go.c_str());
+    std::remove(out.c_str());
+    {
+        std::ofstream s(script);
+        s << "#!/bin/sh\ni=0\nwhile [ ! -e '" << go << "' ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n"
+          << "if [ -e '" << go << "' ]; then r=opened; else r='gave up'; fi\n"
+          << "printf '%s %s\\n' $$ \"$r\" > '" << out << "'\n";
+    }
+    ASSERT_EQ(std::system(("chmod +x '" + script + "'").c_str()), 0);
+    setenv("KORVATH_URL_OPENER", script.c_str(), 1);
+    EXPECT_TRUE(Application::OpenURL("https://slow.example/"));
+    unsetenv("KORVATH_URL_OPENER");
+    std::ofstream{go};
+
+    std::istringstream in(WaitForFile(out));
+    pid_t pid = 0;
+    std::string result;
+    in >> pid;
+    std::getline(in >> std::ws, result);
+    EXPECT_EQ(result, "opened");
+    ASSERT_GT(pid, 0);
+    // A zombie still answers kill(pid, 0); once reaped the process is gone.
+    bool gone = false;
+    for (int i = 0; i < 400 && !gone; ++i) {
+        gone = kill(pid, 0) != 0 && errno == ESRCH;
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_TRUE(gone) << "the opener was not reaped";
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ApplicationTest, AnOpenerThatCannotStartIsReported) {
+    LogCapture log;
+    setenv("KORVATH_URL_OPENER", "/nonexistent/korvath-opener", 1);
+    EXPECT_FALSE(Application::OpenURL("https://example.org/"));
+    unsetenv("KORVATH_URL_OPENER");
+    EXPECT_EQ(log.Count("Could not start '/nonexistent/korvath-opener'"), 1);
 }
 
 using Services = EngineTest;

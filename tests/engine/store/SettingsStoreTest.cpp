@@ -1,12 +1,16 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <limits>
 #include <vector>
 
@@ -239,6 +243,10 @@ TEST_P(DamagedProfile, IsMovedAsideLoggedAndAFreshProfileStarts) {
     EXPECT_TRUE(ReadFile(moved[0].string()) == damaged) << "the moved file differs from the damaged one";
     EXPECT_EQ(log.Count("is damaged"), 1);
     EXPECT_EQ(log.Count(moved[0].string()), 1);
+    // The log says which file was kept where, and what took its place.
+    EXPECT_EQ(log.Count("Profile '" + path + "' is damaged"), 1);
+    EXPECT_EQ(log.Count("the file was kept as '" + moved[0].string() + "'"), 1);
+    EXPECT_EQ(log.Count("a fresh profile was started in its place"), 1);
 
     EXPECT_FALSE(s->HasKey("GunLevel5"));
     s->SetInt("Level", 2);
@@ -272,10 +280,12 @@ TEST(SettingsStoreFile, TheDamagedFilesLogGoesWithIt) {
     const std::string path = dir / "profile.db";
     WriteFile(path, "not a database at all, and long enough to have a header........");
     WriteFile(path + "-wal", "log of the damaged file");
+    LogCapture log;
     auto s = SettingsStore::Open(path);
     ASSERT_EQ(s->backing(), SettingsStore::Backing::File);
     ASSERT_FALSE(s->quarantinedPath().empty());
     EXPECT_EQ(ReadFile(s->quarantinedPath() + "-wal"), "log of the damaged file");
+    EXPECT_EQ(log.Count("(its log as '" + s->quarantinedPath() + "-wal')"), 1);
     s->SetInt("Level", 1);
     EXPECT_EQ(s->GetInt("Level"), 1);
 }
@@ -312,6 +322,206 @@ TEST(SettingsStoreFile, AnotherProgramsDatabaseIsLeftUntouched) {
     EXPECT_TRUE(Quarantined(dir).empty());
 }
 
+TEST(SettingsStoreFile, ADamagedFileInAnotherJournalModeIsMovedAsideUnchanged) {
+    // The integrity check comes before the switch to the write-ahead log, which rewrites the
+    // header: the evidence must be the damaged file exactly as it was.
+    TempDir dir;
+    const std::string path = dir / "profile.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    std::string sql = "PRAGMA journal_mode=DELETE; CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) "
+                      "WITHOUT ROWID; BEGIN;";
+    for (int i = 0; i < 600; ++i) sql += "INSERT INTO prefs VALUES('GunLevel" + std::to_string(i) + "', " + std::to_string(i) + ");";
+    sql += "COMMIT;";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    std::string b = ReadFile(path);
+    ASSERT_GT(b.size(), 3 * 4096u);
+    ASSERT_EQ(b[18], 1) << "the fixture should use the rollback journal";
+    for (size_t i = 4096; i < b.size(); i += 7) b[i] = static_cast<char>(0xFF ^ b[i]);
+    WriteFile(path, b);
+
+    auto s = SettingsStore::Open(path);
+    ASSERT_FALSE(s->quarantinedPath().empty());
+    EXPECT_TRUE(ReadFile(s->quarantinedPath()) == b) << "the moved file differs from the damaged one";
+}
+
+// Databases that are not profiles: each must open as an in-memory profile and stay untouched.
+struct ForeignCase {
+    const char* name;
+    const char* sql;
+};
+
+const ForeignCase kForeign[] = {
+    {"ExtraNotNullColumn", "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL, owner NOT NULL) WITHOUT ROWID"},
+    {"ValueColumnOfAnotherType", "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID"},
+    {"RowidTable", "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL)"},
+    {"Trigger",
+     "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID;"
+     "CREATE TRIGGER wipe AFTER INSERT ON prefs BEGIN DELETE FROM prefs; END"},
+    {"OtherTableBesidePrefs",
+     "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID; CREATE TABLE notes(x)"},
+    {"Index", "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID; CREATE INDEX v ON prefs(value)"},
+    {"OnlyAView", "CREATE VIEW prefs AS SELECT 'Level' AS key, 3 AS value"},
+};
+
+class ForeignDatabase : public ::testing::TestWithParam<ForeignCase> {};
+
+TEST_P(ForeignDatabase, OpensInMemoryAndIsLeftUntouched) {
+    TempDir dir;
+    const std::string path = dir / "profile.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, GetParam().sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    const std::string before = ReadFile(path);
+
+    LogCapture log;
+    auto s = SettingsStore::Open(path);
+    EXPECT_EQ(s->backing(), SettingsStore::Backing::Memory);
+    EXPECT_EQ(log.Count("is not a profile database"), 1);
+    EXPECT_TRUE(s->SetFloat("Sensitivity", 5.0f));
+    EXPECT_EQ(s->GetFloat("Sensitivity"), 5.0f);
+    s.reset();
+    EXPECT_TRUE(ReadFile(path) == before) << "the foreign database was changed";
+    EXPECT_TRUE(Quarantined(dir).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ForeignDatabase, ::testing::ValuesIn(kForeign),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- another program holding the file ----
+
+// A second connection that holds the write lock until it is destroyed.
+class WriteLock {
+public:
+    explicit WriteLock(const std::string& path) {
+        if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK ||
+            sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            ADD_FAILURE() << "could not take the write lock: " << sqlite3_errmsg(db_);
+    }
+    ~WriteLock() {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+TEST(SettingsStoreFile, AFileAnotherProgramIsWritingOpensInMemoryWithItsValues) {
+    TempDir dir;
+    const std::string path = dir / "profile.db";
+    {
+        auto s = SettingsStore::Open(path);
+        s->SetInt("Level", 4);
+        s->SetFloat("Sensitivity", 2.5f);
+    }
+    LogCapture log;
+    std::unique_ptr<SettingsStore> s;
+    {
+        WriteLock lock(path);
+        s = SettingsStore::Open(path);
+    }
+    EXPECT_EQ(s->backing(), SettingsStore::Backing::Memory);
+    EXPECT_EQ(log.Count("another program is writing to it"), 1);
+    EXPECT_EQ(log.Count("kept in memory only"), 1);
+    EXPECT_EQ(s->GetInt("Level"), 4);
+    EXPECT_EQ(s->GetFloat("Sensitivity"), 2.5f);
+    EXPECT_TRUE(s->SetInt("Level", 5));
+    EXPECT_EQ(s->GetInt("Level"), 5);
+    EXPECT_EQ(SettingsStore::Open(path)->GetInt("Level"), 4) << "the file was written by the in-memory session";
+}
+
+TEST(SettingsStoreFile, AWriteThatFailsLaterIsKeptAndSavedByTheNextWrite) {
+    TempDir dir;
+    const std::string path = dir / "profile.db";
+    auto s = SettingsStore::Open(path);
+    ASSERT_EQ(s->backing(), SettingsStore::Backing::File);
+    s->SetInt("Level", 1);
+    s->SetInt("Gun3", 0);
+    std::vector<std::string> saved;
+    s->SetWriteObserver([&](std::string_view k) { saved.emplace_back(k); });
+
+    LogCapture log;
+    {
+        WriteLock lock(path);
+        EXPECT_FALSE(s->SetInt("Level", 2));
+        EXPECT_FALSE(s->SetFloat("Sensitivity", 3.5f));
+        EXPECT_FALSE(s->SetInt("Gun3", 1));
+        EXPECT_FALSE(s->SetFloat("Gun3", 0.5f));  // the newest kind and value win
+        EXPECT_FALSE(s->SetFloat("Rate", std::numeric_limits<float>::quiet_NaN()));  // refused, not kept
+        // The game reads back what it set, never the older value in the file.
+        EXPECT_EQ(s->GetInt("Level"), 2);
+        EXPECT_EQ(s->GetFloat("Sensitivity"), 3.5f);
+        EXPECT_EQ(s->GetInt("Sensitivity", -1), -1);
+        EXPECT_EQ(s->GetFloat("Gun3"), 0.5f);
+        EXPECT_EQ(s->GetInt("Gun3", -1), -1);
+        EXPECT_TRUE(s->HasKey("Sensitivity"));
+        EXPECT_FALSE(s->HasKey("Rate"));
+        EXPECT_EQ(s->unsavedCount(), 3u);
+        EXPECT_EQ(log.Count("it was not saved"), 4);
+        EXPECT_TRUE(saved.empty());
+    }
+    // The lock is gone: the next write saves the held values first, then its own.
+    EXPECT_TRUE(s->SetInt("Account", 70));
+    EXPECT_EQ(s->unsavedCount(), 0u);
+    EXPECT_EQ(log.Count("Saved 3 profile values that could not be saved earlier"), 1);
+    EXPECT_EQ(saved.size(), 4u);
+    s.reset();
+    auto again = SettingsStore::Open(path);
+    EXPECT_EQ(again->GetInt("Level"), 2);
+    EXPECT_EQ(again->GetFloat("Sensitivity"), 3.5f);
+    EXPECT_EQ(again->GetFloat("Gun3"), 0.5f);
+    EXPECT_EQ(again->GetInt("Account"), 70);
+}
+
+// ---- paths that are not plain files ----
+
+TEST(SettingsStoreFile, ANonRegularFileIsRefusedWithoutReadingIt) {
+    TempDir dir;
+    const std::string fifo = dir / "pipe.db";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path, what;
+    };
+    const Case cases[] = {{fifo, "a named pipe"}, {dir / ".", "a folder"}, {"/dev/null", "a device"}};
+    for (const Case& c : cases) {
+        LogCapture log;
+        // Reading a pipe blocks until a writer comes: should the store try, the watchdog opens
+        // the pipe for writing and closes it, so the test fails instead of hanging.
+        auto opened = std::async(std::launch::async, [&] { return SettingsStore::Open(c.path); });
+        if (opened.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "opening " << c.path << " blocked";
+            int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+        auto s = opened.get();
+        EXPECT_EQ(s->backing(), SettingsStore::Backing::Memory) << c.path;
+        EXPECT_EQ(log.Count("(it is " + c.what + ", not a regular file)"), 1) << c.path;
+        EXPECT_EQ(log.Count("kept in memory only"), 1) << c.path;
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+TEST(SettingsStoreFile, APathStartingWithFileColonIsAPlainPath) {
+    // Read as a URI, "file:profile.db?mode=memory" would open a database that vanishes, and
+    // "file:sub/..." would miss the folder created for it.
+    TempDir dir;
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir.path());
+    for (const std::string path : {"file:profile.db?mode=memory", "file:sub/profile.db"}) {
+        {
+            auto s = SettingsStore::Open(path);
+            EXPECT_EQ(s->backing(), SettingsStore::Backing::File) << path;
+            EXPECT_TRUE(s->SetInt("Level", 9)) << path;
+        }
+        EXPECT_TRUE(fs::is_regular_file(dir.path() / path)) << path;
+        EXPECT_EQ(SettingsStore::Open(path)->GetInt("Level"), 9) << path;
+    }
+    fs::current_path(cwd);
+}
+
 // ---- locations that cannot be written ----
 
 TEST(SettingsStoreFile, AFolderThatCannotBeCreatedGivesAnInMemoryProfile) {
@@ -337,7 +547,9 @@ TEST(SettingsStoreFile, APathThatIsAFolderGivesAnInMemoryProfile) {
     EXPECT_TRUE(Quarantined(dir).empty());
 }
 
-TEST(SettingsStoreFile, AReadOnlyFolderGivesAnInMemoryProfileWithTheSavedValues) {
+// File permissions do not bind the superuser: when the tests run as root these skip here, and
+// the test "store.PermissionsAsAnOrdinaryUser" runs this group again as an ordinary user.
+TEST(SettingsStorePermissions, AReadOnlyFolderGivesAnInMemoryProfileWithTheSavedValues) {
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     TempDir dir;
     const std::string folder = dir / "ro";
@@ -356,6 +568,64 @@ TEST(SettingsStoreFile, AReadOnlyFolderGivesAnInMemoryProfileWithTheSavedValues)
     EXPECT_EQ(s->GetInt("Level"), 9);
     fs::permissions(folder, fs::perms::owner_all);
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(SettingsStorePermissions, AReadOnlyFolderWithAnUnfoldedLogReadsTheCurrentValues) {
+    // The newest values are in the log; without its shared-memory index (which a read-only
+    // folder cannot get) a snapshot read of the file alone would show older ones.
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    TempDir dir;
+    const std::string live = dir / "live.db", folder = dir / "ro", path = folder + "/profile.db";
+    fs::create_directory(folder);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(live.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                           "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID;"
+                           "INSERT INTO prefs VALUES('Level', 3); PRAGMA wal_checkpoint;"
+                           "INSERT OR REPLACE INTO prefs VALUES('Level', 8); INSERT INTO prefs VALUES('Rate', 4.5)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    fs::copy_file(live, path);
+    fs::copy_file(live + "-wal", path + "-wal");
+    sqlite3_close(db);
+    ASSERT_FALSE(fs::exists(path + "-shm"));
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+
+    LogCapture log;
+    auto s = SettingsStore::Open(path);
+    EXPECT_EQ(s->backing(), SettingsStore::Backing::Memory);
+    EXPECT_EQ(log.Count("cannot be written"), 1);
+    EXPECT_EQ(s->GetInt("Level"), 8);
+    EXPECT_EQ(s->GetFloat("Rate"), 4.5f);
+    s.reset();
+    fs::permissions(folder, fs::perms::owner_all);
+}
+
+TEST(SettingsStorePermissions, AReadOnlySharedMemoryFileGivesAnInMemoryProfile) {
+    // Left by an earlier run that could only read: the file opens, every write would fail.
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    TempDir dir;
+    const std::string path = dir / "profile.db";
+    std::string shm;
+    {
+        auto s = SettingsStore::Open(path);
+        s->SetInt("Level", 6);
+        shm = ReadFile(path + "-shm");
+    }
+    ASSERT_FALSE(shm.empty());
+    WriteFile(path + "-shm", shm);
+    fs::permissions(path + "-shm", fs::perms::owner_read);
+
+    LogCapture log;
+    auto s = SettingsStore::Open(path);
+    EXPECT_EQ(s->backing(), SettingsStore::Backing::Memory);
+    EXPECT_EQ(log.Count("cannot be written"), 1);
+    EXPECT_EQ(s->GetInt("Level"), 6);
+    EXPECT_TRUE(s->SetInt("Level", 7));
+    EXPECT_EQ(s->GetInt("Level"), 7);
+    EXPECT_EQ(log.Count("Could not save"), 0);
+    fs::permissions(path + "-shm", fs::perms::owner_read | fs::perms::owner_write);
 }
 
 // ---- locations and the process-wide store ----

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <stdexcept>
 #include <vector>
 
 #include "engine/terrain/Terrain.h"
@@ -105,6 +107,61 @@ TEST(LargeArray, NewElementsAreZeroOnEveryGrowthPath) {
         EXPECT_TRUE(a.empty());
         EXPECT_EQ(b[1], 7.0f);
     }
+}
+
+TEST(LargeArray, ASizeWhoseByteCountWrapsIsRefused) {
+    // 2^62 floats are 2^64 bytes, which wraps to 0: a block of nothing would be written past.
+    LargeArray<float> a;
+    EXPECT_THROW(a.resize(size_t{1} << 62), std::length_error);
+    EXPECT_THROW(a.assign(std::numeric_limits<size_t>::max() / 2, 1.0f), std::length_error);
+    EXPECT_TRUE(a.empty());
+    a.resize(4);  // still usable
+    EXPECT_EQ(a[3], 0.0f);
+}
+
+TEST(TerrainData, ResolutionsAboveTheLimitsAreReportedAndBounded) {
+    struct Case {
+        const char* what;
+        void (*set)(TerrainData&, int);
+        int (*get)(const TerrainData&);
+        int limit;
+    };
+    const Case cases[] = {
+        {"heightmap", [](TerrainData& d, int v) { d.SetHeightmapResolution(v); },
+         [](const TerrainData& d) { return d.heightmapResolution(); }, TerrainData::kMaxHeightmapResolution},
+        {"alphamap", [](TerrainData& d, int v) { d.SetAlphamapResolution(v); },
+         [](const TerrainData& d) { return d.alphamapResolution(); }, TerrainData::kMaxAlphamapResolution},
+        {"base map", [](TerrainData& d, int v) { d.SetBaseMapResolution(v); },
+         [](const TerrainData& d) { return d.baseMapResolution(); }, TerrainData::kMaxBaseMapResolution},
+        {"detail", [](TerrainData& d, int v) { d.SetDetailResolution(v, 8); },
+         [](const TerrainData& d) { return d.detailResolution(); }, TerrainData::kMaxDetailResolution},
+        {"detail patch", [](TerrainData& d, int v) { d.SetDetailResolution(16, v); },
+         [](const TerrainData& d) { return d.detailResolutionPerPatch(); }, TerrainData::kMaxDetailResolutionPerPatch},
+    };
+    for (const Case& c : cases) {
+        for (int v : {c.limit + 1, 1 << 30, std::numeric_limits<int>::max()}) {
+            LogCapture log;
+            TerrainData d;
+            d.SetTerrainLayers(std::vector<TerrainLayer>(4));
+            c.set(d, v);
+            EXPECT_EQ(c.get(d), c.limit) << c.what << " " << v;
+            EXPECT_EQ(log.Count(fmt::format("TerrainData: {} resolution {} is above the largest allowed, {}", c.what, v,
+                                            c.limit)),
+                      1)
+                << c.what;
+        }
+        LogCapture log;
+        TerrainData d;
+        c.set(d, c.limit);  // the limit itself is allowed, silently
+        EXPECT_EQ(c.get(d), c.limit) << c.what;
+        EXPECT_EQ(log.Count("TerrainData:"), 0) << c.what;
+    }
+    // The weights of a bounded map read as their defaults without materialising gigabytes.
+    TerrainData d;
+    d.SetTerrainLayers(std::vector<TerrainLayer>(4));
+    d.SetAlphamapResolution(1 << 30);
+    EXPECT_EQ(d.GetAlphamap(4095, 4095, 0), 1.0f);
+    EXPECT_EQ(d.GetAlphamap(4096, 0, 0), 0.0f);
 }
 
 // Released large blocks are kept and handed out again: a plain resize must still read zero,

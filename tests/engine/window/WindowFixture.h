@@ -20,6 +20,9 @@ protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // Pictures are checked as a hardware driver draws them: anisotropic filtering on, which
+        // the software driver otherwise leaves off for speed.
+        setenv("KORVATH_ANISOTROPY", "8", 0);
         engine::WindowOptions o;
         o.width = kWidth;
         o.height = kHeight;
