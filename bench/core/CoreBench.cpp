@@ -61,7 +61,8 @@ void Instantiate20Objects40Components(benchmark::State& state) {
     Engine eng;
     GameObject* root = GameObject::CreateTemplate("Tank");
     std::vector<GameObject*> parts{root};
-    for (int i = 1; i < 20; ++i) parts.push_back(GameObject::CreateTemplate("part", parts[static_cast<size_t>(i / 3)]->transform()));
+    for (int i = 1; i < 20; ++i)
+        parts.push_back(GameObject::CreateTemplate("part", parts[static_cast<size_t>(i / 3)]->transform()));
     for (int i = 0; i < 20; ++i) {
         parts[static_cast<size_t>(i)]->AddComponent<Empty>();
         parts[static_cast<size_t>(i)]->AddComponent<Link>()->other = parts[static_cast<size_t>((i + 7) % 20)];

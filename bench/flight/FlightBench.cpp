@@ -283,7 +283,11 @@ void FlockOne(benchmark::State& state) {
     }
 }
 }  // namespace
-BENCHMARK(FlockOne)->ArgsProduct({{1000, 10000}, {0, 1}})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FlockOne)
+    ->ArgsProduct({{1000, 10000}, {0, 1}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
 
@@ -312,8 +316,8 @@ void FlockLibraryOnly(benchmark::State& state) {
         allocs += gAllocations.load(std::memory_order_relaxed) - before;
     }
     state.counters["allocs_per_step"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
-    state.counters["ns_per_body"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_body"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 }  // namespace
 BENCHMARK(FlockLibraryOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);

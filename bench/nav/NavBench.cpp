@@ -1,10 +1,10 @@
 // Navigation: building the mesh of a 1 km × 1 km terrain, and one crowd update of 100 agents
 // through NavMeshAgent against raw DetourCrowd moving the same agents on the same mesh.
-#include <benchmark/benchmark.h>
-#include <tbb/global_control.h>
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
+#include <benchmark/benchmark.h>
+#include <tbb/global_control.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,7 +31,8 @@ GameObject* Hills(float size, int resolution) {
         for (int x = 0; x < resolution; ++x) {
             float fx = static_cast<float>(x) / static_cast<float>(resolution - 1) * size;
             float fz = static_cast<float>(z) / static_cast<float>(resolution - 1) * size;
-            float v = 0.5f + 0.2f * std::sin(fx * 0.013f) * std::cos(fz * 0.011f) + 0.05f * std::sin(fx * 0.07f + fz * 0.05f);
+            float v =
+                0.5f + 0.2f * std::sin(fx * 0.013f) * std::cos(fz * 0.011f) + 0.05f * std::sin(fx * 0.07f + fz * 0.05f);
             h[static_cast<size_t>(z) * resolution + x] = v;
         }
     g->AddComponent<HeightfieldCollider>()->SetHeights(std::move(h), resolution, {size, 50, size});
@@ -201,7 +202,10 @@ void CrowdUpdate(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK_CAPTURE(MeshBuild, ours, true)->Name("NavMeshBuild/ours/1km")->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_CAPTURE(MeshBuild, baseline, false)->Name("NavMeshBuild/baseline/1km")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(MeshBuild, baseline, false)
+    ->Name("NavMeshBuild/baseline/1km")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK(CrowdUpdate)->Name("CrowdUpdate/100agents")->Unit(benchmark::kMillisecond)->Iterations(300);
 
 BENCHMARK_MAIN();

@@ -136,7 +136,8 @@ void TriggerBookkeeping(benchmark::State& state) {
     }
     for (int i = 0; i < 500; ++i) {
         auto* o = GameObject::Create("Mover");
-        o->transform()->SetPosition({static_cast<float>(i % 50) * 2.0f - 5.0f, static_cast<float>((i / 50) % 2) * 1.5f - 0.75f,
+        o->transform()->SetPosition({static_cast<float>(i % 50) * 2.0f - 5.0f,
+                                     static_cast<float>((i / 50) % 2) * 1.5f - 0.75f,
                                      static_cast<float>(i / 100) * 10.0f});
         o->AddComponent<SphereCollider>([](SphereCollider& s) { s.SetRadius(0.3f); });
         auto* rb = o->AddComponent<Rigidbody>();

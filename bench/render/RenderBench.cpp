@@ -4,7 +4,6 @@
 // thread: the frame rates against the same renderer without the thread, the submit time also
 // against the scene drawn without instancing.
 #include <benchmark/benchmark.h>
-
 #include <epoxy/gl.h>
 
 #include <chrono>
@@ -66,8 +65,10 @@ void Use(Session& s, Mode mode) {
 // with the render thread that thread finishes and presents it while the main thread goes on
 // (the next frame's submit waits for it), so every frame's whole work is still in the figures.
 void EndFrame(Session& s) {
-    if (s.window->renderThread()) s.window->Finish(false);
-    else glFinish();
+    if (s.window->renderThread())
+        s.window->Finish(false);
+    else
+        glFinish();
     s.window->Swap();
 }
 
@@ -204,8 +205,9 @@ int main(int argc, char** argv) {
             std::string name;
             Mode mode;
         };
-        for (const Row& row : {Row{"Submit/ours_", Mode::Thread}, Row{"Submit/baseline_", Mode::SameThreadNoInstancing},
-                               Row{"SubmitVsSameThread/ours_", Mode::Thread}, Row{"SubmitVsSameThread/baseline_", Mode::SameThread}})
+        for (const Row& row :
+             {Row{"Submit/ours_", Mode::Thread}, Row{"Submit/baseline_", Mode::SameThreadNoInstancing},
+              Row{"SubmitVsSameThread/ours_", Mode::Thread}, Row{"SubmitVsSameThread/baseline_", Mode::SameThread}})
             benchmark::RegisterBenchmark((row.name + s).c_str(), Submit, scene, row.mode)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond)
@@ -220,15 +222,17 @@ int main(int argc, char** argv) {
     for (const char* scene : {"Showcase", "TerrainViewer"})
         for (int quality = 0; quality <= 2; ++quality)
             for (Mode mode : {Mode::Thread, Mode::SameThread})
-                benchmark::RegisterBenchmark((std::string(scene) + (mode == Mode::Thread ? "/ours_q" : "/baseline_q") +
-                                              std::to_string(quality)).c_str(),
-                                             Frames, scene, quality, mode)
+                benchmark::RegisterBenchmark(
+                    (std::string(scene) + (mode == Mode::Thread ? "/ours_q" : "/baseline_q") + std::to_string(quality))
+                        .c_str(),
+                    Frames, scene, quality, mode)
                     ->Unit(benchmark::kMillisecond)
                     ->MinTime(2.0);
     for (const char* scene : {"Showcase", "TerrainViewer"})
         for (int quality = 0; quality <= 2; ++quality)
-            benchmark::RegisterBenchmark((std::string("FramesInterleaved/") + scene + "_q" + std::to_string(quality)).c_str(),
-                                         FramesInterleaved, scene, quality)
+            benchmark::RegisterBenchmark(
+                (std::string("FramesInterleaved/") + scene + "_q" + std::to_string(quality)).c_str(), FramesInterleaved,
+                scene, quality)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(6);
     benchmark::Initialize(&argc, argv);

@@ -34,7 +34,7 @@ constexpr float kFrequency = 0.05f;
 // lattice cell spans about 256 points of a row.
 constexpr size_t kRow = 513, kRowsPerPass = 8;
 constexpr float kRowStep = 1000.0f / 512.0f, kRowFrequency = 0.002f;
-const char* kMethodNames[8] = {"Value2D", "Value3D", "Perlin2D", "Perlin3D",
+const char* kMethodNames[8] = {"Value2D",        "Value3D",        "Perlin2D",  "Perlin3D",
                                "SimplexValue2D", "SimplexValue3D", "Simplex2D", "Simplex3D"};
 
 struct PointSet {

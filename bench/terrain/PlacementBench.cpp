@@ -19,7 +19,8 @@ using Clock = std::chrono::steady_clock;
 
 engine::GameObject* BoxModel(const char* name, engine::Vector3 size) {
     engine::GameObject* t = engine::GameObject::CreateTemplate(name);
-    t->AddComponent<engine::MeshFilter>([&](engine::MeshFilter& f) { f.sharedMesh = engine::PrimitiveMesh::Box(size); });
+    t->AddComponent<engine::MeshFilter>(
+        [&](engine::MeshFilter& f) { f.sharedMesh = engine::PrimitiveMesh::Box(size); });
     return t;
 }
 
@@ -74,7 +75,8 @@ void PlacementTile(benchmark::State& state) {
     bool gridFirst = true;
     for (auto _ : state) {
         state.PauseTiming();
-        const engine::Vector3 corner{static_cast<float>(place(rng)) * 1000.0f, 0, static_cast<float>(place(rng)) * 1000.0f};
+        const engine::Vector3 corner{static_cast<float>(place(rng)) * 1000.0f, 0,
+                                     static_cast<float>(place(rng)) * 1000.0f};
         Landweave::PassBuffers b;
         b.h = 129;
         b.a = 129;

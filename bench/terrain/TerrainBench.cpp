@@ -206,8 +206,9 @@ double ThreadCpuMs() {
 void PlacementLayers(Landweave& l) {
     auto model = [](const char* name, float crown) {
         engine::GameObject* t = engine::GameObject::CreateTemplate(name);
-        t->AddComponent<engine::MeshFilter>(
-            [&](engine::MeshFilter& f) { f.sharedMesh = engine::PrimitiveMesh::Box({crown, 8, crown}); });
+        t->AddComponent<engine::MeshFilter>([&](engine::MeshFilter& f) {
+            f.sharedMesh = engine::PrimitiveMesh::Box({crown, 8, crown});
+        });
         return t;
     };
     const char* names[] = {"Fir", "Oak", "Birch"};
@@ -307,7 +308,8 @@ GridRun BuildGrid(bool placement = false, bool flush = true) {
     b.terrainSamples.resize(513 * 513);
     std::atomic<bool> abort{false};
     const auto s0 = std::chrono::steady_clock::now();
-    for (auto& t : lw->tileList) Landweave::UpdateTiles_TerrainSamplesThread(b, t->terrain->transform()->position(), abort);
+    for (auto& t : lw->tileList)
+        Landweave::UpdateTiles_TerrainSamplesThread(b, t->terrain->transform()->position(), abort);
     run.samplesRerunMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s0).count();
     lw->StopUpdate();
     return run;
@@ -369,8 +371,16 @@ void WholeGrid(benchmark::State& state) {
     state.counters["worst_flush_frame_ms"] = worstFlushFrameMs;
     state.counters["worst_frame_wall_ms"] = worstWallMs;
 }
-BENCHMARK(WholeGrid)->Name("WholeGrid5x5_513")->ArgNames({"regenerated", "placement"})->Args({0, 0})->Args({1, 0})
-    ->Args({0, 1})->Args({1, 1})->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(WholeGrid)
+    ->Name("WholeGrid5x5_513")
+    ->ArgNames({"regenerated", "placement"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Thread scaling of the whole grid (regenerated memory): grids built alternately with one
 // thread and with N (0: the default), the median of each kept; ratio = N threads / one thread.
@@ -395,7 +405,17 @@ void WholeGridThreads(benchmark::State& state) {
     state.counters["baseline_ns"] = oneMs * 1e6;
     state.counters["speedup"] = oneMs / manyMs;
 }
-BENCHMARK(WholeGridThreads)->Name("WholeGrid5x5_513Threads")->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(WholeGridThreads)
+    ->Name("WholeGrid5x5_513Threads")
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(0)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

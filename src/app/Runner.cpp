@@ -101,7 +101,8 @@ int RunWindowed(const RunOptions& opt, const std::string& scene) {
         window->Swap();
         // Pace to the target frame rate when one is set (vsync paces otherwise).
         if (int fps = engine::Application::targetFrameRate(); fps > 0) {
-            auto next = last + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / fps));
+            auto next = last + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                   std::chrono::duration<double>(1.0 / fps));
             std::this_thread::sleep_until(next);
         }
         last = std::chrono::steady_clock::now();
@@ -116,7 +117,8 @@ int RunWindowed(const RunOptions& opt, const std::string& scene) {
     }
     eng.NotifyQuit();
     if (shotFailed) {
-        std::fprintf(stderr, "korvath: the screenshot '%s' could not be written (see the log)\n", opt.screenshot.c_str());
+        std::fprintf(stderr, "korvath: the screenshot '%s' could not be written (see the log)\n",
+                     opt.screenshot.c_str());
         return 1;
     }
     return 0;
@@ -127,15 +129,17 @@ int RunWindowed(const RunOptions& opt, const std::string& scene) {
 int Run(const RunOptions& opt) {
     std::string scene = opt.scene.empty() ? DefaultScene() : opt.scene;
     if (!engine::SceneManager::Exists(scene)) {
-        std::fprintf(stderr, "korvath: unknown scene '%s'. Registered scenes: %s\n", scene.c_str(), SceneList().c_str());
+        std::fprintf(stderr, "korvath: unknown scene '%s'. Registered scenes: %s\n", scene.c_str(),
+                     SceneList().c_str());
         return 2;
     }
     // Levels are played in the level scene ("GameScene"); without it nothing finishes a level,
     // so --levels cannot end the run and --autoplay has nothing to play.
     if ((opt.levels > 0 || opt.autoplay) && !engine::SceneManager::Exists("GameScene"))
-        engine::Debug::LogWarning("--autoplay and --levels act in the level scene, which this build does not have yet; "
-                                  "use --frames or --seconds to end the run");
-    // A headless run draws nothing, so there is no picture to take.
+        engine::Debug::LogWarning(
+            "--autoplay and --levels act in the level scene, which this build does not have yet; "
+            "use --frames or --seconds to end the run");
+        // A headless run draws nothing, so there is no picture to take.
 #ifdef KORVATH_HAS_WINDOW
     const bool headless = opt.headless;
 #else
@@ -148,7 +152,8 @@ int Run(const RunOptions& opt) {
     if (!opt.platform.empty()) {
         engine::RuntimePlatform p;
         if (!engine::Application::ParsePlatform(opt.platform, p)) {
-            std::fprintf(stderr, "korvath: unknown platform '%s' (use linux, windows, osx, android or ios)\n", opt.platform.c_str());
+            std::fprintf(stderr, "korvath: unknown platform '%s' (use linux, windows, osx, android or ios)\n",
+                         opt.platform.c_str());
             return 2;
         }
         engine::Application::SetPlatform(p);
@@ -162,8 +167,10 @@ int Run(const RunOptions& opt) {
     Orvane::Steerwise::ThrustControl::SetSpeedRule(&profile::CurrentMotorSpeed);
     int rc = 0;
 #ifdef KORVATH_HAS_WINDOW
-    if (!opt.headless) rc = RunWindowed(opt, scene);
-    else rc = RunHeadless(opt, scene);
+    if (!opt.headless)
+        rc = RunWindowed(opt, scene);
+    else
+        rc = RunHeadless(opt, scene);
 #else
     if (!opt.headless) engine::Debug::Log("This build has no window (KORVATH_BUILD_GAME is off); running headless");
     rc = RunHeadless(opt, scene);

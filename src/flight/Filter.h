@@ -5,11 +5,11 @@ namespace Orvane {
 
 class Filter {
 public:
-    float omega = 0;       ///< corner frequency, rad/s
-    float damping = 0;     ///< stored for callers; a first-order filter has no use for it
+    float omega = 0;    ///< corner frequency, rad/s
+    float damping = 0;  ///< stored for callers; a first-order filter has no use for it
     bool FirstSample = true;
     int order = 1;
-    float PrevTime = 0;    ///< clock of the previous sample, s
+    float PrevTime = 0;  ///< clock of the previous sample, s
     float PrevPrevTime = 0;
     float PrevY = 0;       ///< previous output
     float a0 = 0, a1 = 0;  ///< second-order coefficients kept for parameter compatibility

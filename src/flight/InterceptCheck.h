@@ -26,8 +26,8 @@ struct InterceptTracker {
         Result res;
         float k = Vector3::Dot(pt - pm, vt - vm);
         if (m_hasCheckedIntercept && k >= 0.0f && !done && m_lastInterceptDir < 0.0f) {
-            float miss = VectorCalculation::DistancePointToLineSegment(m_lastInterceptTargetPos - m_lastInterceptMissilePos,
-                                                                       pt - pm, Vector3::Zero());
+            float miss = VectorCalculation::DistancePointToLineSegment(
+                m_lastInterceptTargetPos - m_lastInterceptMissilePos, pt - pm, Vector3::Zero());
             if (miss <= interceptRange) {
                 res.raiseEvent = !m_hasHit;
                 res.verdict = InterceptVerdict::InRange;

@@ -63,7 +63,8 @@ inline Quaternion NormalisedLerp(Quaternion a, Quaternion b, float t) {
 
 std::string GuidanceTypeName(MissileGuidance::GuidanceType t) {
     switch (t) {
-        case MissileGuidance::GuidanceType::PROPORTIONALNAVIGATION: return "PROPORTIONALNAVIGATION";
+        case MissileGuidance::GuidanceType::PROPORTIONALNAVIGATION:
+            return "PROPORTIONALNAVIGATION";
     }
     return std::to_string(static_cast<int>(t));
 }
@@ -87,7 +88,8 @@ const std::vector<Vector3>& MissileGuidance::GuidanceSettings::GetPathPositions(
     return m_lastObjPos;
 }
 
-std::unique_ptr<MissileGuidance> MissileGuidance::GetNewInstance(engine::GameObject* missile, GuidanceSettings* settings) {
+std::unique_ptr<MissileGuidance> MissileGuidance::GetNewInstance(engine::GameObject* missile,
+                                                                 GuidanceSettings* settings) {
     std::unique_ptr<MissileGuidance> g;
     if (settings && settings->m_targetType == TargetType::PATH) {
         g.reset(new PathFollow(missile, settings));

@@ -55,14 +55,17 @@ void MissileSupervisor::Track(engine::Rigidbody* rb, LaunchType launchType, Vect
     if (launchType == LaunchType::CUSTOMDIRECTION) {
         rb->MoveRotation(engine::Quaternion::LookRotation(vector, Vector3::Up()));
     } else if (launchType == LaunchType::TARGETDIRECTION) {
-        rb->MoveRotation(engine::Quaternion::LookRotation(vector - rb->gameObject()->transform()->position(), Vector3::Up()));
+        rb->MoveRotation(
+            engine::Quaternion::LookRotation(vector - rb->gameObject()->transform()->position(), Vector3::Up()));
     }
 }
 
 void MissileSupervisor::Track() {
     engine::Rigidbody* rb = m_rb.get().Get();
     switch (m_launchType) {
-        case LaunchType::CUSTOMDIRECTION: Track(rb, m_launchType, m_launchCustomDir, nullptr); break;
+        case LaunchType::CUSTOMDIRECTION:
+            Track(rb, m_launchType, m_launchCustomDir, nullptr);
+            break;
         case LaunchType::TARGETDIRECTION:
             if (m_guidanceSettings.m_targetType == MissileGuidance::TargetType::TARGET && m_targetState) {
                 // A target that is gone skips the pointing for this step.
@@ -72,7 +75,8 @@ void MissileSupervisor::Track() {
                 if (auto p = m_guidanceSettings.GetPathPos(0)) Track(rb, m_launchType, *p, nullptr);
             }
             break;
-        case LaunchType::NONE: break;
+        case LaunchType::NONE:
+            break;
     }
 }
 

@@ -46,8 +46,8 @@ public:
     std::vector<ThrustControl::MotorSettings> m_motorStages;
     LaunchType m_launchType = LaunchType::TARGETDIRECTION;
     Vector3 m_launchCustomDir;
-    engine::Ref<engine::GameObject> m_launchObject;  ///< authored, read by no operation
-    float m_launchSpeed = 0.0f;                      ///< units/s along the nose at launch
+    engine::Ref<engine::GameObject> m_launchObject;               ///< authored, read by no operation
+    float m_launchSpeed = 0.0f;                                   ///< units/s along the nose at launch
     engine::RuntimeOnly<std::unique_ptr<ThrustControl>> m_motor;  ///< the active motor, made at launch
     GameObjectEvent m_interceptEvent;
     NormalEvent m_launchEvent;

@@ -52,7 +52,8 @@ struct PathFollowStep {
 inline float PathTurnRadius(Vector3 p0, Vector3 p1, Vector3 p2, float speed, const PathFollowParams& p) {
     const Vector3 u1 = (p1 - p0).Normalized();
     const Vector3 u2 = (p1 - p2).Normalized();
-    const float g = (p.m_pathN / (p.m_tTurnIn * p.m_tTurnIn)) * Vector3::Cross(u1 * (p.m_tTurnIn * speed), u2).Magnitude();
+    const float g =
+        (p.m_pathN / (p.m_tTurnIn * p.m_tTurnIn)) * Vector3::Cross(u1 * (p.m_tTurnIn * speed), u2).Magnitude();
     float r = g > kEpsilon ? speed * speed / g : std::numeric_limits<float>::max();
     if (p.m_limitAcceleration) r = std::max(r, speed * speed / p.m_maxAcceleration);
     return r;

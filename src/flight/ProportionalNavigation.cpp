@@ -12,7 +12,8 @@ ProportionalNavigation::ProportionalNavigation(engine::GameObject* missile, Guid
     : MissileGuidance(missile, settings) {
     if (!settings || !settings->m_target) {
         std::string name = (missile && missile->IsAlive()) ? missile->name : std::string();
-        engine::Debug::LogError("A valid target object must be provided when instantiating PN. (missile obj: " + name + ")");
+        engine::Debug::LogError("A valid target object must be provided when instantiating PN. (missile obj: " + name +
+                                ")");
     }
 }
 
@@ -27,8 +28,9 @@ std::optional<Vector3> ProportionalNavigation::GetCommand(const BodyState& body)
     if (!EnsureTargetState()) return std::nullopt;
     Vector3 pt, vt;
     if (!m_targetState->GetStateAt(body.now, pt, vt)) return std::nullopt;
-    return ProportionalNavigationCommand(body.position, body.velocity, body.speed, body.direction, pt, vt, m_settings->m_N,
-                                         m_settings->m_limitAcceleration, m_settings->m_maxAcceleration);
+    return ProportionalNavigationCommand(body.position, body.velocity, body.speed, body.direction, pt, vt,
+                                         m_settings->m_N, m_settings->m_limitAcceleration,
+                                         m_settings->m_maxAcceleration);
 }
 
 }  // namespace Orvane::Steerwise

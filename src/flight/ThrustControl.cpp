@@ -18,7 +18,8 @@ ThrustControl::SpeedRule& InstalledRule() {
 
 std::string MotorTypeName(ThrustControl::MotorType t) {
     switch (t) {
-        case ThrustControl::MotorType::CONSTANTSPEED: return "CONSTANTSPEED";
+        case ThrustControl::MotorType::CONSTANTSPEED:
+            return "CONSTANTSPEED";
     }
     return std::to_string(static_cast<int>(t));
 }
@@ -97,8 +98,10 @@ float ConstantSpeed::TargetSpeedAt(float s, float now) {
             // Checked in this order so a negative ramp rate cannot make an empty interval undefined.
             const float lo = m_lastSpeed - step, hi = m_lastSpeed + step;
             target = m_settings->m_speed;
-            if (target < lo) target = lo;
-            else if (target > hi) target = hi;
+            if (target < lo)
+                target = lo;
+            else if (target > hi)
+                target = hi;
         }
     }
     m_lastSpeed = target;
@@ -113,8 +116,6 @@ ThrustControl::MotorResult ConstantSpeed::Update(const BodyState& body) {
     return {d * c, engine::ForceMode::VelocityChange};
 }
 
-float ConstantSpeed::GetCommand(const BodyState& body) {
-    return TargetSpeedAt(body.speed, body.now) - body.speed;
-}
+float ConstantSpeed::GetCommand(const BodyState& body) { return TargetSpeedAt(body.speed, body.now) - body.speed; }
 
 }  // namespace Orvane::Steerwise

@@ -46,7 +46,7 @@ inline Vector3 VectorCalculation::PointToLine(Vector3 lineStart, Vector3 lineDir
 }
 
 inline Vector3 VectorCalculation::ClosestPointOnLineSegment(Vector3 segmentStart, Vector3 segmentEnd, Vector3 point,
-                                                     bool clamped) {
+                                                            bool clamped) {
     Vector3 d = segmentEnd - segmentStart;
     float l = d.SqrMagnitude();
     Vector3 q = point + PointToLine(segmentStart, d, point);

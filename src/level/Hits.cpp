@@ -8,11 +8,11 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/tween/Tween.h"
-#include "terrain/Landweave.h"
 #include "engine/ui/Animator.h"
 #include "flight/MissileSupervisor.h"
 #include "level/CombatLinks.h"
 #include "level/GroundEnemy.h"
+#include "terrain/Landweave.h"
 
 namespace korvath {
 

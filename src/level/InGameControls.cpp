@@ -175,8 +175,10 @@ void InGameControls::EnableRewarded() {
 
 void InGameControls::StartRewarded() {
     SetActive(rewardButton, false);
-    if (korvath::AdsController::Instance) korvath::AdsController::Instance->UserChoseToWatchAd();
-    else Debug::LogWarning("No advertising controller in this scene; the rewarded advertisement cannot be shown");
+    if (korvath::AdsController::Instance)
+        korvath::AdsController::Instance->UserChoseToWatchAd();
+    else
+        Debug::LogWarning("No advertising controller in this scene; the rewarded advertisement cannot be shown");
 }
 
 void InGameControls::GetReward() {

@@ -22,7 +22,8 @@ void LandscapeNavigation::LateUpdate() {
         flushed = t->flushCount();
         const Vector3 lo = t->transform()->position(), hi = lo + tile->terrainData->size();
         const Vector3 a = area.Min(), b = area.Max();
-        const Vector3 mn{std::max(lo.x, a.x), a.y, std::max(lo.z, a.z)}, mx{std::min(hi.x, b.x), b.y, std::min(hi.z, b.z)};
+        const Vector3 mn{std::max(lo.x, a.x), a.y, std::max(lo.z, a.z)},
+            mx{std::min(hi.x, b.x), b.y, std::min(hi.z, b.z)};
         if (mn.x >= mx.x || mn.z >= mx.z) continue;
         engine::Bounds part;
         part.SetMinMax(mn, mx);

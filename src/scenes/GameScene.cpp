@@ -31,10 +31,10 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "korvath/DeploymentConfig.h"
+#include "level/Aiming.h"
 #include "level/AudioManager.h"
 #include "level/EnemySpawner.h"
 #include "level/InGameControls.h"
-#include "level/Aiming.h"
 #include "level/LevelBot.h"
 #include "scenes/Authoring.h"
 #include "scenes/Templates.h"
@@ -204,7 +204,7 @@ void BuildGameScene() {
     GameObject* canvasObj = GameObject::Create("Canvas");
     canvasObj->AddComponent<Canvas>([](Canvas& c) {
         c.referenceResolution = {1280, 720};
-        c.matchWidthOrHeight = 1;  // sizes follow the window height
+        c.matchWidthOrHeight = 1;   // sizes follow the window height
         c.shrinkToFitWidth = true;  // ... but on 4:3 the width: the HUD stays whole
     });
     Transform* ui = canvasObj->transform();

@@ -2,10 +2,12 @@
 // renderer and for the render tests: primitive meshes with flat, textured, emissive and
 // transparent materials, a mesh built in code, fire and smoke, the sky, fog, post effects,
 // every widget, a marked target in front and one behind, the floating joystick, sound.
-#include <cmath>
-#include <memory>
+#include "scenes/Showcase.h"
 
 #include <fmt/format.h>
+
+#include <cmath>
+#include <memory>
 
 #include "engine/app/Application.h"
 #include "engine/app/SceneManager.h"
@@ -31,7 +33,6 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "scenes/Authoring.h"
-#include "scenes/Showcase.h"
 
 namespace korvath {
 
@@ -49,9 +50,12 @@ void ShowcaseStats::OnGUI() {
     GUIStyle style;
     style.fontSize = h * 2 / 100 + 4;
     style.textColor = Color::White();
-    std::string text = fmt::format("Showcase  |  {} draw calls  |  {} triangles  |  {} particles", w ? w->stats().drawCalls : 0,
-                                   w ? w->stats().triangles : 0, w ? w->stats().particles : 0);
-    GUI::Label({10, static_cast<float>(h) - style.fontSize - 12.0f, static_cast<float>(Screen::width()), static_cast<float>(style.fontSize + 4)}, text, style);
+    std::string text =
+        fmt::format("Showcase  |  {} draw calls  |  {} triangles  |  {} particles", w ? w->stats().drawCalls : 0,
+                    w ? w->stats().triangles : 0, w ? w->stats().particles : 0);
+    GUI::Label({10, static_cast<float>(h) - style.fontSize - 12.0f, static_cast<float>(Screen::width()),
+                static_cast<float>(style.fontSize + 4)},
+               text, style);
 }
 
 void ShowcaseDriver::Update() {
@@ -275,7 +279,9 @@ void Build() {
     Transform* ui = canvasObj->transform();
 
     // Edge arrows keep clear of the stats line along the bottom.
-    GameObject::Create("Markers", ui)->AddComponent<TargetMarkerDisplay>([](TargetMarkerDisplay& m) { m.screenBoundOffset = 80; });
+    GameObject::Create("Markers", ui)->AddComponent<TargetMarkerDisplay>([](TargetMarkerDisplay& m) {
+        m.screenBoundOffset = 80;
+    });
     auto* title = Widget<Text>("Title", ui, {0, 1}, {24, -24}, {700, 48});
     title->text = "Korvath engine showcase";
     title->fontSize = 40;

@@ -24,19 +24,23 @@ std::shared_ptr<engine::Material> Lit(Color c, std::shared_ptr<engine::Texture> 
 
 // One shared material per part kind, so every tree of a kind is one instanced batch.
 const std::shared_ptr<engine::Material>& BarkMaterial() {
-    static const auto m = Lit(Color(0.36f, 0.26f, 0.18f), engine::Texture::Noise(32, 6, Color(1, 1, 1), Color(0.7f, 0.7f, 0.7f), 31), 2);
+    static const auto m =
+        Lit(Color(0.36f, 0.26f, 0.18f), engine::Texture::Noise(32, 6, Color(1, 1, 1), Color(0.7f, 0.7f, 0.7f), 31), 2);
     return m;
 }
 const std::shared_ptr<engine::Material>& NeedleMaterial() {
-    static const auto m = Lit(Color(0.16f, 0.34f, 0.17f), engine::Texture::Noise(32, 8, Color(1, 1, 1), Color(0.72f, 0.8f, 0.72f), 32), 2);
+    static const auto m = Lit(Color(0.16f, 0.34f, 0.17f),
+                              engine::Texture::Noise(32, 8, Color(1, 1, 1), Color(0.72f, 0.8f, 0.72f), 32), 2);
     return m;
 }
 const std::shared_ptr<engine::Material>& LeafMaterial() {
-    static const auto m = Lit(Color(0.30f, 0.48f, 0.20f), engine::Texture::Noise(32, 8, Color(1, 1, 1), Color(0.7f, 0.78f, 0.6f), 33), 2);
+    static const auto m =
+        Lit(Color(0.30f, 0.48f, 0.20f), engine::Texture::Noise(32, 8, Color(1, 1, 1), Color(0.7f, 0.78f, 0.6f), 33), 2);
     return m;
 }
 const std::shared_ptr<engine::Material>& StoneMaterial() {
-    static const auto m = Lit(Color(0.52f, 0.50f, 0.47f), engine::Texture::Noise(32, 5, Color(1, 1, 1), Color(0.66f, 0.64f, 0.62f), 34), 1);
+    static const auto m = Lit(Color(0.52f, 0.50f, 0.47f),
+                              engine::Texture::Noise(32, 5, Color(1, 1, 1), Color(0.66f, 0.64f, 0.62f), 34), 1);
     return m;
 }
 

@@ -68,7 +68,8 @@ public:
     void FixedUpdate() override {
         const Vector3 p = transform()->position();
         const Vector3 ahead = p + transform()->forward() * 60.0f;
-        const float ground = std::max(Tarnwell::Landweave::GetTerrainHeight(p), Tarnwell::Landweave::GetTerrainHeight(ahead));
+        const float ground =
+            std::max(Tarnwell::Landweave::GetTerrainHeight(p), Tarnwell::Landweave::GetTerrainHeight(ahead));
         // Climb (nose up, negative pitch) below the cruise height, sink gently above it.
         if (auto* f = GetComponent<Tarnwell::PlayerController>()) f->pitch = p.y < ground + altitude ? -10.0f : 7.0f;
     }
@@ -84,7 +85,8 @@ Tarnwell::PropertiesSplatTexture Layer(std::shared_ptr<engine::Texture> tex, flo
 }
 
 template <class W>
-W* Widget(const char* name, engine::Transform* parent, engine::Vector2 anchor, engine::Vector2 pos, engine::Vector2 size) {
+W* Widget(const char* name, engine::Transform* parent, engine::Vector2 anchor, engine::Vector2 pos,
+          engine::Vector2 size) {
     GameObject* o = GameObject::Create(name, parent);
     return o->AddComponent<W>([&](W& w) {
         w.SetAnchor(anchor);
@@ -145,12 +147,15 @@ void BuildTerrainViewer() {
         // The generated ground lies at about 0.3-0.65 of the height range with gentle slopes:
         // sand in the hollows, grass on the middle slopes, snow on the crests, rock where steep.
         l.splatTexturesHeightness = {
-            Layer(engine::Texture::Noise(64, 6, Color(0.82f, 0.74f, 0.52f), Color(0.70f, 0.62f, 0.42f), 1), 0.0f, 0.44f, 8),
-            Layer(engine::Texture::Noise(64, 5, Color(0.30f, 0.50f, 0.20f), Color(0.20f, 0.38f, 0.13f), 2), 0.38f, 0.60f, 10),
+            Layer(engine::Texture::Noise(64, 6, Color(0.82f, 0.74f, 0.52f), Color(0.70f, 0.62f, 0.42f), 1), 0.0f, 0.44f,
+                  8),
+            Layer(engine::Texture::Noise(64, 5, Color(0.30f, 0.50f, 0.20f), Color(0.20f, 0.38f, 0.13f), 2), 0.38f,
+                  0.60f, 10),
             // Snow a little below white, so that the sun still shades it.
-            Layer(engine::Texture::Noise(64, 4, Color(0.80f, 0.82f, 0.86f), Color(0.66f, 0.70f, 0.78f), 3), 0.58f, 1.0f, 12)};
-        l.splatTexturesSteepness = {
-            Layer(engine::Texture::Noise(64, 8, Color(0.48f, 0.45f, 0.42f), Color(0.30f, 0.29f, 0.28f), 4), 8.0f, 16.0f, 6)};
+            Layer(engine::Texture::Noise(64, 4, Color(0.80f, 0.82f, 0.86f), Color(0.66f, 0.70f, 0.78f), 3), 0.58f, 1.0f,
+                  12)};
+        l.splatTexturesSteepness = {Layer(
+            engine::Texture::Noise(64, 8, Color(0.48f, 0.45f, 0.42f), Color(0.30f, 0.29f, 0.28f), 4), 8.0f, 16.0f, 6)};
         // Grass tufts near the flyer: knee-high, in two greens, dense within 90 units.
         Tarnwell::PropertiesGrass grass;
         grass.applyToSplatTexture[1] = true;

@@ -45,13 +45,15 @@ std::string Landweave::TileName(int gridX, int gridZ) {
 bool Landweave::SettingsValid() const {
     bool ok = true;
     if (!(std::isfinite(heightmapSize) && heightmapSize > 0.0f)) {
-        engine::Debug::LogErrorFormat("Landweave: heightmapSize must be a positive finite number (is {}); no terrain is generated",
-                                      heightmapSize);
+        engine::Debug::LogErrorFormat(
+            "Landweave: heightmapSize must be a positive finite number (is {}); no terrain is generated",
+            heightmapSize);
         ok = false;
     }
     if (heightmapNoiseSettings.shared() && !IsKnownNoiseType(heightmapNoiseSettings->type)) {
-        engine::Debug::LogErrorFormat("Landweave: the height noise has an unknown noise type ({}); no terrain is generated",
-                                      static_cast<int>(heightmapNoiseSettings->type));
+        engine::Debug::LogErrorFormat(
+            "Landweave: the height noise has an unknown noise type ({}); no terrain is generated",
+            static_cast<int>(heightmapNoiseSettings->type));
         ok = false;
     }
     if (!(std::isfinite(heightmapMaxHeight) && heightmapMaxHeight > 0.0f)) {
@@ -177,7 +179,8 @@ void Landweave::GenerateTerrainTilesAtStart() {
     if (!SettingsValid()) return;
     const int heightCount = static_cast<int>(splatTexturesHeightness.size());
     auto allowed = [&](int i) {
-        return i >= 0 && i < static_cast<int>(allowedPlayerStartSplatTextures.size()) && allowedPlayerStartSplatTextures[i];
+        return i >= 0 && i < static_cast<int>(allowedPlayerStartSplatTextures.size()) &&
+               allowedPlayerStartSplatTextures[i];
     };
     for (int attempt = 0; attempt <= 1000; attempt++) {
         RandomizeSettings();
@@ -186,7 +189,8 @@ void Landweave::GenerateTerrainTilesAtStart() {
         if (s.steepness >= allowedPlayerStartMaxSteepness) continue;
         bool accepted = false;
         for (int i = 0; i < heightCount && !accepted; i++)
-            accepted = splatTexturesHeightness[i].blendCurve.Evaluate(s.height / heightmapMaxHeight) > 0.8f && allowed(i);
+            accepted =
+                splatTexturesHeightness[i].blendCurve.Evaluate(s.height / heightmapMaxHeight) > 0.8f && allowed(i);
         for (int k = 0; k < static_cast<int>(splatTexturesSteepness.size()) && !accepted; k++)
             accepted = splatTexturesSteepness[k].blendCurve.Evaluate(s.steepness) > 0.5f && allowed(heightCount + k);
         if (accepted) {
@@ -210,7 +214,8 @@ void Landweave::RandomizeSettings() {
         if (!std::isfinite(offset) || std::fabs(offset) > 1.0e6f) {
             const float was = offset;
             offset = std::isnan(offset) ? 0.0f : std::clamp(offset, -5000.0f, 5000.0f);
-            engine::Debug::LogErrorFormat("Landweave: noise offset {} is out of range; it is clamped to {}", was, offset);
+            engine::Debug::LogErrorFormat("Landweave: noise offset {} is out of range; it is clamped to {}", was,
+                                          offset);
         }
         offset += static_cast<float>(a);
         while (offset > 5000.0f) offset -= 5000.0f;
@@ -251,12 +256,13 @@ void Landweave::GenerateTerrainTiles() {
     // A layer whose noise names no method places nothing (the workers skip it).
     for (size_t i = 0; i < treesProperties.size(); i++)
         if (treesProperties[i].useNoiseLayer && !IsKnownNoiseType(treesProperties[i].noiseSettings.type))
-            engine::Debug::LogErrorFormat("Landweave: tree layer {} has an unknown noise type ({}); it places no trees", i,
-                                          static_cast<int>(treesProperties[i].noiseSettings.type));
+            engine::Debug::LogErrorFormat("Landweave: tree layer {} has an unknown noise type ({}); it places no trees",
+                                          i, static_cast<int>(treesProperties[i].noiseSettings.type));
     for (size_t i = 0; i < gameObjectsProperties.size(); i++)
         if (gameObjectsProperties[i].useNoiseLayer && !IsKnownNoiseType(gameObjectsProperties[i].noiseSettings.type))
-            engine::Debug::LogErrorFormat("Landweave: object layer {} has an unknown noise type ({}); it places no objects",
-                                          i, static_cast<int>(gameObjectsProperties[i].noiseSettings.type));
+            engine::Debug::LogErrorFormat(
+                "Landweave: object layer {} has an unknown noise type ({}); it places no objects", i,
+                static_cast<int>(gameObjectsProperties[i].noiseSettings.type));
 
     const int H = tileLayout.horizontal(), V = tileLayout.vertical();
     int id = 0;
@@ -305,8 +311,8 @@ Landweave::Tile* Landweave::GenerateTerrainTile(int uniqueID, int gridX, int gri
     }
     GameObject* go = GameObject::Create(TileName(gridX, gridZ), container);
     if (!tileTag.empty()) go->tag = tileTag;
-    go->transform()->SetPosition({(static_cast<float>(gridX) - 0.5f) * heightmapSize, 0.0f,
-                                  (static_cast<float>(gridZ) - 0.5f) * heightmapSize});
+    go->transform()->SetPosition(
+        {(static_cast<float>(gridX) - 0.5f) * heightmapSize, 0.0f, (static_cast<float>(gridZ) - 0.5f) * heightmapSize});
     auto* terrain = go->AddComponent<engine::Terrain>([&](engine::Terrain& t) { t.terrainData = data; });
     terrain->drawInstanced = false;
     terrain->allowAutoConnect = true;
@@ -333,7 +339,8 @@ Landweave::Tile* Landweave::GenerateTerrainTile(int uniqueID, int gridX, int gri
     terrain->SetEnabled(true);
 
     if (auto* old = go->GetComponent<engine::TerrainCollider>()) engine::DestroyImmediate(old);
-    auto* collider = go->AddComponent<engine::TerrainCollider>([&](engine::TerrainCollider& c) { c.terrainData = data; });
+    auto* collider =
+        go->AddComponent<engine::TerrainCollider>([&](engine::TerrainCollider& c) { c.terrainData = data; });
     collider->SetEnabled(true);
     terrain->Flush();
 
@@ -458,8 +465,10 @@ void Landweave::UpdateTilesPositions() {
         return;
     }
     playerPositionRefused_ = false;
-    const float backX = -(static_cast<float>(H) + 1.0f) * 0.505f * s, frontX = (static_cast<float>(H) - 1.0f) * 0.505f * s;
-    const float backZ = -(static_cast<float>(V) + 1.0f) * 0.505f * s, frontZ = (static_cast<float>(V) - 1.0f) * 0.505f * s;
+    const float backX = -(static_cast<float>(H) + 1.0f) * 0.505f * s,
+                frontX = (static_cast<float>(H) - 1.0f) * 0.505f * s;
+    const float backZ = -(static_cast<float>(V) + 1.0f) * 0.505f * s,
+                frontZ = (static_cast<float>(V) - 1.0f) * 0.505f * s;
     const double widthX = static_cast<double>(H) * s, widthZ = static_cast<double>(V) * s;
     for (auto& tile : tileList) {
         if (!tile->terrain) continue;
@@ -497,8 +506,8 @@ void Landweave::UpdateTilesNeighbours() {
         engine::Terrain* right = find(tile->gridX + 1, tile->gridZ);
         engine::Terrain* top = find(tile->gridX, tile->gridZ + 1);
         engine::Terrain* bottom = find(tile->gridX, tile->gridZ - 1);
-        if (tile->neighbourLeft.Get() == left && tile->neighbourTop.Get() == top && tile->neighbourRight.Get() == right &&
-            tile->neighbourBottom.Get() == bottom)
+        if (tile->neighbourLeft.Get() == left && tile->neighbourTop.Get() == top &&
+            tile->neighbourRight.Get() == right && tile->neighbourBottom.Get() == bottom)
             continue;
         if (tile->terrain) tile->terrain->SetNeighbors(left, top, right, bottom);
         tile->updateStatus = TileUpdateStatus::FlushNeeded;

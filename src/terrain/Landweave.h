@@ -43,8 +43,8 @@ private:
 /// The fields set in the scene (the component's authored settings).
 struct LandweaveSettings {
     TilesLayout tileLayout;
-    float heightmapSize = 1000.0f;       ///< side of one tile, world units (> 0)
-    float heightmapMaxHeight = 500.0f;   ///< world height of a normalised height of 1 (> 0)
+    float heightmapSize = 1000.0f;      ///< side of one tile, world units (> 0)
+    float heightmapMaxHeight = 500.0f;  ///< world height of a normalised height of 1 (> 0)
     Resolution heightmapResolution;
     Resolution heightmapBaseMapResolution;
     float heightmapBasemapDistance = 750.0f;
@@ -310,8 +310,8 @@ public:
         };
         std::vector<TileSamples> tilesAhead;
         bool tilesAheadMade = false;
-        engine::LargeArray<float> heightmap;               ///< [z * h + x]
-        engine::LargeArray<float> splatmap;                ///< [(z * a + x) * layers + layer]
+        engine::LargeArray<float> heightmap;  ///< [z * h + x]
+        engine::LargeArray<float> splatmap;   ///< [(z * a + x) * layers + layer]
         /// Tiles of the pass whose height grids and texture weights are still to be made: the
         /// first heights stage makes them all ahead, at once (see UpdateTiles_HeightmapThread).
         int freshHeightmaps = 0, freshSplatmaps = 0;

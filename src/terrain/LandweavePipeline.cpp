@@ -1,16 +1,16 @@
 // The tile update routine: one pass per loop, one worker stage at a time, polled by the main
 // thread at the end of each frame; the main thread copies finished buffers into the engine.
+#include <tbb/blocked_range.h>
+#include <tbb/info.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <thread>
-
-#include <tbb/blocked_range.h>
-#include <tbb/info.h>
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
 
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
@@ -92,7 +92,9 @@ namespace {
 class RowSampler {
 public:
     RowSampler(int n, int blockRows)
-        : n_(n), s_(CurrentHeightSettings()), step_(Landweave::_heightmapSize / static_cast<float>(n - 1)),
+        : n_(n),
+          s_(CurrentHeightSettings()),
+          step_(Landweave::_heightmapSize / static_cast<float>(n - 1)),
           method_(IsKnownNoiseType(s_.type) ? static_cast<int>(s_.type) : 0),  // refused before a pass
           island_(Landweave::_isIsland),
           maxHeight_(Landweave::_heightmapMaxHeight) {
@@ -120,8 +122,9 @@ public:
                 const float wz = corner.z + step_ * static_cast<float>(i0 + r);
                 for (int j = 0; j < n_; j++) {
                     const size_t p = static_cast<size_t>(r) * n_ + j;
-                    const TerrainSample t = Landweave::FinishTerrainSample(
-                        {corner.x + step_ * static_cast<float>(j), 0.0f, wz}, NoiseSample{v_[p], {dx_[p], dy_[p], dz_[p]}});
+                    const TerrainSample t =
+                        Landweave::FinishTerrainSample({corner.x + step_ * static_cast<float>(j), 0.0f, wz},
+                                                       NoiseSample{v_[p], {dx_[p], dy_[p], dz_[p]}});
                     height[p] = t.height;
                     steepness[p] = t.steepness;
                 }
@@ -202,7 +205,8 @@ void StockTileGrids(Landweave::PassBuffers& b) {
     const size_t weights = static_cast<size_t>(b.a) * b.a * b.layers * sizeof(float);
     engine::LargeArrayStock stock({{heights, static_cast<size_t>(b.freshHeightmaps)},
                                    {weights, b.layers > 0 ? static_cast<size_t>(b.freshSplatmaps) : 0}});
-    ForRows(static_cast<int>(stock.spans()), [&](int s0, int s1) { stock.FaultIn(s0, s1); }, 1);
+    ForRows(
+        static_cast<int>(stock.spans()), [&](int s0, int s1) { stock.FaultIn(s0, s1); }, 1);
     stock.Commit();
     b.freshHeightmaps = b.freshSplatmaps = 0;
 }
@@ -221,8 +225,8 @@ void Landweave::UpdateTiles_HeightmapThread(PassBuffers& b, const std::atomic<bo
             if (abort.load(std::memory_order_relaxed)) return;
             // Clamped here, on the worker, to the 0..1 the terrain data keeps: it takes the
             // buffer as it is. Heights are 0..max already; this only trims rounding.
-            ScaleAndClampRow(height + static_cast<size_t>(z * k) * b.n, static_cast<size_t>(k), static_cast<size_t>(b.h), inv,
-                             b.heightmap.data() + static_cast<size_t>(z) * b.h);
+            ScaleAndClampRow(height + static_cast<size_t>(z * k) * b.n, static_cast<size_t>(k),
+                             static_cast<size_t>(b.h), inv, b.heightmap.data() + static_cast<size_t>(z) * b.h);
         }
     });
 }
@@ -403,7 +407,8 @@ Routine Landweave::UpdatePass() {
     buffers.reset();
 }
 
-Routine Landweave::ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassBuffers> buffers, Vector3 playerPosition) {
+Routine Landweave::ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassBuffers> buffers,
+                               Vector3 playerPosition) {
     tile->updateStatus = TileUpdateStatus::UpdateInProgress;
     workersOwner_ = this;
     // A stage stopped part way leaves partial output (rows of this tile, the rest whatever the
@@ -428,8 +433,9 @@ Routine Landweave::ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassB
     auto data = tile->terrainData;
     const float delta = _updateStatusDelta;
 
-    _terrainSamplesThread.Start(
-        [buffers, tilePosition](const std::atomic<bool>& abort) { UpdateTiles_TerrainSamplesThread(*buffers, tilePosition, abort); });
+    _terrainSamplesThread.Start([buffers, tilePosition](const std::atomic<bool>& abort) {
+        UpdateTiles_TerrainSamplesThread(*buffers, tilePosition, abort);
+    });
     co_await WaitForWorker(_terrainSamplesThread, SamplesStage);
     _updateStatus += delta;
 
@@ -440,7 +446,8 @@ Routine Landweave::ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassB
     if (data && !interrupted()) data->SwapHeights(buffers->heightmap);
     _updateStatus += delta;
 
-    _alphamapThread.Start([this, buffers](const std::atomic<bool>& abort) { UpdateTiles_AlphamapThread(*buffers, abort); });
+    _alphamapThread.Start(
+        [this, buffers](const std::atomic<bool>& abort) { UpdateTiles_AlphamapThread(*buffers, abort); });
     co_await WaitForWorker(_alphamapThread, AlphamapStage);
     // The weights reach the terrain data by exchange once the later stages, which read the
     // splatmap buffer, are done with it (end of this tile); nothing reads the tile's weights
@@ -448,21 +455,24 @@ Routine Landweave::ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassB
     _updateStatus += delta;
 
     if (drawTreesAndFoliage) {
-        _detailmapThread.Start([this, buffers](const std::atomic<bool>& abort) { UpdateTiles_detailmapThread(*buffers, abort); });
+        _detailmapThread.Start(
+            [this, buffers](const std::atomic<bool>& abort) { UpdateTiles_detailmapThread(*buffers, abort); });
         co_await WaitForWorker(_detailmapThread, DetailmapStage);
         if (data)
             for (size_t i = 0; i < detailsProperties.size(); i++) {
                 const auto& g = detailsProperties[i];
-                data->SetDetailLayer(0, 0, static_cast<int>(i), g.detailLayerSize, g.detailLayerSize, g.detailLayer.data());
+                data->SetDetailLayer(0, 0, static_cast<int>(i), g.detailLayerSize, g.detailLayerSize,
+                                     g.detailLayer.data());
             }
     }
     _updateStatus += delta;
 
     SnapshotPlacementLayers();  // the workers read no scene handles
     auto placed = std::make_shared<std::vector<GameObjectToBePlaced>>();
-    _gameObjectsPlacementThread.Start([this, buffers, placed, tilePosition, playerPosition](const std::atomic<bool>& abort) {
-        UpdateTiles_gameObjectsPlacementThread(*placed, *buffers, tilePosition, playerPosition, abort);
-    });
+    _gameObjectsPlacementThread.Start(
+        [this, buffers, placed, tilePosition, playerPosition](const std::atomic<bool>& abort) {
+            UpdateTiles_gameObjectsPlacementThread(*placed, *buffers, tilePosition, playerPosition, abort);
+        });
     co_await WaitForWorker(_gameObjectsPlacementThread, ObjectsStage);
     _updateStatus += delta * 0.5f;
 
@@ -475,10 +485,10 @@ Routine Landweave::ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassB
         tile->treeInfoList.clear();
         auto trees = std::make_shared<std::vector<engine::TreeInstance>>();
         auto infos = std::make_shared<std::vector<TreeInfo>>();
-        _treesPlacementThread.Start(
-            [this, buffers, placed, trees, infos, tilePosition, playerPosition](const std::atomic<bool>& abort) {
-                UpdateTiles_treesPlacementThread(*trees, *buffers, *placed, tilePosition, playerPosition, *infos, abort);
-            });
+        _treesPlacementThread.Start([this, buffers, placed, trees, infos, tilePosition,
+                                     playerPosition](const std::atomic<bool>& abort) {
+            UpdateTiles_treesPlacementThread(*trees, *buffers, *placed, tilePosition, playerPosition, *infos, abort);
+        });
         co_await WaitForWorker(_treesPlacementThread, TreesStage);
         tile->treeInfoList = std::move(*infos);
         if (data) data->SetTreeInstances(std::move(*trees));
@@ -487,7 +497,8 @@ Routine Landweave::ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassB
 
     // Placed objects: reuse an inactive pooled object of the same name, else copy the prototype.
     for (const auto& p : *placed) {
-        if (p.gameObjectsPropertiesID < 0 || p.gameObjectsPropertiesID >= static_cast<int>(gameObjectsProperties.size()))
+        if (p.gameObjectsPropertiesID < 0 ||
+            p.gameObjectsPropertiesID >= static_cast<int>(gameObjectsProperties.size()))
             continue;
         const auto& layer = gameObjectsProperties[p.gameObjectsPropertiesID];
         if (!layer.prototype) continue;

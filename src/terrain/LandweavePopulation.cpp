@@ -45,7 +45,9 @@ namespace {
 class PlacedIndex {
 public:
     PlacedIndex(Landweave::OverlapSearch search, float originX, float originZ, float size, float cell)
-        : allPairs_(search == Landweave::OverlapSearch::AllPairs), ox_(originX), oz_(originZ),
+        : allPairs_(search == Landweave::OverlapSearch::AllPairs),
+          ox_(originX),
+          oz_(originZ),
           inv_(1.0f / std::max(cell, 1.0f)) {
         if (allPairs_) return;
         side_ = std::clamp(static_cast<int>(std::ceil(size * inv_)) + 1, 1, 4096);
@@ -180,7 +182,8 @@ void Landweave::UpdateTiles_gameObjectsPlacementThread(std::vector<GameObjectToB
                     y = ground.height - std::tan(ground.steepness * 0.017453292f) * type.minDistance;
                     rotation = Quaternion::AngleAxis(a, Vector3::Up());
                 } else {
-                    rotation = Quaternion::FromToRotation(Vector3::Up(), ground.normal) * Quaternion::AngleAxis(a, Vector3::Up());
+                    rotation = Quaternion::FromToRotation(Vector3::Up(), ground.normal) *
+                               Quaternion::AngleAxis(a, Vector3::Up());
                 }
                 const float d = s * type.minDistance;
                 if (fx + d > tx + size || fx - d < tx || fz + d > tz + size || fz - d < tz ||
@@ -329,7 +332,9 @@ float Landweave::SplatWeight(const PassBuffers& b, int cellZ, int cellX, int lay
 // ---------------------------------------------------------------------------------------------
 // Collider utilities
 
-bool Landweave::PointsWithinSqrRange(Vector3 a, Vector3 b, float range) { return (a - b).SqrMagnitude() < range * range; }
+bool Landweave::PointsWithinSqrRange(Vector3 a, Vector3 b, float range) {
+    return (a - b).SqrMagnitude() < range * range;
+}
 
 namespace {
 // The source collider's pose relative to the source root (for a direct child, its local pose).
@@ -421,7 +426,8 @@ float Landweave::GetRadiusFromMeshBoundingBoxes(GameObject* source) {
 // ---------------------------------------------------------------------------------------------
 // Collider agents
 
-void Landweave::AddColliderAgent(Transform* agentTransform, float treeColliderDistance, float gameobjectColliderDistance) {
+void Landweave::AddColliderAgent(Transform* agentTransform, float treeColliderDistance,
+                                 float gameobjectColliderDistance) {
     if (!agentTransform || enabledCount_ == 0) return;
     ColliderAgent a;
     a.agentTransform = agentTransform;
@@ -629,11 +635,12 @@ void Landweave::DetachTreesFromTerrain(Vector3 point, float radius, std::string 
 void Landweave::DetachTreesFromTerrain(Vector3 point, float radius, std::string message, Transform* parentTransform) {
     Queue(point, radius, std::move(message), {}, parentTransform);
 }
-void Landweave::DetachTreesFromTerrain(Vector3 point, float radius, std::string message, engine::MessageValue messageValue) {
+void Landweave::DetachTreesFromTerrain(Vector3 point, float radius, std::string message,
+                                       engine::MessageValue messageValue) {
     Queue(point, radius, std::move(message), std::move(messageValue), nullptr);
 }
-void Landweave::DetachTreesFromTerrain(Vector3 point, float radius, std::string message, engine::MessageValue messageValue,
-                                       Transform* parentTransform) {
+void Landweave::DetachTreesFromTerrain(Vector3 point, float radius, std::string message,
+                                       engine::MessageValue messageValue, Transform* parentTransform) {
     Queue(point, radius, std::move(message), std::move(messageValue), parentTransform);
 }
 
@@ -647,7 +654,8 @@ void Landweave::ProcessDetachedTreesQueue() {
         for (auto& tile : tileList) {
             // A tile being rebuilt has its tree list emptied while its terrain still holds the
             // old trees: it is left alone (its new trees arrive with the rebuild).
-            if (tile->updateStatus == TileUpdateStatus::UpdateInProgress || !tile->terrain || !tile->terrainData) continue;
+            if (tile->updateStatus == TileUpdateStatus::UpdateInProgress || !tile->terrain || !tile->terrainData)
+                continue;
             std::vector<engine::TreeInstance> work = tile->terrainData->treeInstances();
             if (work.size() != tile->treeInfoList.size()) continue;  // not the pair this tile was given
             const Vector3 size = tile->terrainData->size();
@@ -660,8 +668,8 @@ void Landweave::ProcessDetachedTreesQueue() {
                 if ((w - req.point).SqrMagnitude() >= r2) continue;
                 if (ti.prototypeIndex >= 0 && ti.prototypeIndex < static_cast<int>(treesProperties.size()) &&
                     treesProperties[ti.prototypeIndex].prototype) {
-                    GameObject* copy =
-                        engine::Instantiate(treesProperties[ti.prototypeIndex].prototype.Get(), w, Quaternion::Identity());
+                    GameObject* copy = engine::Instantiate(treesProperties[ti.prototypeIndex].prototype.Get(), w,
+                                                           Quaternion::Identity());
                     if (req.parentTransform) copy->transform()->SetParent(req.parentTransform.Get(), true);
                     copy->layer = 0;
                     copy->transform()->SetLocalScale({ti.widthScale, ti.widthScale, ti.widthScale});

@@ -61,8 +61,9 @@ TerrainSample Landweave::FinishTerrainSample(Vector3 coordinates, NoiseSample n)
     const float m = std::sqrt(dx * dx + 1.0f + dz * dz);
     out.normal = m > 0.00001f ? Vector3{-dx / m, 1.0f / m, -dz / m} : Vector3{0, 0, 0};
     const Vector3 up{0, 1, 0};
-    const float d = std::sqrt((out.normal.x * out.normal.x + out.normal.y * out.normal.y + out.normal.z * out.normal.z) *
-                              (up.x * up.x + up.y * up.y + up.z * up.z));
+    const float d =
+        std::sqrt((out.normal.x * out.normal.x + out.normal.y * out.normal.y + out.normal.z * out.normal.z) *
+                  (up.x * up.x + up.y * up.y + up.z * up.z));
     if (d < 1e-15f) {
         out.steepness = 0.0f;
     } else {

@@ -402,9 +402,9 @@ using FromWords = SampleV (*)(const Ctx&, V, V, V, V, const uint32_t*, const uin
 // sees the operations of Sum in its order. kWalk: which hashes the walk gathers; kSelectWords: its
 // last step stores selector words (3D gradient noise) instead of hash pairs.
 template <FromWords M, Walk kWalk, bool kSelectWords>
-TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(
-    const float* x, const float* y, const float* z, size_t count, float frequency, int octaves, float lacunarity,
-    float persistence, float* value, float* dx, float* dy, float* dz) {
+TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(const float* x, const float* y, const float* z, size_t count,
+                                                    float frequency, int octaves, float lacunarity, float persistence,
+                                                    float* value, float* dx, float* dy, float* dz) {
     if (count == 0) return;
     const Ctx c(&batch_detail::GetTables());
     const size_t N = hn::Lanes(c.d);
@@ -418,7 +418,7 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(
             range += amplitude;
         }
     }
-    HWY_ALIGN float tail[7][kBlock];  // padded inputs x, y, z and outputs of the last, partial block
+    HWY_ALIGN float tail[7][kBlock];               // padded inputs x, y, z and outputs of the last, partial block
     HWY_ALIGN int32_t lattice[2][3][kBlock] = {};  // always valid indices, also where no step reads them
     // the 3D lattice methods: the fractions of each point within its cell, found with the cell
     constexpr bool kFractions = kWalk == Walk::kLattice2 || kWalk == Walk::kLattice3;
@@ -493,9 +493,8 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(
     };
     const uint32_t* const Q = kSelectWords ? c.t->select8 : c.t->pair8;
     auto walk = [&](int buf, size_t from, size_t lanes) {
-        LatticeWalk<kWalk>(c.t->pair8, Q, lattice[buf][0] + from, lattice[buf][1] + from, lattice[buf][2] + from,
-                           lanes, words[buf][0] + from, words[buf][1] + from, words[buf][2] + from,
-                           words[buf][3] + from);
+        LatticeWalk<kWalk>(c.t->pair8, Q, lattice[buf][0] + from, lattice[buf][1] + from, lattice[buf][2] + from, lanes,
+                           words[buf][0] + from, words[buf][1] + from, words[buf][2] + from, words[buf][3] + from);
     };
     const V minus1 = hn::Set(c.d, -1.0f);
     Step cur{0, 0, frequency, 1.0f};
@@ -526,47 +525,47 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(
         // The buffer parity as a constant: the walk's buffers are then addressed from the stack
         // pointer, with no pointer registers of their own (fewer registers saved around the walk).
         auto run = [&](auto parity) {
-          constexpr int b = decltype(parity)::value, nb = b ^ 1;
-          for (size_t i = 0; i < lanes; i += N) {
-            // Of a fixed lane count; past the next step's lanes it walks indices nobody reads. A
-            // vector in one cell walks its first lane and repeats that lane's words.
-            if (oneCell[nb][i / N]) {
-                LatticeWalk<kWalk>(c.t->pair8, Q, lattice[nb][0] + i, lattice[nb][1] + i, lattice[nb][2] + i, 1,
-                                   words[nb][0] + i, words[nb][1] + i, words[nb][2] + i, words[nb][3] + i);
-                constexpr int kWords = kWalk == Walk::kLattice2 || kWalk == Walk::kSimplex2 ? 2 : 4;
-                for (int k = 0; k < kWords; k++) {
-                    uint32_t* w = words[nb][k] + i;
-                    hn::Store(hn::Set(c.di, static_cast<int32_t>(w[0])), c.di, reinterpret_cast<int32_t*>(w));
+            constexpr int b = decltype(parity)::value, nb = b ^ 1;
+            for (size_t i = 0; i < lanes; i += N) {
+                // Of a fixed lane count; past the next step's lanes it walks indices nobody reads. A
+                // vector in one cell walks its first lane and repeats that lane's words.
+                if (oneCell[nb][i / N]) {
+                    LatticeWalk<kWalk>(c.t->pair8, Q, lattice[nb][0] + i, lattice[nb][1] + i, lattice[nb][2] + i, 1,
+                                       words[nb][0] + i, words[nb][1] + i, words[nb][2] + i, words[nb][3] + i);
+                    constexpr int kWords = kWalk == Walk::kLattice2 || kWalk == Walk::kSimplex2 ? 2 : 4;
+                    for (int k = 0; k < kWords; k++) {
+                        uint32_t* w = words[nb][k] + i;
+                        hn::Store(hn::Set(c.di, static_cast<int32_t>(w[0])), c.di, reinterpret_cast<int32_t*>(w));
+                    }
+                } else {
+                    LatticeWalk<kWalk>(c.t->pair8, Q, lattice[nb][0] + i, lattice[nb][1] + i, lattice[nb][2] + i,
+                                       kFixedLanes, words[nb][0] + i, words[nb][1] + i, words[nb][2] + i,
+                                       words[nb][3] + i);
                 }
-            } else {
-                LatticeWalk<kWalk>(c.t->pair8, Q, lattice[nb][0] + i, lattice[nb][1] + i, lattice[nb][2] + i,
-                                   kFixedLanes, words[nb][0] + i, words[nb][1] + i, words[nb][2] + i,
-                                   words[nb][3] + i);
+                SampleV s;
+                if constexpr (kWalk == Walk::kLattice2) {  // the lattice methods take the fractions
+                    s = M(c, hn::Load(c.d, fraction[b][0] + i), c.zero, hn::Load(c.d, fraction[b][2] + i), vf,
+                          words[b][0] + i, words[b][1] + i, words[b][2] + i, words[b][3] + i);
+                } else if constexpr (kWalk == Walk::kLattice3) {
+                    s = M(c, hn::Load(c.d, fraction[b][0] + i), hn::Load(c.d, fraction[b][1] + i),
+                          hn::Load(c.d, fraction[b][2] + i), vf, words[b][0] + i, words[b][1] + i, words[b][2] + i,
+                          words[b][3] + i);
+                } else {
+                    s = M(c, hn::LoadU(c.d, px + i), hn::LoadU(c.d, py + i), hn::LoadU(c.d, pz + i), vf,
+                          words[b][0] + i, words[b][1] + i, words[b][2] + i, words[b][3] + i);
+                }
+                if (cur.octave == 0) {
+                    hn::StoreU(s.value, c.d, pv + i);
+                    hn::StoreU(s.dx, c.d, pdx + i);
+                    hn::StoreU(s.dy, c.d, pdy + i);
+                    hn::StoreU(s.dz, c.d, pdz + i);
+                } else {
+                    hn::StoreU(hn::LoadU(c.d, pv + i) + s.value * amp, c.d, pv + i);
+                    hn::StoreU(hn::LoadU(c.d, pdx + i) + s.dx * amp, c.d, pdx + i);
+                    hn::StoreU(hn::LoadU(c.d, pdy + i) + s.dy * amp, c.d, pdy + i);
+                    hn::StoreU(hn::LoadU(c.d, pdz + i) + s.dz * amp, c.d, pdz + i);
+                }
             }
-            SampleV s;
-            if constexpr (kWalk == Walk::kLattice2) {  // the lattice methods take the fractions
-                s = M(c, hn::Load(c.d, fraction[b][0] + i), c.zero, hn::Load(c.d, fraction[b][2] + i), vf,
-                      words[b][0] + i, words[b][1] + i, words[b][2] + i, words[b][3] + i);
-            } else if constexpr (kWalk == Walk::kLattice3) {
-                s = M(c, hn::Load(c.d, fraction[b][0] + i), hn::Load(c.d, fraction[b][1] + i),
-                      hn::Load(c.d, fraction[b][2] + i), vf, words[b][0] + i, words[b][1] + i, words[b][2] + i,
-                      words[b][3] + i);
-            } else {
-                s = M(c, hn::LoadU(c.d, px + i), hn::LoadU(c.d, py + i), hn::LoadU(c.d, pz + i), vf, words[b][0] + i,
-                      words[b][1] + i, words[b][2] + i, words[b][3] + i);
-            }
-            if (cur.octave == 0) {
-                hn::StoreU(s.value, c.d, pv + i);
-                hn::StoreU(s.dx, c.d, pdx + i);
-                hn::StoreU(s.dy, c.d, pdy + i);
-                hn::StoreU(s.dz, c.d, pdz + i);
-            } else {
-                hn::StoreU(hn::LoadU(c.d, pv + i) + s.value * amp, c.d, pv + i);
-                hn::StoreU(hn::LoadU(c.d, pdx + i) + s.dx * amp, c.d, pdx + i);
-                hn::StoreU(hn::LoadU(c.d, pdy + i) + s.dy * amp, c.d, pdy + i);
-                hn::StoreU(hn::LoadU(c.d, pdz + i) + s.dz * amp, c.d, pdz + i);
-            }
-          }
         };
         if (buf == 0)
             run(std::integral_constant<int, 0>{});
@@ -685,7 +684,7 @@ HWY_INLINE SampleV Simplex2DSum(const Ctx& c, V x, V z, V f, const uint32_t* w0,
 
 template <bool kGradient>
 HWY_INLINE SampleV Simplex3DSum(const Ctx& c, V x, V y, V z, V f, const uint32_t* w00, const uint32_t* w10,
-                     const uint32_t* w01, const uint32_t* w11) {
+                                const uint32_t* w01, const uint32_t* w11) {
     const V X = x * f, Y = y * f, Z = z * f;
     const V s = (X + Y + Z) * hn::Set(c.d, 0.33333334f);
     const V xs = X + s, zs = Z + s, ys = Y + s;
@@ -702,9 +701,9 @@ HWY_INLINE SampleV Simplex3DSum(const Ctx& c, V x, V y, V z, V f, const uint32_t
         const VI w = hn::IfThenElse(mx, hn::IfThenElse(mz, r11, r10), hn::IfThenElse(mz, r01, r00));
         return hn::IfThenElse(hn::Eq(oy, c.one_i), hn::ShiftRight<8>(w), hn::And(w, c.mask255));
     };
-    SampleV sum = AddS(Simplex3DPart<kGradient>(c, X, Y, Z, c1, c2, c3, hn::And(r00, c.mask255)),
-                       Simplex3DPart<kGradient>(c, X, Y, Z, c1 + c.one_i, c2 + c.one_i, c3 + c.one_i,
-                                                hn::ShiftRight<8>(r11)));
+    SampleV sum =
+        AddS(Simplex3DPart<kGradient>(c, X, Y, Z, c1, c2, c3, hn::And(r00, c.mask255)),
+             Simplex3DPart<kGradient>(c, X, Y, Z, c1 + c.one_i, c2 + c.one_i, c3 + c.one_i, hn::ShiftRight<8>(r11)));
     const auto mAB = hn::RebindMask(c.di, A >= B), mAC = hn::RebindMask(c.di, A >= C);
     const auto mBC = hn::RebindMask(c.di, B >= C);
     const VI z0 = hn::Zero(c.di), o = c.one_i;
@@ -720,20 +719,20 @@ HWY_INLINE SampleV Simplex3DSum(const Ctx& c, V x, V y, V z, V f, const uint32_t
     return AddS(sum, Simplex3DPart<kGradient>(c, X, Y, Z, c1 + p3x, c2 + p3z, c3 + p3y, hashAt(p3x, p3z, p3y)));
 }
 
-HWY_INLINE SampleV SimplexValue2D(const Ctx& c, V x, V, V z, V f, const uint32_t* w00, const uint32_t* w10, const uint32_t*,
-                       const uint32_t*) {
+HWY_INLINE SampleV SimplexValue2D(const Ctx& c, V x, V, V z, V f, const uint32_t* w00, const uint32_t* w10,
+                                  const uint32_t*, const uint32_t*) {
     return Finish(Simplex2DSum<false>(c, x, z, f, w00, w10), f, hn::Set(c.d, 16.0f / 255.0f), c.one);
 }
 HWY_INLINE SampleV Simplex2D(const Ctx& c, V x, V, V z, V f, const uint32_t* w00, const uint32_t* w10, const uint32_t*,
-                  const uint32_t*) {
+                             const uint32_t*) {
     return Finish(Simplex2DSum<true>(c, x, z, f, w00, w10), f, hn::Set(c.d, NoiseGenerator::simplexScale2D), c.zero);
 }
 HWY_INLINE SampleV SimplexValue3D(const Ctx& c, V x, V y, V z, V f, const uint32_t* w00, const uint32_t* w10,
-                       const uint32_t* w01, const uint32_t* w11) {
+                                  const uint32_t* w01, const uint32_t* w11) {
     return Finish(Simplex3DSum<false>(c, x, y, z, f, w00, w10, w01, w11), f, hn::Set(c.d, 16.0f / 255.0f), c.one);
 }
-HWY_INLINE SampleV Simplex3D(const Ctx& c, V x, V y, V z, V f, const uint32_t* w00, const uint32_t* w10, const uint32_t* w01,
-                  const uint32_t* w11) {
+HWY_INLINE SampleV Simplex3D(const Ctx& c, V x, V y, V z, V f, const uint32_t* w00, const uint32_t* w10,
+                             const uint32_t* w01, const uint32_t* w11) {
     return Finish(Simplex3DSum<true>(c, x, y, z, f, w00, w10, w01, w11), f,
                   hn::Set(c.d, NoiseGenerator::simplexScale3D), c.zero);
 }
@@ -742,14 +741,30 @@ HWY_INLINE SampleV Simplex3D(const Ctx& c, V x, V y, V z, V f, const uint32_t* w
 void SumBatchImpl(int method, const float* x, const float* y, const float* z, size_t count, float frequency,
                   int octaves, float lacunarity, float persistence, float* value, float* dx, float* dy, float* dz) {
     switch (method) {
-        case 0: return RunLatticeBlocks<&Value2DFromWords, Walk::kLattice2, false>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
-        case 1: return RunLatticeBlocks<&Value3DFromWords, Walk::kLattice3, false>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
-        case 2: return RunLatticeBlocks<&Perlin2DFromWords, Walk::kLattice2, false>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
-        case 3: return RunLatticeBlocks<&Perlin3DFromWords, Walk::kLattice3, true>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
-        case 4: return RunLatticeBlocks<&SimplexValue2D, Walk::kSimplex2, false>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
-        case 5: return RunLatticeBlocks<&SimplexValue3D, Walk::kSimplex3, false>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
-        case 6: return RunLatticeBlocks<&Simplex2D, Walk::kSimplex2, false>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
-        default: return RunLatticeBlocks<&Simplex3D, Walk::kSimplex3, false>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 0:
+            return RunLatticeBlocks<&Value2DFromWords, Walk::kLattice2, false>(
+                x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 1:
+            return RunLatticeBlocks<&Value3DFromWords, Walk::kLattice3, false>(
+                x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 2:
+            return RunLatticeBlocks<&Perlin2DFromWords, Walk::kLattice2, false>(
+                x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 3:
+            return RunLatticeBlocks<&Perlin3DFromWords, Walk::kLattice3, true>(
+                x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 4:
+            return RunLatticeBlocks<&SimplexValue2D, Walk::kSimplex2, false>(
+                x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 5:
+            return RunLatticeBlocks<&SimplexValue3D, Walk::kSimplex3, false>(
+                x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
+        case 6:
+            return RunLatticeBlocks<&Simplex2D, Walk::kSimplex2, false>(x, y, z, count, frequency, octaves, lacunarity,
+                                                                        persistence, value, dx, dy, dz);
+        default:
+            return RunLatticeBlocks<&Simplex3D, Walk::kSimplex3, false>(x, y, z, count, frequency, octaves, lacunarity,
+                                                                        persistence, value, dx, dy, dz);
     }
 }
 
@@ -775,9 +790,8 @@ void NoiseGenerator::SumBatch(int methodIndex, const float* x, const float* y, c
                               float* dx, float* dy, float* dz) {
     const int m = std::clamp(methodIndex, 0, 7);
     // Sum evaluates once for any count below 2, negative ones included; keep -1 for EvaluateBatch.
-    HWY_DYNAMIC_DISPATCH(SumBatchImpl)(m, x, y, z, count, frequency, std::clamp(octaves, 0, maxOctaves), lacunarity,
-                                       persistence,
-                                       value, dx, dy, dz);
+    HWY_DYNAMIC_DISPATCH(SumBatchImpl)
+    (m, x, y, z, count, frequency, std::clamp(octaves, 0, maxOctaves), lacunarity, persistence, value, dx, dy, dz);
 }
 
 const char* NoiseGenerator::BatchTargetName() { return HWY_DYNAMIC_DISPATCH(TargetNameImpl)(); }

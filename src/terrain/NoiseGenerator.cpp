@@ -40,19 +40,18 @@ inline float FloorF(float v) { return static_cast<float>(FloorToInt(v)); }
 }  // namespace
 
 // The permutation of 0..255 that both halves of `hash` repeat, usable in constant expressions.
-#define TARNWELL_PERMUTATION \
-    151, 160, 137, 91,  90,  15,  131, 13,  201, 95,  96,  53,  194, 233, 7,   225, 140, 36,  103, 30,  69,  142, \
-    8,   99,  37,  240, 21,  10,  23,  190, 6,   148, 247, 120, 234, 75,  0,   26,  197, 62,  94,  252, 219, 203, \
-    117, 35,  11,  32,  57,  177, 33,  88,  237, 149, 56,  87,  174, 20,  125, 136, 171, 168, 68,  175, 74,  165, \
-    71,  134, 139, 48,  27,  166, 77,  146, 158, 231, 83,  111, 229, 122, 60,  211, 133, 230, 220, 105, 92,  41, \
-    55,  46,  245, 40,  244, 102, 143, 54,  65,  25,  63,  161, 1,   216, 80,  73,  209, 76,  132, 187, 208, 89, \
-    18,  169, 200, 196, 135, 130, 116, 188, 159, 86,  164, 100, 109, 198, 173, 186, 3,   64,  52,  217, 226, 250, \
-    124, 123, 5,   202, 38,  147, 118, 126, 255, 82,  85,  212, 207, 206, 59,  227, 47,  16,  58,  17,  182, 189, \
-    28,  42,  223, 183, 170, 213, 119, 248, 152, 2,   44,  154, 163, 70,  221, 153, 101, 155, 167, 43,  172, 9, \
-    129, 22,  39,  253, 19,  98,  108, 110, 79,  113, 224, 232, 178, 185, 112, 104, 218, 246, 97,  228, 251, 34, \
-    242, 193, 238, 210, 144, 12,  191, 179, 162, 241, 81,  51,  145, 235, 249, 14,  239, 107, 49,  192, 214, 31, \
-    181, 199, 106, 157, 184, 84,  204, 176, 115, 121, 50,  45,  127, 4,   150, 254, 138, 236, 205, 93,  222, 114, \
-    67,  29,  24,  72,  243, 141, 128, 195, 78,  66,  215, 61,  156, 180
+#define TARNWELL_PERMUTATION                                                                                           \
+    151, 160, 137, 91, 90, 15, 131, 13, 201, 95, 96, 53, 194, 233, 7, 225, 140, 36, 103, 30, 69, 142, 8, 99, 37, 240,  \
+        21, 10, 23, 190, 6, 148, 247, 120, 234, 75, 0, 26, 197, 62, 94, 252, 219, 203, 117, 35, 11, 32, 57, 177, 33,   \
+        88, 237, 149, 56, 87, 174, 20, 125, 136, 171, 168, 68, 175, 74, 165, 71, 134, 139, 48, 27, 166, 77, 146, 158,  \
+        231, 83, 111, 229, 122, 60, 211, 133, 230, 220, 105, 92, 41, 55, 46, 245, 40, 244, 102, 143, 54, 65, 25, 63,   \
+        161, 1, 216, 80, 73, 209, 76, 132, 187, 208, 89, 18, 169, 200, 196, 135, 130, 116, 188, 159, 86, 164, 100,     \
+        109, 198, 173, 186, 3, 64, 52, 217, 226, 250, 124, 123, 5, 202, 38, 147, 118, 126, 255, 82, 85, 212, 207, 206, \
+        59, 227, 47, 16, 58, 17, 182, 189, 28, 42, 223, 183, 170, 213, 119, 248, 152, 2, 44, 154, 163, 70, 221, 153,   \
+        101, 155, 167, 43, 172, 9, 129, 22, 39, 253, 19, 98, 108, 110, 79, 113, 224, 232, 178, 185, 112, 104, 218,     \
+        246, 97, 228, 251, 34, 242, 193, 238, 210, 144, 12, 191, 179, 162, 241, 81, 51, 145, 235, 249, 14, 239, 107,   \
+        49, 192, 214, 31, 181, 199, 106, 157, 184, 84, 204, 176, 115, 121, 50, 45, 127, 4, 150, 254, 138, 236, 205,    \
+        93, 222, 114, 67, 29, 24, 72, 243, 141, 128, 195, 78, 66, 215, 61, 156, 180
 
 namespace {
 constexpr int kPermutation[256] = {TARNWELL_PERMUTATION};
@@ -62,17 +61,19 @@ constexpr int kPermutation[256] = {TARNWELL_PERMUTATION};
 const int NoiseGenerator::hash[512] = {TARNWELL_PERMUTATION, TARNWELL_PERMUTATION};
 #undef TARNWELL_PERMUTATION
 
-const Vector2 NoiseGenerator::gradients2D[8] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {kS, kS}, {-kS, kS}, {kS, -kS}, {-kS, -kS}};
+const Vector2 NoiseGenerator::gradients2D[8] = {{1, 0},   {-1, 0},   {0, 1},    {0, -1},
+                                                {kS, kS}, {-kS, kS}, {kS, -kS}, {-kS, -kS}};
 
 const Vector3 NoiseGenerator::gradients3D[16] = {
-    {1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {1, 0, 1},  {-1, 0, 1}, {1, 0, -1}, {-1, 0, -1},
-    {0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1}, {1, 1, 0},  {-1, 1, 0}, {0, -1, 1}, {0, -1, -1}};
+    {1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {1, 0, 1}, {-1, 0, 1}, {1, 0, -1}, {-1, 0, -1},
+    {0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1}, {1, 1, 0}, {-1, 1, 0}, {0, -1, 1}, {0, -1, -1}};
 
 const Vector3 NoiseGenerator::simplexGradients3D[32] = {
-    {kS, kS, 0},  {-kS, kS, 0},  {kS, -kS, 0},  {-kS, -kS, 0},  {kS, 0, kS},   {-kS, 0, kS},  {kS, 0, -kS},   {-kS, 0, -kS},
-    {0, kS, kS},  {0, -kS, kS},  {0, kS, -kS},  {0, -kS, -kS},  {kS, kS, 0},   {-kS, kS, 0},  {kS, -kS, 0},   {-kS, -kS, 0},
-    {kS, 0, kS},  {-kS, 0, kS},  {kS, 0, -kS},  {-kS, 0, -kS},  {0, kS, kS},   {0, -kS, kS},  {0, kS, -kS},   {0, -kS, -kS},
-    {kT, kT, kT}, {-kT, kT, kT}, {kT, -kT, kT}, {-kT, -kT, kT}, {kT, kT, -kT}, {-kT, kT, -kT}, {kT, -kT, -kT}, {-kT, -kT, -kT}};
+    {kS, kS, 0},   {-kS, kS, 0},   {kS, -kS, 0},   {-kS, -kS, 0},  {kS, 0, kS},   {-kS, 0, kS},  {kS, 0, -kS},
+    {-kS, 0, -kS}, {0, kS, kS},    {0, -kS, kS},   {0, kS, -kS},   {0, -kS, -kS}, {kS, kS, 0},   {-kS, kS, 0},
+    {kS, -kS, 0},  {-kS, -kS, 0},  {kS, 0, kS},    {-kS, 0, kS},   {kS, 0, -kS},  {-kS, 0, -kS}, {0, kS, kS},
+    {0, -kS, kS},  {0, kS, -kS},   {0, -kS, -kS},  {kT, kT, kT},   {-kT, kT, kT}, {kT, -kT, kT}, {-kT, -kT, kT},
+    {kT, kT, -kT}, {-kT, kT, -kT}, {kT, -kT, -kT}, {-kT, -kT, -kT}};
 
 const NoiseMethod NoiseGenerator::methods[8] = {&NoiseGenerator::Value2D,        &NoiseGenerator::Value3D,
                                                 &NoiseGenerator::Perlin2D,       &NoiseGenerator::Perlin3D,
@@ -147,9 +148,10 @@ typedef float Lanes4 __attribute__((vector_size(16)));
 typedef int Ints4 __attribute__((vector_size(16)));
 
 // gradients3D padded to four lanes; the fourth lane is replaced by the corner value.
-alignas(16) constexpr float kGradients3D4[16][4] = {
-    {1, 1, 0, 0}, {-1, 1, 0, 0}, {1, -1, 0, 0}, {-1, -1, 0, 0}, {1, 0, 1, 0},  {-1, 0, 1, 0}, {1, 0, -1, 0}, {-1, 0, -1, 0},
-    {0, 1, 1, 0}, {0, -1, 1, 0}, {0, 1, -1, 0}, {0, -1, -1, 0}, {1, 1, 0, 0},  {-1, 1, 0, 0}, {0, -1, 1, 0}, {0, -1, -1, 0}};
+alignas(16) constexpr float kGradients3D4[16][4] = {{1, 1, 0, 0}, {-1, 1, 0, 0}, {1, -1, 0, 0}, {-1, -1, 0, 0},
+                                                    {1, 0, 1, 0}, {-1, 0, 1, 0}, {1, 0, -1, 0}, {-1, 0, -1, 0},
+                                                    {0, 1, 1, 0}, {0, -1, 1, 0}, {0, 1, -1, 0}, {0, -1, -1, 0},
+                                                    {1, 1, 0, 0}, {-1, 1, 0, 0}, {0, -1, 1, 0}, {0, -1, -1, 0}};
 
 // The last lattice step and the gradient lookup folded into one load, two rows at a time: entry e
 // holds the padded gradients of hash[e + 1] (low four lanes) and of hash[e] (high four lanes), the
@@ -193,7 +195,8 @@ inline void CornerValues(Lanes4& c0, Lanes4& c1, Lanes4& c2, Lanes4& c3, Lanes4 
     const Lanes4 gy = __builtin_shuffle(t0, t1, Ints4{2, 3, 6, 7});
     const Lanes4 gz = __builtin_shuffle(t2, t3, Ints4{0, 1, 4, 5});
     const Lanes4 dot = gx * ox + gy * oy + gz * oz;
-    const Lanes4 zd01 = __builtin_shuffle(gz, dot, Ints4{0, 4, 1, 5}), zd23 = __builtin_shuffle(gz, dot, Ints4{2, 6, 3, 7});
+    const Lanes4 zd01 = __builtin_shuffle(gz, dot, Ints4{0, 4, 1, 5}),
+                 zd23 = __builtin_shuffle(gz, dot, Ints4{2, 6, 3, 7});
     c0 = __builtin_shuffle(c0, zd01, Ints4{0, 1, 4, 5});
     c1 = __builtin_shuffle(c1, zd01, Ints4{0, 1, 6, 7});
     c2 = __builtin_shuffle(c2, zd23, Ints4{0, 1, 4, 5});
@@ -269,7 +272,7 @@ inline __attribute__((always_inline)) NoiseSample Perlin3DBody(Lanes2 xy, float 
     const unsigned r00 = rowOfK[h0], r10 = rowOfK[h1], r01 = rowOfK[h0 + 1], r11 = rowOfK[h1 + 1];
     // Smooth and SmoothDerivative of (tx, tz, ty) side by side, term for term as the scalar ones.
     const Lanes4 t = {tx0, tz0, ty0, 0.0f};
-    Lanes4 sm, sd;  // (u, v, w) and (du, dv, dw)
+    Lanes4 sm, sd;                    // (u, v, w) and (du, dv, dw)
     [[maybe_unused]] Lanes8 smooth8;  // (sm | sd) in the eight-lane form
     if constexpr (kColumns) {
         // Both polynomials in one pass over eight lanes, (t·t·t)·(t·(t·6 - 15) + 10) low and
@@ -371,8 +374,8 @@ inline __attribute__((always_inline)) NoiseSample Perlin3DBody(Lanes2 xy, float 
 #define TARNWELL_HOT_OPTIONS __attribute__((optimize("schedule-insns", "sched-pressure")))
 // The eight-lane form runs in the order it is written, scheduled neither before register
 // allocation (which spilled here) nor after: measured 1-2 % faster than either scheduled order.
-__attribute__((optimize("no-schedule-insns2"))) __attribute__((target("avx2"))) NoiseSample
-Perlin3DColumns(Lanes2 xy, float z, float frequency) {
+__attribute__((optimize("no-schedule-insns2"))) __attribute__((target("avx2"))) NoiseSample Perlin3DColumns(
+    Lanes2 xy, float z, float frequency) {
     return Perlin3DBody<true>(xy, z, frequency);
 }
 #else

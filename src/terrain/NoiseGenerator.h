@@ -72,7 +72,8 @@ public:
                               float frequency, float* value, float* dx, float* dy, float* dz);
     /// Sum(methods[methodIndex], ...) at each point.
     static void SumBatch(int methodIndex, const float* x, const float* y, const float* z, size_t count, float frequency,
-                         int octaves, float lacunarity, float persistence, float* value, float* dx, float* dy, float* dz);
+                         int octaves, float lacunarity, float persistence, float* value, float* dx, float* dy,
+                         float* dz);
     /// The SIMD instruction set the batch form runs on here ("AVX2", "SSE4", "EMU128", ...).
     static const char* BatchTargetName();
 };

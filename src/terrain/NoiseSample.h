@@ -13,7 +13,8 @@ struct NoiseSample {
     NoiseSample operator+(float b) const { return {value + b, derivative}; }
     NoiseSample operator-(float b) const { return {value - b, derivative}; }
     NoiseSample operator+(const NoiseSample& b) const {
-        return {value + b.value, {derivative.x + b.derivative.x, derivative.y + b.derivative.y, derivative.z + b.derivative.z}};
+        return {value + b.value,
+                {derivative.x + b.derivative.x, derivative.y + b.derivative.y, derivative.z + b.derivative.z}};
     }
     NoiseSample operator*(float b) const { return {value * b, {derivative.x * b, derivative.y * b, derivative.z * b}}; }
     /// Product rule on the derivative.

@@ -2,14 +2,14 @@
 // operation (no fused multiply-add; -ffp-contract=off), so each lane is the scalar result.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "terrain/TerrainSampleBatch.cpp"
+#include "terrain/TerrainSampleBatch.h"
+
 #include <hwy/foreach_target.h>  // re-includes this file once per target
 #include <hwy/highway.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-
-#include "terrain/TerrainSampleBatch.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace Tarnwell {
@@ -335,8 +335,8 @@ void ScaleAndClampRow(const float* in, size_t stride, size_t count, float scale,
 
 HWY_EXPORT(WeightsRowImpl);
 
-void TextureWeightsRow(const CurveKeys* heightCurves, int heights, CurveKeys slopeCurve, int slopes, const float* relative,
-                       const float* steepness, size_t count, float* cells) {
+void TextureWeightsRow(const CurveKeys* heightCurves, int heights, CurveKeys slopeCurve, int slopes,
+                       const float* relative, const float* steepness, size_t count, float* cells) {
     HWY_DYNAMIC_DISPATCH(WeightsRowImpl)(heightCurves, heights, slopeCurve, slopes, relative, steepness, count, cells);
 }
 }  // namespace Tarnwell

@@ -22,7 +22,9 @@ struct TerrainSampleFields {
     float *height, *derivativeX, *derivativeY, *derivativeZ, *normalX, *normalY, *normalZ, *steepness;
     /// The sample stored at i, put together.
     TerrainSample Get(size_t i) const {
-        return {height[i], {derivativeX[i], derivativeY[i], derivativeZ[i]}, {normalX[i], normalY[i], normalZ[i]},
+        return {height[i],
+                {derivativeX[i], derivativeY[i], derivativeZ[i]},
+                {normalX[i], normalY[i], normalZ[i]},
                 steepness[i]};
     }
     void Set(size_t i, const TerrainSample& s) const {
@@ -66,7 +68,7 @@ struct CurveKeys {
 /// side: with c = the slope curve at steepness[i] (0 without slope layers), cells[i * layers +
 /// t] = (1 - c) * heightCurves[t] at relative[i] for the height layers t < heights, then c for
 /// each slope layer. Each value is the one EvaluateCurveBatch and that product give.
-void TextureWeightsRow(const CurveKeys* heightCurves, int heights, CurveKeys slopeCurve, int slopes, const float* relative,
-                       const float* steepness, size_t count, float* cells);
+void TextureWeightsRow(const CurveKeys* heightCurves, int heights, CurveKeys slopeCurve, int slopes,
+                       const float* relative, const float* steepness, size_t count, float* cells);
 
 }  // namespace Tarnwell

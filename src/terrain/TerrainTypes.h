@@ -57,12 +57,24 @@ struct Resolution {
     /// 65, 129, 257, 513 or 1025 are stored; any other number (33 too) becomes _33 / 33.
     void setResolutionInt(int n) {
         switch (n) {
-            case 65: setResolution(_65); break;
-            case 129: setResolution(_129); break;
-            case 257: setResolution(_257); break;
-            case 513: setResolution(_513); break;
-            case 1025: setResolution(_1025); break;
-            default: setResolution(_33); break;
+            case 65:
+                setResolution(_65);
+                break;
+            case 129:
+                setResolution(_129);
+                break;
+            case 257:
+                setResolution(_257);
+                break;
+            case 513:
+                setResolution(_513);
+                break;
+            case 1025:
+                setResolution(_1025);
+                break;
+            default:
+                setResolution(_33);
+                break;
         }
     }
     /// Lowers this resolution to `maxAllowed` when it is finer.
@@ -181,8 +193,8 @@ struct ColliderAgent {
 struct DetachTreesRequest {
     engine::Vector3 point{};
     float radius = 0.0f;
-    std::string message;                     ///< method sent to each new object; empty: none
-    engine::MessageValue objectMessageValue;  ///< its argument; empty: none
+    std::string message;                             ///< method sent to each new object; empty: none
+    engine::MessageValue objectMessageValue;         ///< its argument; empty: none
     engine::Ref<engine::Transform> parentTransform;  ///< parent of the new objects; none: scene root
 };
 

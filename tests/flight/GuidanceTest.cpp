@@ -114,7 +114,8 @@ TEST_F(Guidance, FactoryPicksTheLawAndReportsBadInput) {
     auto pn = MissileGuidance::GetNewInstance(m, &s);
     ASSERT_TRUE(pn);
     EXPECT_NE(dynamic_cast<ProportionalNavigation*>(pn.get()), nullptr);
-    EXPECT_TRUE(log.Contains("A valid target object must be provided when instantiating PN. (missile obj: M1)", LogLevel::Error));
+    EXPECT_TRUE(log.Contains("A valid target object must be provided when instantiating PN. (missile obj: M1)",
+                             LogLevel::Error));
     // With no target the first command is abandoned, not a crash.
     EXPECT_FALSE(pn->GetCommand().has_value());
 
@@ -125,7 +126,8 @@ TEST_F(Guidance, FactoryPicksTheLawAndReportsBadInput) {
 
     log.Clear();
     EXPECT_EQ(MissileGuidance::GetNewInstance(nullptr, &s), nullptr);
-    EXPECT_TRUE(log.Contains("A valid missile object must be provided when instantiating missile guidance", LogLevel::Error));
+    EXPECT_TRUE(
+        log.Contains("A valid missile object must be provided when instantiating missile guidance", LogLevel::Error));
     EXPECT_EQ(MissileGuidance::GetNewInstance(m, nullptr), nullptr);
     EXPECT_TRUE(log.Contains("Valid settings must be provided whn instantiating missile guidance", LogLevel::Error));
 

@@ -31,7 +31,8 @@ TEST(VectorCalculation, ClosestPointOnSegmentClampsAndHandlesDegenerateSegments)
         {{-4, 2, 0}, false, {-4, 0, 0}},  // unclamped keeps the foot on the line
         {{14, -1, 0}, false, {14, 0, 0}},
     };
-    for (const auto& c : cases) ExpectVec(VectorCalculation::ClosestPointOnLineSegment(s, e, c.point, c.clamped), c.expected);
+    for (const auto& c : cases)
+        ExpectVec(VectorCalculation::ClosestPointOnLineSegment(s, e, c.point, c.clamped), c.expected);
     // A zero-length segment gives its start point, clamped or not, and the distance to it.
     const Vector3 p{3, 4, 5}, q{3, 4, 0};
     ExpectVec(VectorCalculation::ClosestPointOnLineSegment(p, p, q, true), p);
@@ -90,14 +91,15 @@ TEST(MathHelp, WrapsAnglesIntoPiToMinusPi) {
     struct Case {
         double in, out;
     } cases[] = {
-        {3 * pi / 2, -pi / 2}, {-7.0, -7.0 + 2 * pi}, {pi, pi}, {-pi, -pi}, {0.5, 0.5}, {-3 * pi / 2, pi / 2},
-        {4 * pi + 0.25, 0.25},
+        {3 * pi / 2, -pi / 2}, {-7.0, -7.0 + 2 * pi}, {pi, pi}, {-pi, -pi}, {0.5, 0.5},
+        {-3 * pi / 2, pi / 2}, {4 * pi + 0.25, 0.25},
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(MathHelp::RadiansToPiToMinusPi(c.in), c.out, 1e-12) << c.in;
         // The single-precision pi lies just above pi, so the float form is only compared off the edges.
         if (std::fabs(std::fabs(c.in) - pi) > 1e-3) {
-            EXPECT_NEAR(MathHelp::RadiansToPiToMinusPi(static_cast<float>(c.in)), static_cast<float>(c.out), 1e-6f) << c.in;
+            EXPECT_NEAR(MathHelp::RadiansToPiToMinusPi(static_cast<float>(c.in)), static_cast<float>(c.out), 1e-6f)
+                << c.in;
         }
     }
     EXPECT_EQ(MathHelp::RadiansToPiToMinusPi(pi), pi);

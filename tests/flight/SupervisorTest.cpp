@@ -27,7 +27,8 @@ public:
 
 class Supervisor : public FlightTest {
 protected:
-    MissileSupervisor* MakeMissile(Vector3 pos, GameObject* target, const std::function<void(MissileSupervisor&)>& cfg = {}) {
+    MissileSupervisor* MakeMissile(Vector3 pos, GameObject* target,
+                                   const std::function<void(MissileSupervisor&)>& cfg = {}) {
         engine.BeginSceneBuild();
         GameObject* m = MakeBody("Missile", pos);
         auto* sup = m->AddComponent<MissileSupervisor>([&](MissileSupervisor& s) {
@@ -451,22 +452,34 @@ TEST_F(Supervisor, EveryAuthoredFieldSurvivesInstantiate) {
                         s.m_motorStages[1].m_flightTime == 4.0f && s.m_motorStages[1].m_limitMotorAcceleration &&
                         s.m_motorStages[1].m_maxAcceleration == 30.0f;
              }},
-            settings("m_targetType", [](GS& g) { g.m_targetType = MissileGuidance::TargetType::PATH; },
-                     [](const GS& g) { return g.m_targetType == MissileGuidance::TargetType::PATH; }),
-            settings("m_limitAcceleration", [](GS& g) { g.m_limitAcceleration = false; },
-                     [](const GS& g) { return !g.m_limitAcceleration; }),
-            settings("m_maxAcceleration", [](GS& g) { g.m_maxAcceleration = 250.0f; },
-                     [](const GS& g) { return g.m_maxAcceleration == 250.0f; }),
-            settings("m_target", [&](GS& g) { g.m_target = target; }, [&](const GS& g) { return g.m_target.Get() == target; }),
-            settings("m_loopPath", [](GS& g) { g.m_loopPath = true; }, [](const GS& g) { return g.m_loopPath; }),
-            settings("m_tTurnIn", [](GS& g) { g.m_tTurnIn = 0.8f; }, [](const GS& g) { return g.m_tTurnIn == 0.8f; }),
-            settings("m_turnMarginSimple", [](GS& g) { g.m_turnMarginSimple = -0.5f; },
-                     [](const GS& g) { return g.m_turnMarginSimple == -0.5f; }),
-            settings("m_pathN", [](GS& g) { g.m_pathN = 6.0f; }, [](const GS& g) { return g.m_pathN == 6.0f; }),
-            settings("m_CLOSN", [](GS& g) { g.m_CLOSN = 2.0f; }, [](const GS& g) { return g.m_CLOSN == 2.0f; }),
-            settings("m_pathObjs", [&](GS& g) { g.m_pathObjs = {engine::Ref<GameObject>(wp)}; },
-                     [&](const GS& g) { return g.m_pathObjs.size() == 1 && g.m_pathObjs[0].Get() == wp; }),
-            settings("m_N", [](GS& g) { g.m_N = 3.0f; }, [](const GS& g) { return g.m_N == 3.0f; }),
+            settings(
+                "m_targetType", [](GS& g) { g.m_targetType = MissileGuidance::TargetType::PATH; },
+                [](const GS& g) { return g.m_targetType == MissileGuidance::TargetType::PATH; }),
+            settings(
+                "m_limitAcceleration", [](GS& g) { g.m_limitAcceleration = false; },
+                [](const GS& g) { return !g.m_limitAcceleration; }),
+            settings(
+                "m_maxAcceleration", [](GS& g) { g.m_maxAcceleration = 250.0f; },
+                [](const GS& g) { return g.m_maxAcceleration == 250.0f; }),
+            settings(
+                "m_target", [&](GS& g) { g.m_target = target; },
+                [&](const GS& g) { return g.m_target.Get() == target; }),
+            settings(
+                "m_loopPath", [](GS& g) { g.m_loopPath = true; }, [](const GS& g) { return g.m_loopPath; }),
+            settings(
+                "m_tTurnIn", [](GS& g) { g.m_tTurnIn = 0.8f; }, [](const GS& g) { return g.m_tTurnIn == 0.8f; }),
+            settings(
+                "m_turnMarginSimple", [](GS& g) { g.m_turnMarginSimple = -0.5f; },
+                [](const GS& g) { return g.m_turnMarginSimple == -0.5f; }),
+            settings(
+                "m_pathN", [](GS& g) { g.m_pathN = 6.0f; }, [](const GS& g) { return g.m_pathN == 6.0f; }),
+            settings(
+                "m_CLOSN", [](GS& g) { g.m_CLOSN = 2.0f; }, [](const GS& g) { return g.m_CLOSN == 2.0f; }),
+            settings(
+                "m_pathObjs", [&](GS& g) { g.m_pathObjs = {engine::Ref<GameObject>(wp)}; },
+                [&](const GS& g) { return g.m_pathObjs.size() == 1 && g.m_pathObjs[0].Get() == wp; }),
+            settings(
+                "m_N", [](GS& g) { g.m_N = 3.0f; }, [](const GS& g) { return g.m_N == 3.0f; }),
         },
         [](GameObject* o) { o->AddComponent<Rigidbody>(); });
 }

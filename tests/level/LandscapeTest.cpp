@@ -25,8 +25,9 @@ protected:
         engine.BeginSceneBuild();
         launcher = GameObject::Create("Launcher");
         GameObject* pine = GameObject::CreateTemplate("Pine");
-        pine->AddComponent<engine::MeshFilter>(
-            [](engine::MeshFilter& f) { f.sharedMesh = engine::PrimitiveMesh::Box({2, 6, 2}); });
+        pine->AddComponent<engine::MeshFilter>([](engine::MeshFilter& f) {
+            f.sharedMesh = engine::PrimitiveMesh::Box({2, 6, 2});
+        });
         pine->AddComponent<engine::CapsuleCollider>([](engine::CapsuleCollider& c) { c.SetHeight(6); });
         auto* go = GameObject::Create("Landscape");
         lw = go->AddComponent<Landweave>([&](Landweave& l) {
@@ -72,11 +73,11 @@ TEST_F(LandscapeTest, NavigationFollowsTheGeneratedGround) {
     settings.cellSize = 1.0f;
     settings.tileSize = 32;
     ASSERT_TRUE(engine::NavMesh::Build(area, settings));
-    auto* nav = GameObject::Create("Navigation")->AddComponent<korvath::LandscapeNavigation>(
-        [&](korvath::LandscapeNavigation& n) {
-            n.terrain = lw;
-            n.area = area;
-        });
+    auto* nav = GameObject::Create("Navigation")
+                    ->AddComponent<korvath::LandscapeNavigation>([&](korvath::LandscapeNavigation& n) {
+                        n.terrain = lw;
+                        n.area = area;
+                    });
     RunPass();
     EXPECT_EQ(lw->tileList[0]->gameObject->tag, "ground");
     EXPECT_GE(nav->rebuilds, 1);
@@ -100,7 +101,8 @@ TEST_F(LandscapeTest, MissilesAreAgentsAndTheirGroundBlastsFellTrees) {
     const Vector3 at = tile.treeInfoList[3].worldPosition;
     GameObject* missile = GameObject::Create("Missile");
     missile->transform()->SetPosition(at + Vector3{0, 1, 0});
-    auto* m = missile->AddComponent<korvath::MissileDestroy>([](korvath::MissileDestroy& d) { d.treeBlastRadius = 3.0f; });
+    auto* m =
+        missile->AddComponent<korvath::MissileDestroy>([](korvath::MissileDestroy& d) { d.treeBlastRadius = 3.0f; });
     engine.Step();  // Start: queued as an agent
     lw->RefreshColliders();
     ASSERT_EQ(lw->colliderAgents.size(), 2u);

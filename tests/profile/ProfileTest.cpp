@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "support/EngineFixture.h"
-
 #include "engine/app/Application.h"
 #include "engine/app/SceneManager.h"
 #include "engine/core/Debug.h"
@@ -14,6 +12,7 @@
 #include "profile/GunScriptable.h"
 #include "profile/Profile.h"
 #include "profile/ProfileKeys.h"
+#include "support/EngineFixture.h"
 
 namespace {
 

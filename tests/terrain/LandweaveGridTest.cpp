@@ -43,7 +43,7 @@ TEST_F(GridTest, ThreeByThreeOrderIdsAndSort) {
     Landweave* lw = Build([](Landweave& l) { l.tileLayout.setLayout(TilesLayout::_3x3); });
     engine.Step();
     ASSERT_EQ(lw->tileList.size(), 9u);
-    const std::vector<std::pair<int, int>> expected = {{-1, 1}, {0, 1}, {1, 1}, {-1, 0}, {0, 0},
+    const std::vector<std::pair<int, int>> expected = {{-1, 1}, {0, 1},   {1, 1},  {-1, 0}, {0, 0},
                                                        {1, 0},  {-1, -1}, {0, -1}, {1, -1}};
     EXPECT_EQ(ById(*lw), expected);
     EXPECT_EQ(lw->tileList[0]->gridX, 0);  // nearest first after the sort
@@ -106,8 +106,12 @@ TEST_F(GridTest, UnusablePlayerPositionsLeaveTheGridAndAreLoggedOnce) {
     const auto before = ById(*lw);
     const float inf = std::numeric_limits<float>::infinity();
     const float low = -1e4f;  // far below the ground: a frame that sampled the ground would lift the player
-    const Vector3 bad[] = {{std::nanf(""), low, 0}, {0, low, std::nanf("")}, {inf, low, 0},
-                           {0, low, -inf},          {5e10f, low, 0},         {-1e12f, low, 3e7f},
+    const Vector3 bad[] = {{std::nanf(""), low, 0},
+                           {0, low, std::nanf("")},
+                           {inf, low, 0},
+                           {0, low, -inf},
+                           {5e10f, low, 0},
+                           {-1e12f, low, 3e7f},
                            {std::numeric_limits<float>::max(), low, 0}};
     for (const Vector3& p : bad) {
         playerObject->transform()->SetPosition(p);
@@ -180,9 +184,10 @@ TEST_F(GridTest, ImpossibleStartConditionsWarnOnceAndStillGenerate) {
     EXPECT_EQ(log.Count("Warning (Landweave): Failed to generate terrain with requested player start settings --> "
                         "please check the settings in the inspector \"Runtime\"-menu"),
               1);
-    EXPECT_TRUE(log.Contains("Warning (Landweave): Failed to generate terrain with requested player start settings --> "
-                             "please check the settings in the inspector \"Runtime\"-menu",
-                             engine::LogLevel::Info));
+    EXPECT_TRUE(
+        log.Contains("Warning (Landweave): Failed to generate terrain with requested player start settings --> "
+                     "please check the settings in the inspector \"Runtime\"-menu",
+                     engine::LogLevel::Info));
     EXPECT_EQ(lw->tileList.size(), 1u);
     const float ox = lw->heightmapNoiseSettings->offsetX;
     EXPECT_EQ(ox, std::floor(ox));

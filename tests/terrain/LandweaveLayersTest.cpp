@@ -5,8 +5,8 @@
 
 #include "engine/core/Random.h"
 #include "support/EngineFixture.h"
-#include "terrain/TerrainSampleBatch.h"
 #include "terrain/Landweave.h"
+#include "terrain/TerrainSampleBatch.h"
 
 using namespace Tarnwell;
 
@@ -186,15 +186,21 @@ TEST(CurveRows, ReturnTheCurveValueBitForBit) {
     using engine::AnimationCurve;
     using engine::Keyframe;
     const AnimationCurve curves[] = {
-        AnimationCurve({{0.0f, 0.0f, 0, 0}, {0.2f, 0.0f, 0, 0}, {0.35f, 1.0f, 0, 0}, {0.6f, 1.0f, 0, 0}, {0.8f, 0.0f, 0, 0},
+        AnimationCurve({{0.0f, 0.0f, 0, 0},
+                        {0.2f, 0.0f, 0, 0},
+                        {0.35f, 1.0f, 0, 0},
+                        {0.6f, 1.0f, 0, 0},
+                        {0.8f, 0.0f, 0, 0},
                         {1.0f, 0.0f, 0, 0}}),
         AnimationCurve({{0.0f, 0.0f, 0, 0}, {20.0f, 0.0f, 0, 0}, {40.0f, 1.0f, 0, 0}, {90.0f, 1.0f, 0, 0}}),
-        AnimationCurve({{0.1f, 0.3f, 0.5f, -2.0f}, {0.1f, 0.9f, 1.0f, 3.0f}, {0.7f, -0.4f, 7.0f, 0.25f}}),  // equal times
+        AnimationCurve(
+            {{0.1f, 0.3f, 0.5f, -2.0f}, {0.1f, 0.9f, 1.0f, 3.0f}, {0.7f, -0.4f, 7.0f, 0.25f}}),  // equal times
         AnimationCurve::Linear(-1.0f, 2.0f, 3.0f, -5.0f),
         AnimationCurve(std::vector<Keyframe>{{0.5f, 0.25f, 0, 0}}),
         AnimationCurve(),
     };
-    std::vector<float> times = {-1e9f, -1.0f, 0.0f, 0.1f, 0.2f, 0.35f, 0.6f, 0.7f, 0.8f, 1.0f, 20.0f, 40.0f, 90.0f, 1e9f};
+    std::vector<float> times = {-1e9f, -1.0f, 0.0f, 0.1f,  0.2f,  0.35f, 0.6f,
+                                0.7f,  0.8f,  1.0f, 20.0f, 40.0f, 90.0f, 1e9f};
     for (int i = 0; i <= 20000; i++) times.push_back(-0.5f + 1.5f * static_cast<float>(i) / 20000.0f);
     for (int i = 0; i <= 2000; i++) times.push_back(95.0f * static_cast<float>(i) / 2000.0f);
     for (const AnimationCurve& c : curves) {

@@ -135,11 +135,13 @@ TEST_F(PipelineTest, TileContentIsTheSampledGroundAtEveryStride) {
         const float step = 200.0f / static_cast<float>(n - 1);
         const Vector3 corner = tile.terrain->transform()->position();
         auto sampleAt = [&](int i, int j) {
-            return Landweave::GetTerrainSample({corner.x + step * static_cast<float>(j), 0, corner.z + step * static_cast<float>(i)});
+            return Landweave::GetTerrainSample(
+                {corner.x + step * static_cast<float>(j), 0, corner.z + step * static_cast<float>(i)});
         };
         for (int z = 0; z < h; z += 7)
             for (int x = 0; x < h; x += 5)
-                ASSERT_EQ(data.GetHeight(x, z), sampleAt(z * c.heightStride, x * c.heightStride).height * (1.0f / 50.0f))
+                ASSERT_EQ(data.GetHeight(x, z),
+                          sampleAt(z * c.heightStride, x * c.heightStride).height * (1.0f / 50.0f))
                     << "height stride " << c.heightStride << " at " << x << "," << z;
         const auto& hs = lw->splatTexturesHeightness;
         const auto& slope = lw->splatTexturesSteepness[0].blendCurve;
@@ -155,8 +157,9 @@ TEST_F(PipelineTest, TileContentIsTheSampledGroundAtEveryStride) {
         const auto& grass = data.GetDetailLayer(0);
         for (int z = 0; z < d; z += 2)
             for (int x = 0; x < d; x += 3)
-                ASSERT_EQ(grass[z * d + x],
-                          static_cast<int>(std::nearbyint(data.GetAlphamap(x * c.grassStride, z * c.grassStride, 0) * 4.0f)));
+                ASSERT_EQ(
+                    grass[z * d + x],
+                    static_cast<int>(std::nearbyint(data.GetAlphamap(x * c.grassStride, z * c.grassStride, 0) * 4.0f)));
         engine::DestroyImmediate(lw->gameObject());
     }
 }
@@ -182,7 +185,7 @@ TEST_F(PipelineTest, DestroyingAnotherInstanceLeavesTheRunningStageAlone) {
 
 TEST_F(PipelineTest, GrassRoundsHalvesToEvenAndSlopeLayersShareOneWeight) {
     Landweave* lw = Build([](Landweave& l) {
-        l.splatTexturesHeightness = {Texture(0, 1)};  // weight 1 wherever the slope layer is 0
+        l.splatTexturesHeightness = {Texture(0, 1)};                  // weight 1 wherever the slope layer is 0
         l.splatTexturesSteepness = {Texture(90, 90), Texture(0, 1)};  // first slope curve: 0 below 90°
         PropertiesGrass half, threeHalves, offTerrain;
         half.strength = 2.5f;
@@ -280,8 +283,8 @@ TEST_F(PipelineTest, SameTilesForOneTwoAndEightThreads) {
 
 // A pass over tiles without grids makes their height grids and texture weights ahead and uses
 // every block it made: afterwards the memory pool holds only what the pass itself let go of
-// (the two sample grids, heights and slopes, of each of its tiles). A pass over re-centred tiles, which bring their grids along, makes
-// none ahead.
+// (the two sample grids, heights and slopes, of each of its tiles). A pass over re-centred tiles, which bring their
+// grids along, makes none ahead.
 TEST_F(PipelineTest, NewTilesTakeEveryGridMadeAheadForThem) {
     engine::ReleaseLargeArrayPool();
     Landweave* lw = Build([](Landweave& l) {
@@ -333,7 +336,8 @@ TEST_F(PipelineTest, StreamsWhileThePlayerCrossesThreeTileWidths) {
     ASSERT_TRUE(AllIdle(*lw));
     const Vector3 p = playerObject->transform()->position();
     EXPECT_NEAR(p.x, 600.0f, 1e-2f);
-    const int px = static_cast<int>(std::floor(p.x / 200.0f + 0.5f)), pz = static_cast<int>(std::floor(p.z / 200.0f + 0.5f));
+    const int px = static_cast<int>(std::floor(p.x / 200.0f + 0.5f)),
+              pz = static_cast<int>(std::floor(p.z / 200.0f + 0.5f));
     std::set<std::pair<int, int>> cells;
     for (auto& t : lw->tileList) {
         cells.insert({t->gridX, t->gridZ});
@@ -399,7 +403,9 @@ TEST_F(PipelineStopTest, AStoppedTileIsBuiltAgainNotFlushedFlat) {
             l.heightmapNoiseSettings->octaves = 8;
         });
         Landweave::workerConcurrency = 1;  // a stage long enough to be caught running
-        auto running = [] { return Landweave::_terrainSamplesThread.IsAlive() || Landweave::_heightmapThread.IsAlive(); };
+        auto running = [] {
+            return Landweave::_terrainSamplesThread.IsAlive() || Landweave::_heightmapThread.IsAlive();
+        };
         int frames = 0;
         while (!running() && frames++ < 50) engine.Step();
         ASSERT_TRUE(running()) << "neither the samples nor the heights stage was caught running";
@@ -408,10 +414,12 @@ TEST_F(PipelineStopTest, AStoppedTileIsBuiltAgainNotFlushedFlat) {
         const int flushesAtStop = tile.terrain->flushCount();
         auto ground = [&](int x, int z) {
             const Vector3 c = tile.terrain->transform()->position();
-            return Landweave::GetTerrainSample({c.x + 200.0f * x / 1024, 0, c.z + 200.0f * z / 1024}).height * (1.0f / 50.0f);
+            return Landweave::GetTerrainSample({c.x + 200.0f * x / 1024, 0, c.z + 200.0f * z / 1024}).height *
+                   (1.0f / 50.0f);
         };
         bool shownIncomplete = false;
-        for (int i = 0; i < 5000 && !(AllIdle(*lw) && Landweave::_updateStatus == 1.0f && tile.terrain->flushCount() > flushesAtStop);
+        for (int i = 0; i < 5000 && !(AllIdle(*lw) && Landweave::_updateStatus == 1.0f &&
+                                      tile.terrain->flushCount() > flushesAtStop);
              i++) {
             engine.Step();
             // Whenever the tile is drawn, it holds the ground.

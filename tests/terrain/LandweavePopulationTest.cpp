@@ -17,7 +17,8 @@ namespace {
 // A template with a mesh of the given size (its bounds give the clearance radius) and a collider.
 GameObject* Model(const std::string& name, Vector3 size, bool capsule) {
     GameObject* t = GameObject::CreateTemplate(name);
-    t->AddComponent<engine::MeshFilter>([&](engine::MeshFilter& f) { f.sharedMesh = engine::PrimitiveMesh::Box(size); });
+    t->AddComponent<engine::MeshFilter>(
+        [&](engine::MeshFilter& f) { f.sharedMesh = engine::PrimitiveMesh::Box(size); });
     t->AddComponent<engine::MeshRenderer>();
     if (capsule) {
         t->AddComponent<engine::CapsuleCollider>([&](engine::CapsuleCollider& c) {
@@ -44,7 +45,7 @@ protected:
     /// layer of `objectDensity` on it, both allowed on any slope.
     Landweave* Forest(float treeDensity = 3000, float objectDensity = 300,
                       const std::function<void(Landweave&)>& more = {}) {
-        tree = Model("Pine", {2, 6, 2}, true);     // clearance radius 1
+        tree = Model("Pine", {2, 6, 2}, true);      // clearance radius 1
         rock = Model("Boulder", {3, 2, 3}, false);  // clearance radius 1.5
         return Build([&](Landweave& l) {
             PropertiesSplatTexture ground;
@@ -126,7 +127,8 @@ TEST_F(PopulationTest, TreesAndObjectsKeepTheirClearancesAndAreTheSameOnEveryReb
         EXPECT_NEAR(inst[i].color.g * 255.0f, std::round(inst[i].color.g * 255.0f), 1e-3f);
         for (size_t j = 0; j < i; j++) {
             const TreeInfo& b = infos[j];
-            EXPECT_GE((a.worldPosition - b.worldPosition).Magnitude(), (a.scale.x + b.scale.x) * 1.0f - 1e-3f) << i << "," << j;
+            EXPECT_GE((a.worldPosition - b.worldPosition).Magnitude(), (a.scale.x + b.scale.x) * 1.0f - 1e-3f)
+                << i << "," << j;
         }
         for (GameObject* r : rocks) {
             const float g = r->transform()->localScale().x;
@@ -179,8 +181,10 @@ TEST_F(PopulationTest, GridSearchPlacesExactlyWhatTheAllPairsTestPlaces) {
         for (size_t i = 0; i < objAll.size(); i++) EXPECT_EQ(objGrid[i].position, objAll[i].position);
         std::vector<engine::TreeInstance> tGrid, tAll;
         std::vector<TreeInfo> iGrid, iAll;
-        lw->UpdateTiles_treesPlacementThread(tGrid, *b, objAll, corner, {}, iGrid, abort, Landweave::OverlapSearch::Grid);
-        lw->UpdateTiles_treesPlacementThread(tAll, *b, objAll, corner, {}, iAll, abort, Landweave::OverlapSearch::AllPairs);
+        lw->UpdateTiles_treesPlacementThread(tGrid, *b, objAll, corner, {}, iGrid, abort,
+                                             Landweave::OverlapSearch::Grid);
+        lw->UpdateTiles_treesPlacementThread(tAll, *b, objAll, corner, {}, iAll, abort,
+                                             Landweave::OverlapSearch::AllPairs);
         ASSERT_GT(tAll.size(), 50u);
         ASSERT_EQ(tGrid.size(), tAll.size());
         for (size_t i = 0; i < tAll.size(); i++) {

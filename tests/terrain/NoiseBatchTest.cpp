@@ -9,8 +9,8 @@
 
 #include "terrain/NoiseGenerator.h"
 
-using Tarnwell::NoiseGenerator;
 using engine::Vector3;
+using Tarnwell::NoiseGenerator;
 
 namespace {
 uint32_t Bits(float f) {
@@ -85,8 +85,8 @@ TEST(NoiseBatch, SumMatchesTheScalarSumBitForBit) {
                                      v.data(), dx.data(), dy.data(), dz.data());
             int mismatches = 0;
             for (size_t i = 0; i < n; i++) {
-                const auto s =
-                    NoiseGenerator::Sum(NoiseGenerator::methods[m], {p.x[i], p.y[i], p.z[i]}, 0.07f, octaves, lacunarity, 0.45f);
+                const auto s = NoiseGenerator::Sum(NoiseGenerator::methods[m], {p.x[i], p.y[i], p.z[i]}, 0.07f, octaves,
+                                                   lacunarity, 0.45f);
                 mismatches += Bits(s.value) != Bits(v[i]) || Bits(s.derivative.x) != Bits(dx[i]) ||
                               Bits(s.derivative.y) != Bits(dy[i]) || Bits(s.derivative.z) != Bits(dz[i]);
             }
@@ -157,8 +157,8 @@ TEST(NoiseBatch, CoherentRowsMatchTheScalarFormOnEveryInstructionSet) {
                                          dx.data(), dy.data(), dz.data());
                 int mismatches = 0;
                 for (size_t i = 0; i < n; i++) {
-                    const auto s =
-                        NoiseGenerator::Sum(NoiseGenerator::methods[m], {p.x[i], p.y[i], p.z[i]}, f, octaves, 2.0f, 0.5f);
+                    const auto s = NoiseGenerator::Sum(NoiseGenerator::methods[m], {p.x[i], p.y[i], p.z[i]}, f, octaves,
+                                                       2.0f, 0.5f);
                     mismatches += Bits(s.value) != Bits(v[i]) || Bits(s.derivative.x) != Bits(dx[i]) ||
                                   Bits(s.derivative.y) != Bits(dy[i]) || Bits(s.derivative.z) != Bits(dz[i]);
                 }
@@ -174,8 +174,8 @@ TEST(NoiseBatch, CoherentRowsMatchTheScalarFormOnEveryInstructionSet) {
 // they are there (mostly NaN or infinities).
 TEST(NoiseBatch, EveryInstructionSetMatchesTheScalarFormBeyondTheLattice) {
     Points p;
-    const float edges[] = {2147483648.0f, -2147483648.0f, 2147483520.0f, -2147483904.0f, 3.0e9f, -3.0e9f, 1.0e20f,
-                           -1.0e20f, INFINITY, -INFINITY};
+    const float edges[] = {2147483648.0f, -2147483648.0f, 2147483520.0f, -2147483904.0f, 3.0e9f,
+                           -3.0e9f,       1.0e20f,        -1.0e20f,      INFINITY,       -INFINITY};
     for (float e : edges)
         for (int axis = 0; axis < 3; axis++) {
             p.x.push_back(axis == 0 ? e : 0.25f);
@@ -187,8 +187,8 @@ TEST(NoiseBatch, EveryInstructionSetMatchesTheScalarFormBeyondTheLattice) {
     for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
         hwy::SetSupportedTargetsForTest(target);
         for (int m = 0; m < 8; m++) {
-            NoiseGenerator::EvaluateBatch(m, p.x.data(), p.y.data(), p.z.data(), n, 1.0f, v.data(), dx.data(), dy.data(),
-                                          dz.data());
+            NoiseGenerator::EvaluateBatch(m, p.x.data(), p.y.data(), p.z.data(), n, 1.0f, v.data(), dx.data(),
+                                          dy.data(), dz.data());
             for (size_t i = 0; i < n; i++) {
                 const auto s = NoiseGenerator::methods[m]({p.x[i], p.y[i], p.z[i]}, 1.0f);
                 EXPECT_TRUE(Bits(s.value) == Bits(v[i]) && Bits(s.derivative.x) == Bits(dx[i]) &&

@@ -10,11 +10,11 @@
 
 #include "terrain/NoiseGenerator.h"
 
+using engine::Vector3;
 using Tarnwell::NoiseGenerator;
 using Tarnwell::NoiseMethod;
 using Tarnwell::NoiseMethodType;
 using Tarnwell::NoiseSample;
-using engine::Vector3;
 
 namespace {
 struct MethodCase {
@@ -23,10 +23,14 @@ struct MethodCase {
     bool is2D;
 };
 const MethodCase kMethods[] = {
-    {"Value2D", &NoiseGenerator::Value2D, true},         {"Value3D", &NoiseGenerator::Value3D, false},
-    {"Perlin2D", &NoiseGenerator::Perlin2D, true},       {"Perlin3D", &NoiseGenerator::Perlin3D, false},
-    {"SimplexValue2D", &NoiseGenerator::SimplexValue2D, true}, {"SimplexValue3D", &NoiseGenerator::SimplexValue3D, false},
-    {"Simplex2D", &NoiseGenerator::Simplex2D, true},     {"Simplex3D", &NoiseGenerator::Simplex3D, false},
+    {"Value2D", &NoiseGenerator::Value2D, true},
+    {"Value3D", &NoiseGenerator::Value3D, false},
+    {"Perlin2D", &NoiseGenerator::Perlin2D, true},
+    {"Perlin3D", &NoiseGenerator::Perlin3D, false},
+    {"SimplexValue2D", &NoiseGenerator::SimplexValue2D, true},
+    {"SimplexValue3D", &NoiseGenerator::SimplexValue3D, false},
+    {"Simplex2D", &NoiseGenerator::Simplex2D, true},
+    {"Simplex3D", &NoiseGenerator::Simplex3D, false},
 };
 }  // namespace
 
@@ -41,7 +45,8 @@ TEST(NoiseTables, HashIsThePermutationRepeated) {
 
 TEST(NoiseTables, MethodTableOrderAndEnumeration) {
     for (int i = 0; i < 8; i++) EXPECT_EQ(NoiseGenerator::methods[i], kMethods[i].method) << kMethods[i].name;
-    EXPECT_EQ(NoiseGenerator::methods[static_cast<int>(NoiseMethodType::SimplexGradient2D)], &NoiseGenerator::Simplex2D);
+    EXPECT_EQ(NoiseGenerator::methods[static_cast<int>(NoiseMethodType::SimplexGradient2D)],
+              &NoiseGenerator::Simplex2D);
     // Simplex gradients: 12 edge rows with ±s, twice, then the eight cube corners.
     EXPECT_FLOAT_EQ(NoiseGenerator::simplexGradients3D[0].x, 0.70710677f);
     EXPECT_EQ(NoiseGenerator::simplexGradients3D[13].x, NoiseGenerator::simplexGradients3D[1].x);
@@ -100,9 +105,12 @@ TEST(NoiseMethods, AnalyticDerivativesMatchFiniteDifferences) {
         for (int i = 0; i < 200; i++) {
             const Vector3 p{u(rng), u(rng), u(rng)};
             const NoiseSample s = m.method(p, f);
-            const float ddx = (m.method({p.x + h, p.y, p.z}, f).value - m.method({p.x - h, p.y, p.z}, f).value) / (2 * h);
-            const float ddy = (m.method({p.x, p.y + h, p.z}, f).value - m.method({p.x, p.y - h, p.z}, f).value) / (2 * h);
-            const float ddz = (m.method({p.x, p.y, p.z + h}, f).value - m.method({p.x, p.y, p.z - h}, f).value) / (2 * h);
+            const float ddx =
+                (m.method({p.x + h, p.y, p.z}, f).value - m.method({p.x - h, p.y, p.z}, f).value) / (2 * h);
+            const float ddy =
+                (m.method({p.x, p.y + h, p.z}, f).value - m.method({p.x, p.y - h, p.z}, f).value) / (2 * h);
+            const float ddz =
+                (m.method({p.x, p.y, p.z + h}, f).value - m.method({p.x, p.y, p.z - h}, f).value) / (2 * h);
             // The value methods span 0..255 in hash units, so allow a scale-relative tolerance.
             const float tol = 0.02f + 0.02f * std::max({std::fabs(ddx), std::fabs(ddy), std::fabs(ddz)});
             EXPECT_NEAR(s.derivative.x, ddx, tol) << m.name << " at " << p.x << "," << p.y << "," << p.z;
@@ -183,7 +191,8 @@ uint32_t Bits(float f) {
 NoiseSample PlainPerlin3D(Vector3 p, float freq) {
     const int* H = NoiseGenerator::hash;
     const float X = p.x * freq, Y = p.y * freq, Z = p.z * freq;
-    const int xi = static_cast<int>(std::floor(X)), yi = static_cast<int>(std::floor(Y)), zi = static_cast<int>(std::floor(Z));
+    const int xi = static_cast<int>(std::floor(X)), yi = static_cast<int>(std::floor(Y)),
+              zi = static_cast<int>(std::floor(Z));
     const float tx = X - static_cast<float>(xi), ty = Y - static_cast<float>(yi), tz = Z - static_cast<float>(zi);
     const int i = xi & 255, j = yi & 255, k = zi & 255;
     Vector3 g[2][2][2];  // [x][z][y]
@@ -212,7 +221,9 @@ NoiseSample PlainPerlin3D(Vector3 p, float freq) {
                       at(1, 1, 1) - at(0, 1, 1) - at(1, 0, 1) + at(0, 0, 1) - at(1, 1, 0) + at(0, 1, 0) + at(1, 0, 0) -
                           at(0, 0, 0)};
     };
-    auto mix = [&](const Coeffs& q) { return q.a + q.b * u + (q.c + q.e * u) * v + (q.d + q.f * u + (q.g + q.h * u) * v) * w; };
+    auto mix = [&](const Coeffs& q) {
+        return q.a + q.b * u + (q.c + q.e * u) * v + (q.d + q.f * u + (q.g + q.h * u) * v) * w;
+    };
     const Coeffs V = coeffs([&](int a, int b, int cc) { return c[a][b][cc]; });
     const float Gx = mix(coeffs([&](int a, int b, int cc) { return g[a][b][cc].x; }));
     const float Gy = mix(coeffs([&](int a, int b, int cc) { return g[a][b][cc].y; }));
@@ -238,10 +249,14 @@ TEST(NoisePerlin3D, MatchesThePlainDefinitionBitForBit) {
         for (float freq : {1.0f, 0.05f, 0.0013f}) {
             for (const Vector3& p : points) {
                 const NoiseSample a = form(p, freq), b = PlainPerlin3D(p, freq);
-                ASSERT_EQ(Bits(a.value), Bits(b.value)) << name << ": " << p.x << " " << p.y << " " << p.z << " f " << freq;
-                ASSERT_EQ(Bits(a.derivative.x), Bits(b.derivative.x)) << name << ": " << p.x << " " << p.y << " " << p.z;
-                ASSERT_EQ(Bits(a.derivative.y), Bits(b.derivative.y)) << name << ": " << p.x << " " << p.y << " " << p.z;
-                ASSERT_EQ(Bits(a.derivative.z), Bits(b.derivative.z)) << name << ": " << p.x << " " << p.y << " " << p.z;
+                ASSERT_EQ(Bits(a.value), Bits(b.value))
+                    << name << ": " << p.x << " " << p.y << " " << p.z << " f " << freq;
+                ASSERT_EQ(Bits(a.derivative.x), Bits(b.derivative.x))
+                    << name << ": " << p.x << " " << p.y << " " << p.z;
+                ASSERT_EQ(Bits(a.derivative.y), Bits(b.derivative.y))
+                    << name << ": " << p.x << " " << p.y << " " << p.z;
+                ASSERT_EQ(Bits(a.derivative.z), Bits(b.derivative.z))
+                    << name << ": " << p.x << " " << p.y << " " << p.z;
             }
         }
     }
@@ -260,8 +275,8 @@ TEST(NoisePerlin3D, MatchesThePlainDefinitionBitForBit) {
 TEST(NoisePerlin3D, BothFormsAgreeBeyondTheLattice) {
     const float big[] = {2147483648.0f, -2147483648.0f, 3.0e9f, -3.0e9f, 1.0e20f, -1.0e20f};
     for (float b : big) {
-        for (const Vector3& p : {Vector3{b, 0.25f, -7.5f}, Vector3{3.5f, b, 0.75f}, Vector3{-1.25f, 2.0f, b},
-                                 Vector3{b, b, b}}) {
+        for (const Vector3& p :
+             {Vector3{b, 0.25f, -7.5f}, Vector3{3.5f, b, 0.75f}, Vector3{-1.25f, 2.0f, b}, Vector3{b, b, b}}) {
             const NoiseSample a = NoiseGenerator::Perlin3D(p, 1.0f), f = NoiseGenerator::Perlin3DFourLane(p, 1.0f);
             EXPECT_EQ(Bits(a.value), Bits(f.value)) << p.x << " " << p.y << " " << p.z;
             EXPECT_EQ(Bits(a.derivative.x), Bits(f.derivative.x)) << p.x << " " << p.y << " " << p.z;
@@ -290,23 +305,56 @@ TEST(NoisePinned, HandComputedValuesAndDerivatives) {
         {"Perlin2D", &NoiseGenerator::Perlin2D, {123, 0, 456}, 0.01f, -0.02477455f, 0.008535766f, 0, -0.01182093f},
         {"SimplexValue2D", &NoiseGenerator::SimplexValue2D, {0, 0, 0}, 1.0f, -0.8666667f, 0, 0, 0},
         {"SimplexValue2D", &NoiseGenerator::SimplexValue2D, {0.3f, 0, 0.1f}, 1.0f, -0.7828725f, 1.270395f, 0, 1.21962f},
-        {"SimplexValue2D", &NoiseGenerator::SimplexValue2D, {17.2f, 0, -4.9f}, 0.5f, 0.02505722f, 0.4747229f, 0, 0.7968916f},
+        {"SimplexValue2D",
+         &NoiseGenerator::SimplexValue2D,
+         {17.2f, 0, -4.9f},
+         0.5f,
+         0.02505722f,
+         0.4747229f,
+         0,
+         0.7968916f},
         {"Simplex2D", &NoiseGenerator::Simplex2D, {0, 0, 0}, 1.0f, 0.0f, -4.123846f, 0, 0},
         {"Simplex2D", &NoiseGenerator::Simplex2D, {0.3f, 0, 0.1f}, 1.0f, -0.6831516f, 0.6281011f, 0, -0.3605164f},
         {"Simplex2D", &NoiseGenerator::Simplex2D, {17.2f, 0, -4.9f}, 0.5f, -0.127754f, -1.341366f, 0, 1.173979f},
         {"SimplexValue3D", &NoiseGenerator::SimplexValue3D, {0, 0, 0}, 1.0f, -0.7176471f, 0, 0, 0},
-        {"SimplexValue3D", &NoiseGenerator::SimplexValue3D, {0.2f, 0.1f, 0.05f}, 1.0f, -0.796265f, -0.4931216f, -0.2051519f,
+        {"SimplexValue3D",
+         &NoiseGenerator::SimplexValue3D,
+         {0.2f, 0.1f, 0.05f},
+         1.0f,
+         -0.796265f,
+         -0.4931216f,
+         -0.2051519f,
          -0.06116711f},
-        {"SimplexValue3D", &NoiseGenerator::SimplexValue3D, {3.3f, -1.4f, 7.7f}, 0.5f, -0.8452206f, -0.1394892f, 0.1621352f,
+        {"SimplexValue3D",
+         &NoiseGenerator::SimplexValue3D,
+         {3.3f, -1.4f, 7.7f},
+         0.5f,
+         -0.8452206f,
+         -0.1394892f,
+         0.1621352f,
          -0.380211f},
         {"Simplex3D", &NoiseGenerator::Simplex3D, {0, 0, 0}, 1.0f, 0.0f, 3.34437f, 0, 3.34437f},
-        {"Simplex3D", &NoiseGenerator::Simplex3D, {0.2f, 0.1f, 0.05f}, 1.0f, 0.6014164f, 0.8634762f, -0.7051298f, 2.10989f},
-        {"Simplex3D", &NoiseGenerator::Simplex3D, {3.3f, -1.4f, 7.7f}, 0.5f, -0.4368301f, 0.9247367f, -1.0502f, 0.8114476f},
+        {"Simplex3D",
+         &NoiseGenerator::Simplex3D,
+         {0.2f, 0.1f, 0.05f},
+         1.0f,
+         0.6014164f,
+         0.8634762f,
+         -0.7051298f,
+         2.10989f},
+        {"Simplex3D",
+         &NoiseGenerator::Simplex3D,
+         {3.3f, -1.4f, 7.7f},
+         0.5f,
+         -0.4368301f,
+         0.9247367f,
+         -1.0502f,
+         0.8114476f},
     };
     for (const Case& c : cases) {
         const NoiseSample s = c.method(c.point, c.frequency);
-        SCOPED_TRACE(std::string(c.name) + " at (" + std::to_string(c.point.x) + ", " + std::to_string(c.point.y) + ", " +
-                     std::to_string(c.point.z) + ")");
+        SCOPED_TRACE(std::string(c.name) + " at (" + std::to_string(c.point.x) + ", " + std::to_string(c.point.y) +
+                     ", " + std::to_string(c.point.z) + ")");
         EXPECT_NEAR(s.value, c.value, 2e-6f);
         EXPECT_NEAR(s.derivative.x, c.dx, 2e-5f);
         EXPECT_NEAR(s.derivative.y, c.dy, 2e-5f);

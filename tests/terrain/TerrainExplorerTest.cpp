@@ -74,7 +74,8 @@ TEST_F(FlyerTest, RotationIsSmoothedByTheStepOverTheSmoothingTime) {
         flyer->pitch = 0.0f;
         flyer->FixedUpdate();
         EXPECT_FLOAT_EQ(flyer->smoothFactor, c.fraction) << c.step;
-        EXPECT_NEAR(AngleBetween(body->transform()->rotation(), Quaternion::Identity()), 50.0f * c.fraction, 1e-2f) << c.step;
+        EXPECT_NEAR(AngleBetween(body->transform()->rotation(), Quaternion::Identity()), 50.0f * c.fraction, 1e-2f)
+            << c.step;
     }
     engine::Time::SetFixedDeltaTime(0.02f);
 }

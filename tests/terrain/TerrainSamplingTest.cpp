@@ -146,9 +146,7 @@ TEST_F(SamplingTest, IslandFallsOffBetweenTheTwoRadii) {
 }
 
 TEST(LandweaveProgress, FactorAndPercentageClamp) {
-    const struct {
-        float status, factor;
-    } cases[] = {{1.1f, 1.0f}, {-0.5f, 0.0f}, {0.25f, 0.25f}, {1.0f, 1.0f}};
+    const struct { float status, factor; } cases[] = {{1.1f, 1.0f}, {-0.5f, 0.0f}, {0.25f, 0.25f}, {1.0f, 1.0f}};
     for (const auto& c : cases) {
         Landweave::_updateStatus = c.status;
         EXPECT_FLOAT_EQ(Landweave::GetUpdateStatusFactor(), c.factor);
@@ -185,7 +183,8 @@ TEST_F(SamplingTest, RowFinishingMatchesTheSingleSampleBitForBit) {
     int mismatches = 0;
     for (size_t i = 0; i < n; i++) {
         const TerrainSample s = Landweave::FinishTerrainSample({0, 0, 0}, NoiseSample{v[i], {dx[i], dy[i], dz[i]}});
-        mismatches += std::memcmp(&s.height, &out[i].height, 4) != 0 || std::memcmp(&s.normal, &out[i].normal, 12) != 0 ||
+        mismatches += std::memcmp(&s.height, &out[i].height, 4) != 0 ||
+                      std::memcmp(&s.normal, &out[i].normal, 12) != 0 ||
                       std::memcmp(&s.derivative, &out[i].derivative, 12) != 0 ||
                       std::memcmp(&s.steepness, &out[i].steepness, 4) != 0;
     }
@@ -204,13 +203,22 @@ TEST(TextureWeightRows, MatchTheCurvesAndThePerCellFormBitForBit) {
     using engine::Keyframe;
     const std::vector<std::vector<Keyframe>> curves = {
         {{0.0f, 1.0f, 0, 0}, {0.3f, 1.0f, 0, 0}, {0.5f, 0.0f, 0, 0}, {1.0f, 0.0f, 0, 0}},
-        {{0.0f, 0.0f, 0, 0}, {0.2f, 0.0f, 0, 0}, {0.4f, 1.0f, 0, 0}, {0.6f, 1.0f, 0, 0}, {0.8f, 0.0f, 0, 0}, {1.0f, 0.0f, 0, 0}},
+        {{0.0f, 0.0f, 0, 0},
+         {0.2f, 0.0f, 0, 0},
+         {0.4f, 1.0f, 0, 0},
+         {0.6f, 1.0f, 0, 0},
+         {0.8f, 0.0f, 0, 0},
+         {1.0f, 0.0f, 0, 0}},
         {{0.1f, 0.2f, 1.5f, -0.5f}, {0.9f, 0.7f, 2.0f, 0.0f}},
         {{0.5f, 0.25f, 0, 0}},
         {},
-        {{0.0f, 0.0f, 0, 0}, {0.5f, 0.0f, 0, 0}, {0.5f, 1.0f, 0, 0}, {1.0f, 1.0f, 0, 0}},  // a step: zero-length segment
+        {{0.0f, 0.0f, 0, 0},
+         {0.5f, 0.0f, 0, 0},
+         {0.5f, 1.0f, 0, 0},
+         {1.0f, 1.0f, 0, 0}},  // a step: zero-length segment
     };
-    const std::vector<Keyframe> slopeCurve = {{0.0f, 0.0f, 0, 0}, {20.0f, 0.0f, 0, 0}, {40.0f, 1.0f, 0, 0}, {90.0f, 1.0f, 0, 0}};
+    const std::vector<Keyframe> slopeCurve = {
+        {0.0f, 0.0f, 0, 0}, {20.0f, 0.0f, 0, 0}, {40.0f, 1.0f, 0, 0}, {90.0f, 1.0f, 0, 0}};
     const size_t lengths[] = {1, 7, 33, 513};
     const struct {
         int heights, slopes;
@@ -238,10 +246,11 @@ TEST(TextureWeightRows, MatchTheCurvesAndThePerCellFormBitForBit) {
             const size_t offset = static_cast<size_t>(round) % 8;
             std::vector<float> block(offset + count * layers + 1, -7.0f);
             float* cells = block.data() + offset;
-            TextureWeightsRow(keys.data(), set.heights, {slopeCurve.data(), slopeCurve.size()}, set.slopes, relative.data(),
-                              steepness.data(), count, cells);
+            TextureWeightsRow(keys.data(), set.heights, {slopeCurve.data(), slopeCurve.size()}, set.slopes,
+                              relative.data(), steepness.data(), count, cells);
             std::vector<float> c(count, 0.0f), w(count);
-            if (set.slopes > 0) EvaluateCurveBatch(slopeCurve.data(), slopeCurve.size(), steepness.data(), count, c.data());
+            if (set.slopes > 0)
+                EvaluateCurveBatch(slopeCurve.data(), slopeCurve.size(), steepness.data(), count, c.data());
             for (int t = 0; t < set.heights; t++) {
                 EvaluateCurveBatch(keys[t].keys, keys[t].count, relative.data(), count, w.data());
                 for (size_t i = 0; i < count; i++) {
@@ -275,8 +284,18 @@ TEST(TextureWeightRows, MatchTheCurvesAndThePerCellFormBitForBit) {
 // Height grid rows: std::clamp's result bit for bit, NaN and signed zeros included, whole
 // vectors, tails and strided rows.
 TEST(HeightRows, ScaleAndClampLikeTheStandardClamp) {
-    std::vector<float> in = {-0.0f, 0.0f, -1e-30f, 1e-30f, 0.5f, 1.0f, 1.0000001f, 7.0f, -7.0f, std::nanf(""),
-                             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    std::vector<float> in = {-0.0f,
+                             0.0f,
+                             -1e-30f,
+                             1e-30f,
+                             0.5f,
+                             1.0f,
+                             1.0000001f,
+                             7.0f,
+                             -7.0f,
+                             std::nanf(""),
+                             std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity()};
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> u(-20.0f, 320.0f);
     for (int i = 0; i < 41; i++) in.push_back(u(rng));
@@ -318,8 +337,9 @@ TEST_F(SamplingTest, SamplesStageGivesTheOnePointSampleAtEveryGridPoint) {
                     int mismatches = 0;
                     for (int i = 0; i < n; i++)
                         for (int j = 0; j < n; j++) {
-                            const TerrainSample want = Landweave::GetTerrainSample(
-                                {corner.x + step * static_cast<float>(j), 0.0f, corner.z + step * static_cast<float>(i)});
+                            const TerrainSample want =
+                                Landweave::GetTerrainSample({corner.x + step * static_cast<float>(j), 0.0f,
+                                                             corner.z + step * static_cast<float>(i)});
                             const size_t p = static_cast<size_t>(i) * n + j;
                             const float got[] = {b.terrainSamples.height[p], b.terrainSamples.steepness[p]};
                             const float expected[] = {want.height, want.steepness};

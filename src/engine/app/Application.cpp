@@ -60,10 +60,11 @@ void Application::SetPlatform(RuntimePlatform p) {
 void Application::ResetPlatform() { gPlatformSet = false; }
 
 bool Application::ParsePlatform(std::string_view name, RuntimePlatform& out) {
-    static const std::pair<std::string_view, RuntimePlatform> names[] = {
-        {"linux", RuntimePlatform::LinuxPlayer}, {"windows", RuntimePlatform::WindowsPlayer},
-        {"osx", RuntimePlatform::OSXPlayer},     {"android", RuntimePlatform::Android},
-        {"ios", RuntimePlatform::IPhonePlayer}};
+    static const std::pair<std::string_view, RuntimePlatform> names[] = {{"linux", RuntimePlatform::LinuxPlayer},
+                                                                         {"windows", RuntimePlatform::WindowsPlayer},
+                                                                         {"osx", RuntimePlatform::OSXPlayer},
+                                                                         {"android", RuntimePlatform::Android},
+                                                                         {"ios", RuntimePlatform::IPhonePlayer}};
     for (auto& [n, p] : names)
         if (n == name) {
             out = p;

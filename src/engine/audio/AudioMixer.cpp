@@ -19,7 +19,8 @@ uint64_t AudioMixer::Play(std::shared_ptr<AudioClip> clip, uint64_t group, float
     if (!clip || clip->samples.empty()) return 0;
     std::lock_guard lock(mutex_);
     uint64_t id = nextVoice_++;
-    voices_.push_back({id, group, std::move(clip), 0.0, Mathf::Clamp01(volume), Mathf::Clamp(pitch, 0.1f, 3.0f), loop, false});
+    voices_.push_back(
+        {id, group, std::move(clip), 0.0, Mathf::Clamp01(volume), Mathf::Clamp(pitch, 0.1f, 3.0f), loop, false});
     return id;
 }
 
@@ -115,7 +116,8 @@ void AudioMixer::Run(float* out, int frames) {
         float gain = v.volume * master_ * kBusGain * (g ? (g->mute ? 0.0f : g->volume * g->spatialGain) : 1.0f);
         // Constant power across the field, full level in the centre.
         const float theta = ((g ? g->pan : 0.0f) + 1) * 0.25f * 3.14159265f;
-        const float gl = gain * std::min(1.0f, 1.41421356f * std::cos(theta)), gr = gain * std::min(1.0f, 1.41421356f * std::sin(theta));
+        const float gl = gain * std::min(1.0f, 1.41421356f * std::cos(theta)),
+                    gr = gain * std::min(1.0f, 1.41421356f * std::sin(theta));
         const auto& s = v.clip->samples;
         double step = static_cast<double>(v.clip->frequency) / sampleRate_ * v.pitch;
         double n = static_cast<double>(s.size());
@@ -135,7 +137,8 @@ void AudioMixer::Run(float* out, int frames) {
             v.position += step;
         }
     }
-    std::erase_if(voices_, [](const Voice& v) { return !v.loop && v.position >= static_cast<double>(v.clip->samples.size()); });
+    std::erase_if(voices_,
+                  [](const Voice& v) { return !v.loop && v.position >= static_cast<double>(v.clip->samples.size()); });
     if (out) Limit(out, frames);
 }
 

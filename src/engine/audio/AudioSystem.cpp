@@ -1,11 +1,11 @@
 #include "engine/audio/AudioSystem.h"
 
+#include <algorithm>
+
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/math/Mathf.h"
-
-#include <algorithm>
 
 namespace engine {
 

@@ -19,7 +19,9 @@ struct LowPass {
 
 float Noise(RandomGenerator& r) { return r.RangeFloat(-1, 1); }
 
-std::vector<float> Buffer(float seconds, int rate) { return std::vector<float>(static_cast<size_t>(seconds * rate), 0.0f); }
+std::vector<float> Buffer(float seconds, int rate) {
+    return std::vector<float>(static_cast<size_t>(seconds * rate), 0.0f);
+}
 
 void Normalise(std::vector<float>& s, float peak) {
     float m = 0;
@@ -41,7 +43,8 @@ std::shared_ptr<AudioClip> Explosion(uint32_t seed, int rate) {
         float n = Noise(r);
         float roar = roarLo(n) - roarHi(n);  // band 450..2200 Hz
         float thump = std::sin(kTwoPi * (55 - 25 * t) * t) * std::exp(-t * 6);
-        s[i] = body(Noise(r)) * 2.5f * env + roar * 1.6f * std::exp(-t * 3.0f) + crack(Noise(r)) * attack * 0.9f + thump * 0.6f;
+        s[i] = body(Noise(r)) * 2.5f * env + roar * 1.6f * std::exp(-t * 3.0f) + crack(Noise(r)) * attack * 0.9f +
+               thump * 0.6f;
     }
     // Saturated, so the blast is dense and loud for its peak: it carries over the music.
     Normalise(s, 1.0f);
@@ -108,7 +111,9 @@ std::shared_ptr<AudioClip> MusicLoop(uint32_t seed, int rate) {
         int beatNo = static_cast<int>(t / beat) % 4;
         float f = roots[b];
         float bass = std::sin(kTwoPi * f * t) * (0.6f + 0.4f * std::exp(-inBeat * 4));
-        float pad = (std::sin(kTwoPi * f * 4 * t) + std::sin(kTwoPi * f * 6 * t) * 0.5f + std::sin(kTwoPi * f * 5.04f * t) * 0.4f) * 0.12f;
+        float pad = (std::sin(kTwoPi * f * 4 * t) + std::sin(kTwoPi * f * 6 * t) * 0.5f +
+                     std::sin(kTwoPi * f * 5.04f * t) * 0.4f) *
+                    0.12f;
         float kick = std::sin(kTwoPi * (60 - 40 * inBeat) * inBeat * beat) * std::exp(-inBeat * 10);
         // Hats: the high part of the noise, on every eighth.
         float n = Noise(r);
@@ -116,7 +121,8 @@ std::shared_ptr<AudioClip> MusicLoop(uint32_t seed, int rate) {
         float hat = (n - hatLp(n)) * std::exp(-eighth * 40) * 0.5f;
         // Snare on beats two and four: a mid-range noise burst with a tone.
         float sn = snareLo(n) - snareHi(n);
-        float snare = (beatNo % 2 == 1) ? (sn * 1.4f + std::sin(kTwoPi * 190 * t) * 0.3f) * std::exp(-inBeat * 14) : 0.0f;
+        float snare =
+            (beatNo % 2 == 1) ? (sn * 1.4f + std::sin(kTwoPi * 190 * t) * 0.3f) * std::exp(-inBeat * 14) : 0.0f;
         // The lead: a few harmonics of the arpeggio's note, plucked.
         float note = f * arp[static_cast<int>(t / (beat / 2)) % 8];
         float lead = 0;

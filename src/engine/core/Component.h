@@ -2,8 +2,8 @@
 // Components: behaviour attached to a scene object, called by the engine.
 #include <array>
 #include <memory>
-#include <type_traits>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Message.h"
@@ -77,10 +77,14 @@ public:
     virtual unsigned CallbackMask() const { return 7u; }
 
     // Lookups on the owning object.
-    template <class T> T* GetComponent() const;
-    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
-    template <class T> T* GetComponentInParent() const;
-    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent() const;
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
 
     // Timed calls by method name (game time). An unknown name does nothing.
     void Invoke(std::string_view method, float delay);
@@ -137,10 +141,10 @@ constexpr unsigned CallbackMaskOf() {
 }  // namespace engine
 
 /// Boilerplate for every concrete component class.
-#define KORVATH_COMPONENT(Type)                                                                        \
-public:                                                                                               \
+#define KORVATH_COMPONENT(Type)                                                                             \
+public:                                                                                                     \
     std::unique_ptr<::engine::Component> Clone() const override { return ::engine::CloneComponent(*this); } \
-    const char* TypeName() const override { return #Type; }                                            \
-    unsigned CallbackMask() const override { return ::engine::CallbackMaskOf<Type>(); }                \
-                                                                                                      \
+    const char* TypeName() const override { return #Type; }                                                 \
+    unsigned CallbackMask() const override { return ::engine::CallbackMaskOf<Type>(); }                     \
+                                                                                                            \
 private:

@@ -24,9 +24,15 @@ spdlog::logger& Logger() {
 
 void Debug::Write(LogLevel level, std::string_view text) {
     switch (level) {
-        case LogLevel::Info: Logger().info("{}", text); break;
-        case LogLevel::Warning: Logger().warn("{}", text); break;
-        case LogLevel::Error: Logger().error("{}", text); break;
+        case LogLevel::Info:
+            Logger().info("{}", text);
+            break;
+        case LogLevel::Warning:
+            Logger().warn("{}", text);
+            break;
+        case LogLevel::Error:
+            Logger().error("{}", text);
+            break;
     }
     std::lock_guard lock(gCaptureMutex);
     for (LogCapture* c : gCaptures) c->Add(level, text);
@@ -37,9 +43,11 @@ void Debug::LogWarning(std::string_view text) { Write(LogLevel::Warning, text); 
 void Debug::LogError(std::string_view text) { Write(LogLevel::Error, text); }
 
 bool Debug::SetConsoleLevel(std::string_view level) {
-    static const std::pair<std::string_view, spdlog::level::level_enum> kLevels[] = {
-        {"debug", spdlog::level::debug}, {"info", spdlog::level::info}, {"warning", spdlog::level::warn},
-        {"error", spdlog::level::err},   {"off", spdlog::level::off}};
+    static const std::pair<std::string_view, spdlog::level::level_enum> kLevels[] = {{"debug", spdlog::level::debug},
+                                                                                     {"info", spdlog::level::info},
+                                                                                     {"warning", spdlog::level::warn},
+                                                                                     {"error", spdlog::level::err},
+                                                                                     {"off", spdlog::level::off}};
     for (auto& [name, lvl] : kLevels)
         if (name == level) {
             Logger().set_level(lvl);

@@ -23,11 +23,17 @@ public:
     static void LogWarning(std::string_view text);
     static void LogError(std::string_view text);
     template <class... A>
-    static void LogFormat(fmt::format_string<A...> f, A&&... a) { Log(fmt::format(f, std::forward<A>(a)...)); }
+    static void LogFormat(fmt::format_string<A...> f, A&&... a) {
+        Log(fmt::format(f, std::forward<A>(a)...));
+    }
     template <class... A>
-    static void LogWarningFormat(fmt::format_string<A...> f, A&&... a) { LogWarning(fmt::format(f, std::forward<A>(a)...)); }
+    static void LogWarningFormat(fmt::format_string<A...> f, A&&... a) {
+        LogWarning(fmt::format(f, std::forward<A>(a)...));
+    }
     template <class... A>
-    static void LogErrorFormat(fmt::format_string<A...> f, A&&... a) { LogError(fmt::format(f, std::forward<A>(a)...)); }
+    static void LogErrorFormat(fmt::format_string<A...> f, A&&... a) {
+        LogError(fmt::format(f, std::forward<A>(a)...));
+    }
     /// Sets the level printed to the console: "debug", "info", "warning", "error" or "off".
     /// Returns false for an unknown name.
     static bool SetConsoleLevel(std::string_view level);

@@ -1,12 +1,11 @@
 #include "engine/core/Engine.h"
 
-#include "engine/core/detail/RoutineTask.h"
-
 #include <algorithm>
 #include <cassert>
 
 #include "engine/core/Debug.h"
 #include "engine/core/Random.h"
+#include "engine/core/detail/RoutineTask.h"
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -58,7 +57,8 @@ std::shared_ptr<const std::vector<Subsystem*>> Engine::SortedSubsystems() {
     if (!subsystemOrder_ || subsystemOrder_->size() != subsystems_.size()) {
         auto order = std::make_shared<std::vector<Subsystem*>>();
         for (auto& [k, s] : subsystems_) order->push_back(s.get());
-        std::stable_sort(order->begin(), order->end(), [](Subsystem* a, Subsystem* b) { return a->Order() < b->Order(); });
+        std::stable_sort(order->begin(), order->end(),
+                         [](Subsystem* a, Subsystem* b) { return a->Order() < b->Order(); });
         subsystemOrder_ = std::move(order);
     }
     return subsystemOrder_;
@@ -67,7 +67,7 @@ std::shared_ptr<const std::vector<Subsystem*>> Engine::SortedSubsystems() {
 // ---------------------------------------------------------------- frame loop
 
 void Engine::Step() {
-    for (auto order = SortedSubsystems(); Subsystem* s : *order) s->BeginFrame();
+    for (auto order = SortedSubsystems(); Subsystem * s : *order) s->BeginFrame();
 
     double dt;
     if (options_.virtualClock) {
@@ -97,8 +97,8 @@ void Engine::Step() {
         clock_.inFixedRoutines = true;
         ResumeRoutines(WaitKind::FixedUpdate);
         clock_.inFixedRoutines = false;
-        for (auto order = SortedSubsystems(); Subsystem* s : *order) s->PhysicsStep(static_cast<float>(fdt));
-        for (auto order = SortedSubsystems(); Subsystem* s : *order) s->AfterPhysicsStep();
+        for (auto order = SortedSubsystems(); Subsystem * s : *order) s->PhysicsStep(static_cast<float>(fdt));
+        for (auto order = SortedSubsystems(); Subsystem * s : *order) s->AfterPhysicsStep();
         clock_.inFixedStep = false;
     }
 
@@ -106,15 +106,15 @@ void Engine::Step() {
     RunPhase(Phase::Update);
     ResumeRoutines(WaitKind::NextFrame);
     RunInvokes();
-    for (auto order = SortedSubsystems(); Subsystem* s : *order) s->PostUpdate(clock_.deltaTime);
+    for (auto order = SortedSubsystems(); Subsystem * s : *order) s->PostUpdate(clock_.deltaTime);
     RunPhase(Phase::Late);
-    for (auto order = SortedSubsystems(); Subsystem* s : *order) s->Render();
+    for (auto order = SortedSubsystems(); Subsystem * s : *order) s->Render();
     clock_.inEndOfFrame = true;
     ResumeRoutines(WaitKind::EndOfFrame);
     clock_.inEndOfFrame = false;
     ProcessDestroyQueue();
     Compact();
-    for (auto order = SortedSubsystems(); Subsystem* s : *order) s->EndFrame();
+    for (auto order = SortedSubsystems(); Subsystem * s : *order) s->EndFrame();
 
     if (pendingScene_) {
         auto builder = std::move(pendingScene_);
@@ -245,8 +245,7 @@ void Engine::ResumeRoutines(WaitKind kind) {
         bool ready = false;
         switch (kind) {
             case WaitKind::FixedUpdate:
-                ready = w.kind == WaitKind::FixedUpdate &&
-                        (clock_.fixedStepCount > w.fixedStep || w.inFixedPhase);
+                ready = w.kind == WaitKind::FixedUpdate && (clock_.fixedStepCount > w.fixedStep || w.inFixedPhase);
                 break;
             case WaitKind::EndOfFrame:
                 ready = w.kind == WaitKind::EndOfFrame && (clock_.frameCount > w.frame || !w.inEndOfFramePhase);
@@ -272,7 +271,8 @@ void Routine::promise_type::unhandled_exception() {
     if (task) task->finished = true;
 }
 
-std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(
+    std::coroutine_handle<promise_type> h) noexcept {
     auto& p = h.promise();
     if (p.parent) {
         if (p.task) p.task->current = p.parent;
@@ -312,8 +312,8 @@ void NextFrame::await_suspend(Routine::Handle h) const noexcept {
 // ---------------------------------------------------------------- timed calls
 
 void Engine::AddInvoke(Component* c, std::string_view method, float delay, float period) {
-    invokes_.push_back({Ref<Component>(c), std::string(method), clock_.time + std::max(0.0f, delay), period,
-                        invokeOrder_++});
+    invokes_.push_back(
+        {Ref<Component>(c), std::string(method), clock_.time + std::max(0.0f, delay), period, invokeOrder_++});
 }
 
 void Engine::CancelInvokes(Component* c, std::string_view method, bool all) {
@@ -336,8 +336,10 @@ void Engine::RunInvokes() {
     };
     std::vector<Due> due;
     for (size_t i = 0; i < invokes_.size(); ++i)
-        if (!invokes_[i].cancelled && invokes_[i].due <= clock_.time) due.push_back({invokes_[i].due, invokes_[i].order, i});
-    std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
+        if (!invokes_[i].cancelled && invokes_[i].due <= clock_.time)
+            due.push_back({invokes_[i].due, invokes_[i].order, i});
+    std::sort(due.begin(), due.end(),
+              [](const Due& a, const Due& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
     for (const Due& d : due) {
         for (int guard = 0; guard < 1000; ++guard) {
             InvokeEntry& e = invokes_[d.index];
@@ -499,7 +501,8 @@ void Engine::ProcessDestroyQueue() {
         }
         destroyQueue_ = std::move(keep);
         if (due.empty()) return;
-        std::sort(due.begin(), due.end(), [](const PendingDestroy& a, const PendingDestroy& b) { return a.order < b.order; });
+        std::sort(due.begin(), due.end(),
+                  [](const PendingDestroy& a, const PendingDestroy& b) { return a.order < b.order; });
         for (auto& d : due) {
             Object* o = d.target.RawObject();
             if (!o) continue;
@@ -595,12 +598,12 @@ void Engine::Compact() {
         objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
         for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->storeIndex_ = static_cast<int>(i);
     }
-    routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
-                                   [](auto& t) { return t->finished || !t->owner; }),
-                    routines_.end());
-    invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(),
-                                  [](const InvokeEntry& e) { return e.cancelled || !e.target; }),
-                   invokes_.end());
+    routines_.erase(
+        std::remove_if(routines_.begin(), routines_.end(), [](auto& t) { return t->finished || !t->owner; }),
+        routines_.end());
+    invokes_.erase(
+        std::remove_if(invokes_.begin(), invokes_.end(), [](const InvokeEntry& e) { return e.cancelled || !e.target; }),
+        invokes_.end());
 }
 
 GameObject* Engine::CloneTree(const GameObject* src, Transform* into, CloneMap& map) {
@@ -634,7 +637,8 @@ GameObject* Engine::CloneTree(const GameObject* src, Transform* into, CloneMap& 
     return dst;
 }
 
-GameObject* Engine::Clone(const GameObject* original, Transform* parent, const std::function<void(GameObject*)>& place) {
+GameObject* Engine::Clone(const GameObject* original, Transform* parent,
+                          const std::function<void(GameObject*)>& place) {
     assert(original && original->IsAlive());
     BeginSceneBuild();
     CloneMap map;
@@ -687,7 +691,7 @@ void Engine::UnloadScene() {
     for (GameObject* r : roots)
         if (r->IsAlive()) DestroyNow(r);
     destroyQueue_.clear();
-    for (auto order = SortedSubsystems(); Subsystem* s : *order) s->SceneUnloaded();
+    for (auto order = SortedSubsystems(); Subsystem * s : *order) s->SceneUnloaded();
     for (void (*reset)() : SceneResets()) reset();
     Compact();
 #ifdef __GLIBC__
@@ -710,7 +714,8 @@ std::vector<GameObject*> Engine::LiveObjects() const {
 }
 
 int Engine::LiveObjectCount() const {
-    return static_cast<int>(std::count_if(objects_.begin(), objects_.end(), [](auto& o) { return o && !o->template_; }));
+    return static_cast<int>(
+        std::count_if(objects_.begin(), objects_.end(), [](auto& o) { return o && !o->template_; }));
 }
 
 void Engine::NotifyQuit() {

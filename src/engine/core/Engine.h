@@ -53,7 +53,6 @@ struct EngineOptions {
     bool headless = true;
 };
 
-
 class Engine {
 public:
     explicit Engine(EngineOptions options = {});
@@ -112,7 +111,8 @@ public:
     void DestroyNow(GameObject* obj);
     void DestroyNow(Component* c);
     /// Copies `original` under `parent`; `place` positions the copy before its Awake runs.
-    GameObject* Clone(const GameObject* original, Transform* parent, const std::function<void(GameObject*)>& place = {});
+    GameObject* Clone(const GameObject* original, Transform* parent,
+                      const std::function<void(GameObject*)>& place = {});
     /// Keeps a root object alive through scene loads.
     void SetDontDestroyOnLoad(GameObject* obj);
 
@@ -182,7 +182,7 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; null = destroyed
     std::vector<Component*> phaseLists_[3];             // fixed, update, late; creation order; null = removed
     std::vector<Component*> pendingStart_;
-    std::vector<Component*> pendingAwake_;              // made during a scene build
+    std::vector<Component*> pendingAwake_;  // made during a scene build
     int sceneBuildDepth_ = 0;
     bool needsCompact_ = false;
 

@@ -8,7 +8,9 @@ namespace engine {
 GameObject::GameObject(std::string n, bool isTemplate) : name(std::move(n)), template_(isTemplate) {}
 GameObject::~GameObject() = default;
 
-GameObject* GameObject::Create(std::string n, Transform* parent) { return Engine::Get().NewObject(std::move(n), false, parent); }
+GameObject* GameObject::Create(std::string n, Transform* parent) {
+    return Engine::Get().NewObject(std::move(n), false, parent);
+}
 GameObject* GameObject::CreateTemplate(std::string n, Transform* parent) {
     return Engine::Get().NewObject(std::move(n), true, parent);
 }

@@ -76,8 +76,8 @@ private:
 
 /// Declares the methods of a component class that can be called by name.
 /// Example: KORVATH_METHODS(Spawner, {"SpawnTanks", &Spawner::SpawnTanks})
-#define KORVATH_METHODS(Type, ...)                                                                        \
-    const ::engine::MethodTable* Methods() const override {                                               \
-        static const ::engine::MethodTable table = ::engine::MethodTable::Of<Type>({__VA_ARGS__});        \
-        return &table;                                                                                    \
+#define KORVATH_METHODS(Type, ...)                                                                 \
+    const ::engine::MethodTable* Methods() const override {                                        \
+        static const ::engine::MethodTable table = ::engine::MethodTable::Of<Type>({__VA_ARGS__}); \
+        return &table;                                                                             \
     }

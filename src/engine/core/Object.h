@@ -86,8 +86,7 @@ public:
     Ref(std::nullptr_t) {}
     Ref(T* p) : RefBase(p) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& o) : RefBase(o.Get()) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& o) : RefBase(o.Get()) {}
 
     T* Get() const { return static_cast<T*>(RawObject()); }
     T* operator->() const {

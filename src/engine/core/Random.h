@@ -45,7 +45,8 @@ public:
 /// A generator for callers that name a seed. Next(a, b) is in [a, b).
 class SeededRandom {
 public:
-    explicit SeededRandom(int seed) : gen_(static_cast<uint64_t>(static_cast<uint32_t>(seed)) ^ 0x9e3779b97f4a7c15ull) {}
+    explicit SeededRandom(int seed)
+        : gen_(static_cast<uint64_t>(static_cast<uint32_t>(seed)) ^ 0x9e3779b97f4a7c15ull) {}
     /// Non-negative integer below 2^31 - 1.
     int Next() { return gen_.RangeInt(0, 0x7fffffff); }
     int Next(int maxExclusive) { return gen_.RangeInt(0, maxExclusive); }

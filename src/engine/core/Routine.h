@@ -13,8 +13,8 @@ enum class WaitKind { None, NextFrame, Seconds, SecondsRealtime, EndOfFrame, Fix
 
 struct WaitState {
     WaitKind kind = WaitKind::None;
-    double until = 0.0;   // seconds (game or real)
-    uint64_t frame = 0;   // frame number when requested
+    double until = 0.0;  // seconds (game or real)
+    uint64_t frame = 0;  // frame number when requested
     uint64_t fixedStep = 0;
     bool inFixedPhase = false;
     bool inEndOfFramePhase = false;

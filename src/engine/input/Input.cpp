@@ -70,14 +70,20 @@ Vector2 Input::mouseScrollDelta() { return State().scrollDelta; }
 float Input::GetAxis(std::string_view name) {
     auto& s = State();
     switch (ParseAxis(name)) {
-    case AxisId::Horizontal: return s.horizontal;
-    case AxisId::Vertical: return s.vertical;
-    case AxisId::MouseX:
-        return s.mouseDelta.x * kMouseAxisScale + (s.gamepad.connected ? s.gamepad.rightStick.x * kLookStickScale : 0);
-    case AxisId::MouseY:
-        return s.mouseDelta.y * kMouseAxisScale + (s.gamepad.connected ? s.gamepad.rightStick.y * kLookStickScale : 0);
-    case AxisId::Fire1: return s.fireHeld ? 1.0f : 0.0f;
-    case AxisId::Unknown: break;
+        case AxisId::Horizontal:
+            return s.horizontal;
+        case AxisId::Vertical:
+            return s.vertical;
+        case AxisId::MouseX:
+            return s.mouseDelta.x * kMouseAxisScale +
+                   (s.gamepad.connected ? s.gamepad.rightStick.x * kLookStickScale : 0);
+        case AxisId::MouseY:
+            return s.mouseDelta.y * kMouseAxisScale +
+                   (s.gamepad.connected ? s.gamepad.rightStick.y * kLookStickScale : 0);
+        case AxisId::Fire1:
+            return s.fireHeld ? 1.0f : 0.0f;
+        case AxisId::Unknown:
+            break;
     }
     LogUnknown(s, name, "axis");
     return 0;
@@ -87,17 +93,20 @@ float Input::GetAxisRaw(std::string_view name) {
     auto& s = State();
     auto key = [&](KeyCode k) { return s.keyHeld[K(k)] ? 1.0f : 0.0f; };
     switch (ParseAxis(name)) {
-    case AxisId::Horizontal: {
-        float v = Mathf::Clamp(key(KeyCode::D) + key(KeyCode::RightArrow) - key(KeyCode::A) - key(KeyCode::LeftArrow), -1.0f, 1.0f);
-        if (v == 0 && s.gamepad.connected && std::fabs(s.gamepad.leftStick.x) > 0.19f) v = s.gamepad.leftStick.x;
-        return v;
-    }
-    case AxisId::Vertical: {
-        float v = Mathf::Clamp(key(KeyCode::W) + key(KeyCode::UpArrow) - key(KeyCode::S) - key(KeyCode::DownArrow), -1.0f, 1.0f);
-        if (v == 0 && s.gamepad.connected && std::fabs(s.gamepad.leftStick.y) > 0.19f) v = s.gamepad.leftStick.y;
-        return v;
-    }
-    default: return GetAxis(name);
+        case AxisId::Horizontal: {
+            float v = Mathf::Clamp(
+                key(KeyCode::D) + key(KeyCode::RightArrow) - key(KeyCode::A) - key(KeyCode::LeftArrow), -1.0f, 1.0f);
+            if (v == 0 && s.gamepad.connected && std::fabs(s.gamepad.leftStick.x) > 0.19f) v = s.gamepad.leftStick.x;
+            return v;
+        }
+        case AxisId::Vertical: {
+            float v = Mathf::Clamp(key(KeyCode::W) + key(KeyCode::UpArrow) - key(KeyCode::S) - key(KeyCode::DownArrow),
+                                   -1.0f, 1.0f);
+            if (v == 0 && s.gamepad.connected && std::fabs(s.gamepad.leftStick.y) > 0.19f) v = s.gamepad.leftStick.y;
+            return v;
+        }
+        default:
+            return GetAxis(name);
     }
 }
 
@@ -114,10 +123,14 @@ ButtonId ParseButton(std::string_view n) {
 bool Input::GetButton(std::string_view name) {
     auto& s = State();
     switch (ParseButton(name)) {
-    case ButtonId::Fire1: return s.fireHeld;
-    case ButtonId::Back: return s.keyHeld[K(BackKey)];
-    case ButtonId::Jump: return s.keyHeld[K(KeyCode::Space)];
-    case ButtonId::Unknown: break;
+        case ButtonId::Fire1:
+            return s.fireHeld;
+        case ButtonId::Back:
+            return s.keyHeld[K(BackKey)];
+        case ButtonId::Jump:
+            return s.keyHeld[K(KeyCode::Space)];
+        case ButtonId::Unknown:
+            break;
     }
     LogUnknown(s, name, "button");
     return false;
@@ -125,10 +138,14 @@ bool Input::GetButton(std::string_view name) {
 bool Input::GetButtonDown(std::string_view name) {
     auto& s = State();
     switch (ParseButton(name)) {
-    case ButtonId::Fire1: return s.fireHeld && !s.firePrevious;
-    case ButtonId::Back: return s.keyDown[K(BackKey)];
-    case ButtonId::Jump: return s.keyDown[K(KeyCode::Space)];
-    case ButtonId::Unknown: break;
+        case ButtonId::Fire1:
+            return s.fireHeld && !s.firePrevious;
+        case ButtonId::Back:
+            return s.keyDown[K(BackKey)];
+        case ButtonId::Jump:
+            return s.keyDown[K(KeyCode::Space)];
+        case ButtonId::Unknown:
+            break;
     }
     LogUnknown(s, name, "button");
     return false;
@@ -136,10 +153,14 @@ bool Input::GetButtonDown(std::string_view name) {
 bool Input::GetButtonUp(std::string_view name) {
     auto& s = State();
     switch (ParseButton(name)) {
-    case ButtonId::Fire1: return !s.fireHeld && s.firePrevious;
-    case ButtonId::Back: return s.keyUp[K(BackKey)];
-    case ButtonId::Jump: return s.keyUp[K(KeyCode::Space)];
-    case ButtonId::Unknown: break;
+        case ButtonId::Fire1:
+            return !s.fireHeld && s.firePrevious;
+        case ButtonId::Back:
+            return s.keyUp[K(BackKey)];
+        case ButtonId::Jump:
+            return s.keyUp[K(KeyCode::Space)];
+        case ButtonId::Unknown:
+            break;
     }
     LogUnknown(s, name, "button");
     return false;

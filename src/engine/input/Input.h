@@ -22,12 +22,26 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
-enum class GamepadButton { A, B, X, Y, Back, Start, LeftShoulder, RightShoulder, DPadUp, DPadDown, DPadLeft, DPadRight, Count };
+enum class GamepadButton {
+    A,
+    B,
+    X,
+    Y,
+    Back,
+    Start,
+    LeftShoulder,
+    RightShoulder,
+    DPadUp,
+    DPadDown,
+    DPadLeft,
+    DPadRight,
+    Count
+};
 
 struct GamepadState {
     bool connected = false;
-    Vector2 leftStick;   ///< -1..1, +y up
-    Vector2 rightStick;  ///< -1..1, +y up
+    Vector2 leftStick;                        ///< -1..1, +y up
+    Vector2 rightStick;                       ///< -1..1, +y up
     float leftTrigger = 0, rightTrigger = 0;  ///< 0..1
     std::array<bool, static_cast<size_t>(GamepadButton::Count)> buttons{};
 };

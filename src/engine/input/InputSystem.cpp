@@ -93,7 +93,8 @@ void InputSystem::BeginFrame() {
     s.mouseDown.fill(false);
     s.mouseUp.fill(false);
     s.mouseDelta = s.scrollDelta = {};
-    std::erase_if(s.touches, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+    std::erase_if(s.touches,
+                  [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
     for (auto& t : s.touches) {
         t.phase = TouchPhase::Stationary;
         t.deltaPosition = {};
@@ -197,16 +198,27 @@ void InputSystem::GamepadAxis(int axis, float v) {
     queue_.push_back([axis, v](InputFrameState& s) {
         s.gamepad.connected = true;
         switch (axis) {
-        case 0: s.gamepad.leftStick.x = Mathf::Clamp(v, -1.0f, 1.0f); break;
-        case 1: s.gamepad.leftStick.y = Mathf::Clamp(v, -1.0f, 1.0f); break;
-        case 2: s.gamepad.rightStick.x = Mathf::Clamp(v, -1.0f, 1.0f); break;
-        case 3: s.gamepad.rightStick.y = Mathf::Clamp(v, -1.0f, 1.0f); break;
-        case 4: s.gamepad.leftTrigger = Mathf::Clamp01(v); break;
-        case 5:
-            if (s.gamepad.rightTrigger <= 0.5f && v > 0.5f) s.fireWentDown = true;
-            s.gamepad.rightTrigger = Mathf::Clamp01(v);
-            break;
-        default: break;
+            case 0:
+                s.gamepad.leftStick.x = Mathf::Clamp(v, -1.0f, 1.0f);
+                break;
+            case 1:
+                s.gamepad.leftStick.y = Mathf::Clamp(v, -1.0f, 1.0f);
+                break;
+            case 2:
+                s.gamepad.rightStick.x = Mathf::Clamp(v, -1.0f, 1.0f);
+                break;
+            case 3:
+                s.gamepad.rightStick.y = Mathf::Clamp(v, -1.0f, 1.0f);
+                break;
+            case 4:
+                s.gamepad.leftTrigger = Mathf::Clamp01(v);
+                break;
+            case 5:
+                if (s.gamepad.rightTrigger <= 0.5f && v > 0.5f) s.fireWentDown = true;
+                s.gamepad.rightTrigger = Mathf::Clamp01(v);
+                break;
+            default:
+                break;
         }
     });
 }

@@ -33,8 +33,7 @@ float AnimationCurve::Evaluate(float time) const {
     if (std::isnan(time)) return time;
     if (time <= keys_.front().time) return keys_.front().value;
     if (time >= keys_.back().time) return keys_.back().value;
-    auto it = std::upper_bound(keys_.begin(), keys_.end(), time,
-                               [](float t, const Keyframe& k) { return t < k.time; });
+    auto it = std::upper_bound(keys_.begin(), keys_.end(), time, [](float t, const Keyframe& k) { return t < k.time; });
     return EvaluateSegment(*(it - 1), *it, time);
 }
 

@@ -21,13 +21,9 @@ struct Mathf {
     static float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
     static float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
     /// Where v lies between a and b, clamped to 0..1; 0 when a == b.
-    static float InverseLerp(float a, float b, float v) {
-        return a != b ? Clamp01((v - a) / (b - a)) : 0.0f;
-    }
+    static float InverseLerp(float a, float b, float v) { return a != b ? Clamp01((v - a) / (b - a)) : 0.0f; }
     /// t wrapped into [0, length).
-    static float Repeat(float t, float length) {
-        return Clamp(t - std::floor(t / length) * length, 0.0f, length);
-    }
+    static float Repeat(float t, float length) { return Clamp(t - std::floor(t / length) * length, 0.0f, length); }
     static float PingPong(float t, float length) {
         t = Repeat(t, length * 2.0f);
         return length - std::fabs(t - length);

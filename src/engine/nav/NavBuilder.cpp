@@ -31,7 +31,8 @@ void NavGeometry::AddUpward(Vector3 a, Vector3 b, Vector3 c) {
 
 const char* ValidateSettings(const NavMeshBuildSettings& s) {
     if (!(s.cellSize > 0) || !(s.cellHeight > 0)) return "cell size and cell height must be positive";
-    if (!(s.agentRadius >= 0) || !(s.agentHeight > 0) || !(s.agentClimb >= 0)) return "agent radius, height and climb must be positive";
+    if (!(s.agentRadius >= 0) || !(s.agentHeight > 0) || !(s.agentClimb >= 0))
+        return "agent radius, height and climb must be positive";
     if (!(s.agentSlope >= 0 && s.agentSlope <= 90)) return "agent slope must be 0..90 degrees";
     if (s.tileSize < 16 || s.tileSize > 1024) return "tile size must be 16..1024 cells";
     return "";
@@ -129,7 +130,8 @@ NavTileData BuildOne(const NavGeometry& geo, const std::vector<int>& triList, co
     b.pmesh = rcAllocPolyMesh();
     if (!b.pmesh || !rcBuildPolyMesh(&ctx, *b.cset, cfg.maxVertsPerPoly, *b.pmesh)) return out;
     b.dmesh = rcAllocPolyMeshDetail();
-    if (!b.dmesh || !rcBuildPolyMeshDetail(&ctx, *b.pmesh, *b.chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *b.dmesh))
+    if (!b.dmesh ||
+        !rcBuildPolyMeshDetail(&ctx, *b.pmesh, *b.chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *b.dmesh))
         return out;
     if (b.pmesh->npolys == 0 || b.pmesh->nverts >= 0xffff) return out;
     for (int i = 0; i < b.pmesh->npolys; ++i) {

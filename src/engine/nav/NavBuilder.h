@@ -28,8 +28,8 @@ struct NavTileData {
 };
 
 struct NavTileLayout {
-    Vector3 origin;      ///< world min corner of tile (0, 0)
-    float tileWorld = 0; ///< tile edge in metres
+    Vector3 origin;       ///< world min corner of tile (0, 0)
+    float tileWorld = 0;  ///< tile edge in metres
     int tilesX = 0, tilesZ = 0;
     Bounds area;
 };

@@ -11,24 +11,24 @@ namespace engine {
 
 /// How the mesh is voxelised and which agent it is made for. Lengths in metres, angles in degrees.
 struct NavMeshBuildSettings {
-    float agentRadius = 0.5f;   ///< walkable area keeps this clearance from walls
-    float agentHeight = 2.0f;   ///< minimum ceiling height
-    float agentClimb = 0.4f;    ///< largest step an agent climbs
-    float agentSlope = 45.0f;   ///< steepest walkable slope, 0..90
-    float cellSize = 0.5f;      ///< horizontal voxel size (> 0)
-    float cellHeight = 0.2f;    ///< vertical voxel size (> 0)
-    int tileSize = 128;         ///< tile edge in cells (16..1024); tiles build in parallel
-    float minRegionArea = 8.0f;        ///< smallest island kept, in cells (side length)
-    float mergeRegionArea = 20.0f;     ///< regions smaller than this merge, cells (side length)
-    float maxEdgeLength = 12.0f;       ///< metres; 0 = unlimited
+    float agentRadius = 0.5f;             ///< walkable area keeps this clearance from walls
+    float agentHeight = 2.0f;             ///< minimum ceiling height
+    float agentClimb = 0.4f;              ///< largest step an agent climbs
+    float agentSlope = 45.0f;             ///< steepest walkable slope, 0..90
+    float cellSize = 0.5f;                ///< horizontal voxel size (> 0)
+    float cellHeight = 0.2f;              ///< vertical voxel size (> 0)
+    int tileSize = 128;                   ///< tile edge in cells (16..1024); tiles build in parallel
+    float minRegionArea = 8.0f;           ///< smallest island kept, in cells (side length)
+    float mergeRegionArea = 20.0f;        ///< regions smaller than this merge, cells (side length)
+    float maxEdgeLength = 12.0f;          ///< metres; 0 = unlimited
     float maxSimplificationError = 1.3f;  ///< cells
     float detailSampleDistance = 6.0f;    ///< cells; < 0.9 disables the height detail
     float detailSampleMaxError = 1.0f;    ///< cell heights
-    int layerMask = ~0;  ///< physics layers whose colliders count as scenery
+    int layerMask = ~0;                   ///< physics layers whose colliders count as scenery
 };
 
 struct NavMeshHit {
-    Vector3 position;       ///< the point on the mesh
+    Vector3 position;  ///< the point on the mesh
     Vector3 normal{0, 1, 0};
     float distance = 0.0f;  ///< from the queried point
     bool hit = false;

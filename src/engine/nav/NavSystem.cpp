@@ -57,7 +57,8 @@ void AddHeightfield(NavGeometry& g, const HeightfieldCollider* hf, const Bounds&
     const int base = static_cast<int>(g.verts.size() / 3);
     for (int z = z0; z <= z1; ++z)
         for (int x = x0; x <= x1; ++x) {
-            Vector3 p = m.MultiplyPoint3x4({static_cast<float>(x) * dx, d->heights[static_cast<size_t>(z) * res + x] * d->size.y,
+            Vector3 p = m.MultiplyPoint3x4({static_cast<float>(x) * dx,
+                                            d->heights[static_cast<size_t>(z) * res + x] * d->size.y,
                                             static_cast<float>(z) * dz});
             g.verts.push_back(p.x);
             g.verts.push_back(p.y);
@@ -202,8 +203,10 @@ void NavSystem::Install(const NavTileLayout& layout, const NavMeshBuildSettings&
     int tileBits = 1;
     while ((1 << tileBits) < layout.tilesX * layout.tilesZ) ++tileBits;
     if (tileBits > 14) {
-        Debug::LogWarningFormat("NavMesh: the area needs {} tiles, more than 16384; tiles past that are left out "
-                                "(use larger tiles or cells)", layout.tilesX * layout.tilesZ);
+        Debug::LogWarningFormat(
+            "NavMesh: the area needs {} tiles, more than 16384; tiles past that are left out "
+            "(use larger tiles or cells)",
+            layout.tilesX * layout.tilesZ);
         tileBits = 14;
     }
     params.maxTiles = 1 << tileBits;
@@ -260,8 +263,10 @@ void NavSystem::AddTiles(std::vector<NavTileData>& tiles) {
         // Polygon ids have a fixed number of bits per tile; a tile with more would alias.
         const int polys = reinterpret_cast<const dtMeshHeader*>(t.data)->polyCount;
         if (polys > maxPolys) {
-            Debug::LogWarningFormat("NavMesh: tile ({}, {}) has {} polygons, more than the {} a tile can hold; "
-                                    "it is left out (use a smaller tile size)", t.tx, t.ty, polys, maxPolys);
+            Debug::LogWarningFormat(
+                "NavMesh: tile ({}, {}) has {} polygons, more than the {} a tile can hold; "
+                "it is left out (use a smaller tile size)",
+                t.tx, t.ty, polys, maxPolys);
             dtFree(t.data);
             continue;
         }
@@ -344,7 +349,9 @@ bool NavSystem::CalculatePath(Vector3 from, Vector3 to, std::vector<Vector3>& co
     dtPolyRef path[kMax];
     int n = 0;
     const float s[3] = {pa.x, pa.y, pa.z}, e[3] = {pb.x, pb.y, pb.z};
-    if (dtStatusFailed(query_->findPath(static_cast<dtPolyRef>(a), static_cast<dtPolyRef>(b), s, e, &filter, path, &n, kMax)) || n == 0)
+    if (dtStatusFailed(
+            query_->findPath(static_cast<dtPolyRef>(a), static_cast<dtPolyRef>(b), s, e, &filter, path, &n, kMax)) ||
+        n == 0)
         return false;
     float end[3] = {e[0], e[1], e[2]};
     if (path[n - 1] != static_cast<dtPolyRef>(b)) query_->closestPointOnPoly(path[n - 1], e, end, nullptr);
@@ -404,11 +411,13 @@ void NavSystem::PlaceAgent(NavMeshAgent* a) {
     Vector3 pos = a->transform()->position() - Vector3(0, a->baseOffset_, 0);
     uint64_t ref = 0;
     Vector3 np;
-    const Vector3 ext(std::max(2.0f, a->radius_ * 4.0f), std::max(4.0f, a->height_ * 2.0f), std::max(2.0f, a->radius_ * 4.0f));
+    const Vector3 ext(std::max(2.0f, a->radius_ * 4.0f), std::max(4.0f, a->height_ * 2.0f),
+                      std::max(2.0f, a->radius_ * 4.0f));
     if (!FindNearest(pos, ext, ref, np)) {
         if (!a->warnedOffMesh_)
-            Debug::LogWarningFormat("NavMeshAgent on '{}' is not close enough to the navigation mesh; it stays where it is",
-                                    a->gameObject()->name);
+            Debug::LogWarningFormat(
+                "NavMeshAgent on '{}' is not close enough to the navigation mesh; it stays where it is",
+                a->gameObject()->name);
         a->warnedOffMesh_ = true;
         return;
     }
@@ -545,8 +554,10 @@ void NavSystem::UpdateCrowd(float dt) {
         }
         if (a->updatePosition && a->transform()->WorldChangeStamp() != a->writtenStamp_) {
             Vector3 p = a->transform()->position() - Vector3(0, a->baseOffset_, 0);
-            if (Vector3::Distance(p, a->nextPosition_) > 1e-3f) Warp(a, p);
-            else a->writtenStamp_ = a->transform()->WorldChangeStamp();
+            if (Vector3::Distance(p, a->nextPosition_) > 1e-3f)
+                Warp(a, p);
+            else
+                a->writtenStamp_ = a->transform()->WorldChangeStamp();
         }
     }
     if (dt > 0) crowd_->update(dt, nullptr);

@@ -101,9 +101,7 @@ float SphereCollider::Volume() const {
     float r = radius_ * std::max({s.x, s.y, s.z});
     return 4.0f / 3.0f * Mathf::PI * r * r * r;
 }
-Bounds SphereCollider::LocalBounds() const {
-    return Bounds(center(), Vector3(2 * radius_, 2 * radius_, 2 * radius_));
-}
+Bounds SphereCollider::LocalBounds() const { return Bounds(center(), Vector3(2 * radius_, 2 * radius_, 2 * radius_)); }
 
 // ---- capsule ----
 void CapsuleCollider::SetRadius(float r) {

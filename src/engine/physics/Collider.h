@@ -28,17 +28,17 @@ struct PhysicsMaterial {
 
 /// Triangles for a MeshCollider: plain arrays, so the physics does not depend on the renderer.
 struct CollisionMesh {
-    std::vector<Vector3> vertices;   ///< in the collider's local space
-    std::vector<uint32_t> indices;   ///< three per triangle, into `vertices`
+    std::vector<Vector3> vertices;  ///< in the collider's local space
+    std::vector<uint32_t> indices;  ///< three per triangle, into `vertices`
     /// Local bounds of the vertices (empty bounds for no vertices).
     Bounds LocalBounds() const;
 };
 
 /// Heights of a terrain collider, shared with whoever fills them (the terrain).
 struct HeightfieldData {
-    int resolution = 0;           ///< samples per side (resolution × resolution), >= 2
-    std::vector<float> heights;   ///< row-major, heights[z * resolution + x], each 0..1
-    Vector3 size{1, 1, 1};        ///< world extent: x and z of the grid, y of height 1
+    int resolution = 0;          ///< samples per side (resolution × resolution), >= 2
+    std::vector<float> heights;  ///< row-major, heights[z * resolution + x], each 0..1
+    Vector3 size{1, 1, 1};       ///< world extent: x and z of the grid, y of height 1
 };
 
 class Collider : public Component {

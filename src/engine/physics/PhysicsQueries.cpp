@@ -43,7 +43,9 @@ struct CollectingRay final : btCollisionWorld::RayResultCallback {
         h.object = r.m_collisionObject;
         h.fraction = r.m_hitFraction;
         h.normal = normalInWorld ? r.m_hitNormalLocal : h.object->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        h.child = r.m_localShapeInfo && h.object->getCollisionShape()->isCompound() ? r.m_localShapeInfo->m_triangleIndex : -1;
+        h.child = r.m_localShapeInfo && h.object->getCollisionShape()->isCompound()
+                      ? r.m_localShapeInfo->m_triangleIndex
+                      : -1;
         m_collisionObject = r.m_collisionObject;
         if (firstOnly) {
             if (hits.empty() || h.fraction < hits[0].fraction) hits.assign(1, h);
@@ -94,7 +96,8 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 directi
     if (dir == Vector3::Zero() || !(maxDistance > 0)) return out;
     SyncTransforms();
     const float length = std::min(maxDistance, kMaxRayLength);
-    const bool hitTriggers = q == QueryTriggerInteraction::Collide || (q == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
+    const bool hitTriggers =
+        q == QueryTriggerInteraction::Collide || (q == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
     CollectingRay cb(QueryFilter{layerMask, hitTriggers}, false);
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
     bt_->world.rayTest(from, to, cb);
@@ -111,11 +114,13 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 directi
         if (!added && r.distance < it->second.distance) it->second = r;
     }
     for (auto& [id, r] : nearest) out.push_back(r);
-    std::stable_sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
     return out;
 }
 
-std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 center, float radius, int layerMask, QueryTriggerInteraction q) {
+std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 center, float radius, int layerMask,
+                                                   QueryTriggerInteraction q) {
     std::vector<Collider*> out;
     if (!(radius >= 0)) return out;
     SyncTransforms();
@@ -123,7 +128,8 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 center, float radius,
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
-    const bool hitTriggers = q == QueryTriggerInteraction::Collide || (q == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
+    const bool hitTriggers =
+        q == QueryTriggerInteraction::Collide || (q == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
     OverlapCallback cb(QueryFilter{layerMask, hitTriggers}, &probe);
     bt_->world.contactTest(&probe, cb);
     for (auto& [obj, child] : cb.found)
@@ -160,7 +166,8 @@ std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, f
                                             QueryTriggerInteraction q) {
     return World().RaycastAll(origin, direction, maxDistance, layerMask, q);
 }
-std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, int layerMask, QueryTriggerInteraction q) {
+std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, int layerMask,
+                                            QueryTriggerInteraction q) {
     return World().RaycastAll(ray.origin, ray.direction, maxDistance, layerMask, q);
 }
 std::vector<Collider*> Physics::OverlapSphere(Vector3 center, float radius, int layerMask, QueryTriggerInteraction q) {

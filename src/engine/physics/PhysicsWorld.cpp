@@ -343,8 +343,10 @@ void PhysicsWorld::EnsureOwnObject(ColliderRecord* r) {
         DropOwnObject(r);
         return;
     }
-    if (r->object) bt_->world.removeCollisionObject(r->object.get());
-    else r->object = std::make_unique<btCollisionObject>();
+    if (r->object)
+        bt_->world.removeCollisionObject(r->object.get());
+    else
+        r->object = std::make_unique<btCollisionObject>();
     btCollisionObject* o = r->object.get();
     o->setCollisionShape(r->shape.get());
     o->setUserPointer(&r->tag);
@@ -416,7 +418,8 @@ void PhysicsWorld::ResolveAttachment(ColliderRecord* r) {
     r->tag = ObjectTag{r, nb, layer, trigger, nb ? nb->rb->detectCollisions_ : true};
 
     if (!nb || trigger) {
-        if (rebuild || attachChanged || !r->object || layer != oldLayer) EnsureOwnObject(r);
+        if (rebuild || attachChanged || !r->object || layer != oldLayer)
+            EnsureOwnObject(r);
         else {
             if (nb && nb->body) {
                 btTransform bodyPose = nb->body->getWorldTransform() * nb->comOffset.inverse();
@@ -484,8 +487,10 @@ void PhysicsWorld::RebuildBody(BodyRecord* b) {
         volume += v;
     }
     btVector3 com(0, 0, 0);
-    if (rb->customCenterOfMass_) com = ToBt(rb->centerOfMass_);
-    else if (volume > 0) com = weighted / volume;
+    if (rb->customCenterOfMass_)
+        com = ToBt(rb->centerOfMass_);
+    else if (volume > 0)
+        com = weighted / volume;
     if (com.length2() < 1e-12f) com.setValue(0, 0, 0);
     rb->centerOfMass_ = FromBt(com);
     b->comOffset = btTransform(btQuaternion::getIdentity(), com);
@@ -853,7 +858,8 @@ void PhysicsWorld::AfterPhysicsStep() {
     std::set_difference(overlaps_.begin(), overlaps_.end(), current.begin(), current.end(), std::back_inserter(exits));
     std::set_difference(current.begin(), current.end(), overlaps_.begin(), overlaps_.end(), std::back_inserter(enters));
     overlaps_ = std::move(current);
-    lastTriggerNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
+    lastTriggerNs_ =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
     if (exits.empty() && enters.empty()) return;
     delivering_ = true;
     for (const Overlap& o : exits) Deliver(o, false);
@@ -904,8 +910,10 @@ void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
         return;
     }
     auto set = [&](int x, int y) {
-        if (ignore) layerMask_[x] &= ~(1u << y);
-        else layerMask_[x] |= (1u << y);
+        if (ignore)
+            layerMask_[x] &= ~(1u << y);
+        else
+            layerMask_[x] |= (1u << y);
     };
     set(a, b);
     set(b, a);

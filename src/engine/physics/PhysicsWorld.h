@@ -111,15 +111,15 @@ private:
     Vector3 gravity_{0, -9.81f, 0};
     std::array<uint32_t, 32> layerMask_;
     std::vector<std::unique_ptr<ColliderRecord>> colliders_;  // registration order
-    std::vector<std::unique_ptr<BodyRecord>> bodies_;          // registration order
-    std::vector<ColliderRecord*> pendingColliders_;            // attachment or shape to resolve
+    std::vector<std::unique_ptr<BodyRecord>> bodies_;         // registration order
+    std::vector<ColliderRecord*> pendingColliders_;           // attachment or shape to resolve
     std::vector<ColliderRecord*> watched_;  // colliders whose own transform may move them (not on a body's object)
     bool watchedDirty_ = true;
     std::vector<BodyRecord*> dirtyBodies_;
     std::vector<BodyRecord*> stepQueue_;  // bodies with forces or moves for the next step
     std::vector<BodyRecord*> stepWork_;   // the queue being applied; swapped, so neither regrows
     std::vector<BodyRecord*> followers_;  // bodies carrying trigger colliders
-    std::vector<Overlap> overlaps_;  // sorted
+    std::vector<Overlap> overlaps_;       // sorted
     bool structureDirty_ = false;
     // Transform::LastChangeStamp() when every body's transform was last known to match its
     // body (after the write-back): while no transform changes, the next sync has nothing to find.

@@ -39,7 +39,8 @@ void Rigidbody::QueueWithWorld() { record_->world->QueueForStep(this); }
 
 void Rigidbody::SetMass(float kg) {
     if (!(kg > 0.0f)) {
-        Debug::LogWarningFormat("Rigidbody on '{}': mass must be positive (got {}); using 1e-7", gameObject()->name, kg);
+        Debug::LogWarningFormat("Rigidbody on '{}': mass must be positive (got {}); using 1e-7", gameObject()->name,
+                                kg);
         kg = 1e-7f;
     }
     mass_ = std::max(kg, 1e-7f);

@@ -52,8 +52,8 @@ enum class RigidbodyInterpolation {
 
 enum class CollisionDetectionMode {
     Discrete,
-    Continuous,            ///< swept tests against static scenery
-    ContinuousDynamic,     ///< swept tests against everything
+    Continuous,         ///< swept tests against static scenery
+    ContinuousDynamic,  ///< swept tests against everything
     ContinuousSpeculative,
 };
 
@@ -198,7 +198,7 @@ private:
     RuntimeOnly<Quaternion> moveRotation_;
     RuntimeOnly<Vector3> movePosition_;
     RuntimeOnly<Vector3[4]> pendingAngular_;
-    Vector3 initialVelocity_{};         // velocity set while not simulated
+    Vector3 initialVelocity_{};  // velocity set while not simulated
     Vector3 initialAngularVelocity_{};
     Vector3 centerOfMass_{};
 };

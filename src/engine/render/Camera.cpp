@@ -22,9 +22,7 @@ int Camera::pixelWidth() const { return Screen::width(); }
 int Camera::pixelHeight() const { return Screen::height(); }
 
 void Camera::OnEnable() { RegisterWith<RenderWorld>(this); }
-void Camera::OnDisable() {
-    UnregisterFrom<RenderWorld>(this);
-}
+void Camera::OnDisable() { UnregisterFrom<RenderWorld>(this); }
 
 const std::vector<Camera*>& Camera::allCameras() {
     auto* w = RenderWorld::Current();

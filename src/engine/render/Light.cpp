@@ -10,9 +10,7 @@ const std::vector<Light*> kNoLights;
 }
 
 void Light::OnEnable() { RegisterWith<RenderWorld>(this); }
-void Light::OnDisable() {
-    UnregisterFrom<RenderWorld>(this);
-}
+void Light::OnDisable() { UnregisterFrom<RenderWorld>(this); }
 
 const std::vector<Light*>& Light::allLights() {
     auto* w = RenderWorld::Current();
@@ -22,7 +20,8 @@ const std::vector<Light*>& Light::allLights() {
 Light* Light::sun() {
     Light* best = nullptr;
     for (Light* l : allLights())
-        if (l->type == LightType::Directional && l->isActiveAndEnabled() && (!best || l->intensity > best->intensity)) best = l;
+        if (l->type == LightType::Directional && l->isActiveAndEnabled() && (!best || l->intensity > best->intensity))
+            best = l;
     return best;
 }
 

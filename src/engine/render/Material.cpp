@@ -62,7 +62,9 @@ std::shared_ptr<Texture> Texture::Noise(int size, float frequency, Color a, Colo
                 float tx = fx - x0, ty = fy - y0;
                 tx = tx * tx * (3 - 2 * tx);
                 ty = ty * ty * (3 - 2 * ty);
-                auto h = [&](int ix, int iy) { return Hash(((ix % period) + period) % period, ((iy % period) + period) % period, seed + o); };
+                auto h = [&](int ix, int iy) {
+                    return Hash(((ix % period) + period) % period, ((iy % period) + period) % period, seed + o);
+                };
                 float top = h(x0, y0) + (h(x0 + 1, y0) - h(x0, y0)) * tx;
                 float bot = h(x0, y0 + 1) + (h(x0 + 1, y0 + 1) - h(x0, y0 + 1)) * tx;
                 v += (top + (bot - top) * ty) * amp;

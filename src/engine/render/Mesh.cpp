@@ -103,8 +103,8 @@ std::shared_ptr<Mesh> Box(Vector3 size) {
     auto m = std::make_shared<Mesh>();
     Vector3 h = size * 0.5f;
     const Vector3 axes[6][3] = {
-        {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
-        {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
+        {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},   {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
+        {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
     };
     for (auto& f : axes) {
         Vector3 n = f[0], u = f[1], v = f[2];
@@ -166,7 +166,8 @@ std::shared_ptr<Mesh> Cone(float radius, float height, int segments) {
     // The apex is a ring of coincident points so each side keeps its own normal.
     Ring(*m, 0.0f, h, segments, 1, SideNormal, slope);
     uint32_t row = static_cast<uint32_t>(segments + 1);
-    for (int i = 0; i < segments; ++i) m->triangles.insert(m->triangles.end(), {static_cast<uint32_t>(i), i + row, static_cast<uint32_t>(i + 1)});
+    for (int i = 0; i < segments; ++i)
+        m->triangles.insert(m->triangles.end(), {static_cast<uint32_t>(i), i + row, static_cast<uint32_t>(i + 1)});
     Cap(*m, radius, -h, segments, -1);
     m->closed = true;
     return Finish(m, "Cone");
@@ -177,7 +178,7 @@ std::shared_ptr<Mesh> Capsule(float radius, float height, int segments) {
     segments = segments < 4 ? 4 : segments;
     if (height < 2 * radius) height = 2 * radius;
     float half = height * 0.5f - radius;  // centre of each hemisphere
-    int rings = segments / 2;            // even: the equator row is duplicated between halves
+    int rings = segments / 2;             // even: the equator row is duplicated between halves
     if (rings % 2) ++rings;
     for (int r = 0; r <= rings + 1; ++r) {
         int rr = r <= rings / 2 ? r : r - 1;

@@ -17,7 +17,7 @@ public:
     std::vector<Vector3> vertices;
     std::vector<Vector3> normals;  ///< empty: flat normals are computed on upload
     std::vector<Vector2> uv;
-    std::vector<Color> colors;     ///< optional per-vertex tint
+    std::vector<Color> colors;        ///< optional per-vertex tint
     std::vector<uint32_t> triangles;  ///< three indices per triangle, clockwise seen from the front
     /// A closed surface whose inside is never seen: the renderer skips its back faces (set by
     /// the solid primitives; leave false for open or single-sided shapes, which show both sides).

@@ -7,17 +7,17 @@
 namespace engine {
 
 Mesh* MeshFilter::mesh() {
-    if (!sharedMesh) sharedMesh = std::make_shared<Mesh>();
-    else if (sharedMesh.use_count() > 1) sharedMesh = std::make_shared<Mesh>(*sharedMesh);
+    if (!sharedMesh)
+        sharedMesh = std::make_shared<Mesh>();
+    else if (sharedMesh.use_count() > 1)
+        sharedMesh = std::make_shared<Mesh>(*sharedMesh);
     return sharedMesh.get();
 }
 
 bool Renderer::isVisible() const { return isActiveAndEnabled(); }
 
 void Renderer::OnEnable() { RegisterWith<RenderWorld>(this); }
-void Renderer::OnDisable() {
-    UnregisterFrom<RenderWorld>(this);
-}
+void Renderer::OnDisable() { UnregisterFrom<RenderWorld>(this); }
 
 const Mesh* MeshRenderer::DrawnMesh() const {
     auto* f = GetComponent<MeshFilter>();

@@ -78,25 +78,25 @@ void ParticleSystem::EmitOne() {
     Particle p;
     Vector3 dir{0, 0, 1}, pos{0, 0, 0};
     switch (shape) {
-    case ParticleShape::Point: {
-        Vector3 d{rng.RangeFloat(-1, 1), rng.RangeFloat(-1, 1), rng.RangeFloat(-1, 1)};
-        dir = d.Normalized().SqrMagnitude() > 0 ? d.Normalized() : Vector3{0, 1, 0};
-        break;
-    }
-    case ParticleShape::Sphere: {
-        Vector3 d{rng.RangeFloat(-1, 1), rng.RangeFloat(-1, 1), rng.RangeFloat(-1, 1)};
-        dir = d.Normalized().SqrMagnitude() > 0 ? d.Normalized() : Vector3{0, 1, 0};
-        pos = dir * (shapeRadius * std::cbrt(rng.Value01()));
-        break;
-    }
-    case ParticleShape::Cone: {
-        float a = rng.RangeFloat(0, 2 * Mathf::PI);
-        float r = std::sqrt(rng.Value01());
-        pos = {std::cos(a) * r * shapeRadius, std::sin(a) * r * shapeRadius, 0};
-        float spread = std::tan(Mathf::Clamp(shapeAngle, 0.0f, 89.0f) * Mathf::Deg2Rad);
-        dir = Vector3{std::cos(a) * r * spread, std::sin(a) * r * spread, 1}.Normalized();
-        break;
-    }
+        case ParticleShape::Point: {
+            Vector3 d{rng.RangeFloat(-1, 1), rng.RangeFloat(-1, 1), rng.RangeFloat(-1, 1)};
+            dir = d.Normalized().SqrMagnitude() > 0 ? d.Normalized() : Vector3{0, 1, 0};
+            break;
+        }
+        case ParticleShape::Sphere: {
+            Vector3 d{rng.RangeFloat(-1, 1), rng.RangeFloat(-1, 1), rng.RangeFloat(-1, 1)};
+            dir = d.Normalized().SqrMagnitude() > 0 ? d.Normalized() : Vector3{0, 1, 0};
+            pos = dir * (shapeRadius * std::cbrt(rng.Value01()));
+            break;
+        }
+        case ParticleShape::Cone: {
+            float a = rng.RangeFloat(0, 2 * Mathf::PI);
+            float r = std::sqrt(rng.Value01());
+            pos = {std::cos(a) * r * shapeRadius, std::sin(a) * r * shapeRadius, 0};
+            float spread = std::tan(Mathf::Clamp(shapeAngle, 0.0f, 89.0f) * Mathf::Deg2Rad);
+            dir = Vector3{std::cos(a) * r * spread, std::sin(a) * r * spread, 1}.Normalized();
+            break;
+        }
     }
     float speed = rng.RangeFloat(startSpeedMin, startSpeedMax);
     p.position = pos;

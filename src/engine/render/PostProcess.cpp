@@ -6,9 +6,7 @@
 namespace engine {
 
 void PostProcessVolume::OnEnable() { RegisterWith<RenderWorld>(this); }
-void PostProcessVolume::OnDisable() {
-    UnregisterFrom<RenderWorld>(this);
-}
+void PostProcessVolume::OnDisable() { UnregisterFrom<RenderWorld>(this); }
 
 PostProcessVolume* PostProcessVolume::active() {
     auto* w = RenderWorld::Current();

@@ -8,12 +8,12 @@ namespace engine {
 
 struct QualityLevel {
     std::string name;
-    int shadowMapSize = 0;        ///< 0: no shadows
+    int shadowMapSize = 0;  ///< 0: no shadows
     bool softShadows = false;
-    int antiAliasing = 0;         ///< MSAA samples; 0 off
-    float shadowDistance = 0;     ///< world units around the camera that cast shadows
-    float particleBudget = 1.0f;  ///< fraction of each system's maxParticles actually emitted
-    float lodBias = 1.0f;         ///< terrain and detail distances are multiplied by this
+    int antiAliasing = 0;           ///< MSAA samples; 0 off
+    float shadowDistance = 0;       ///< world units around the camera that cast shadows
+    float particleBudget = 1.0f;    ///< fraction of each system's maxParticles actually emitted
+    float lodBias = 1.0f;           ///< terrain and detail distances are multiplied by this
     bool postAntiAliasing = false;  ///< smooth edges after drawing (cheap), for levels without MSAA
 };
 

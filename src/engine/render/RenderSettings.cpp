@@ -37,15 +37,17 @@ std::shared_ptr<SkyMaterial> RenderSettings::skybox = Defaults::skybox();
 float RenderSettings::FogAmount(float distance) {
     if (!fog || distance <= 0) return 0;
     switch (fogMode) {
-    case FogMode::Linear: {
-        float span = fogEndDistance - fogStartDistance;
-        return span <= 0 ? (distance >= fogEndDistance ? 1.0f : 0.0f) : Mathf::Clamp01((distance - fogStartDistance) / span);
-    }
-    case FogMode::Exponential: return 1 - std::exp(-fogDensity * distance);
-    case FogMode::ExponentialSquared: {
-        float d = fogDensity * distance;
-        return 1 - std::exp(-d * d);
-    }
+        case FogMode::Linear: {
+            float span = fogEndDistance - fogStartDistance;
+            return span <= 0 ? (distance >= fogEndDistance ? 1.0f : 0.0f)
+                             : Mathf::Clamp01((distance - fogStartDistance) / span);
+        }
+        case FogMode::Exponential:
+            return 1 - std::exp(-fogDensity * distance);
+        case FogMode::ExponentialSquared: {
+            float d = fogDensity * distance;
+            return 1 - std::exp(-d * d);
+        }
     }
     return 0;
 }

@@ -15,9 +15,9 @@ struct RenderSettings {
     static bool fog;
     static FogMode fogMode;
     static Color fogColor;
-    static float fogDensity;       ///< exponential modes
-    static float fogStartDistance; ///< linear mode
-    static float fogEndDistance;   ///< linear mode
+    static float fogDensity;        ///< exponential modes
+    static float fogStartDistance;  ///< linear mode
+    static float fogEndDistance;    ///< linear mode
     /// Null: the active camera clears to its background colour.
     static std::shared_ptr<SkyMaterial> skybox;
     /// Fog factor 0 (clear) .. 1 (fully fogged) at `distance` world units.

@@ -94,7 +94,7 @@ std::string PlainPath(const std::string& path) { return path.rfind("file:", 0) =
 // What a path is when it exists and is not a regular file (a folder, a named pipe...); empty for
 // a regular file or a missing one. SQLite would block for ever reading a pipe.
 std::string NotARegularFile(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
     if (S_ISDIR(st.st_mode)) return "a folder";
     if (S_ISFIFO(st.st_mode)) return "a named pipe";
@@ -176,7 +176,8 @@ struct StoreOpener {
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE) return Classify(s.db_, rc);
         if (otherObjects || !ours)
-            return {OpenResult::Foreign, otherObjects ? "it holds other tables or objects" : "its prefs table has another shape"};
+            return {OpenResult::Foreign,
+                    otherObjects ? "it holds other tables or objects" : "its prefs table has another shape"};
 
         // Damage shows before the journal mode of a file not yet known to be sound is changed.
         std::string check;
@@ -290,9 +291,10 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::string& path, Stor
         return OpenInMemory();
     }
     if (std::string what = NotARegularFile(path); !what.empty()) {
-        Debug::LogWarning(fmt::format(
-            "Profile '{}' cannot be written (it is {}, not a regular file); progress this session is kept in memory only",
-            path, what));
+        Debug::LogWarning(
+            fmt::format("Profile '{}' cannot be written (it is {}, not a regular file); progress this session is kept "
+                        "in memory only",
+                        path, what));
         return OpenInMemory();
     }
     std::error_code ec;
@@ -358,10 +360,10 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::string& path, Stor
         }
         bool movedLog = fs::exists(target + "-wal", ec);
         fs::remove(path + "-shm", ec);
-        Debug::LogError(fmt::format("Profile '{}' is damaged ({}); the file was kept as '{}'{} and a fresh profile was "
-                                    "started in its place",
-                                    path, a.reason, target,
-                                    movedLog ? fmt::format(" (its log as '{}-wal')", target) : std::string()));
+        Debug::LogError(fmt::format(
+            "Profile '{}' is damaged ({}); the file was kept as '{}'{} and a fresh profile was "
+            "started in its place",
+            path, a.reason, target, movedLog ? fmt::format(" (its log as '{}-wal')", target) : std::string()));
         quarantined = target;
     }
     Debug::LogError(

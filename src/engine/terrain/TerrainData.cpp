@@ -180,7 +180,8 @@ void TerrainData::SetDetailLayer(int xBase, int zBase, int layer, int width, int
         for (int x = 0; x < width; x++) {
             const int gx = xBase + x;
             if (gx < 0 || gx >= detailResolution_) continue;
-            dst[static_cast<size_t>(gz) * detailResolution_ + gx] = std::max(values[static_cast<size_t>(z) * width + x], 0);
+            dst[static_cast<size_t>(gz) * detailResolution_ + gx] =
+                std::max(values[static_cast<size_t>(z) * width + x], 0);
         }
     }
     ++detailsVersion_;

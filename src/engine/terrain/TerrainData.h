@@ -39,7 +39,7 @@ enum class DetailRenderMode { GrassBillboard, Grass, VertexLit };
 
 /// A grass kind: a billboard or mesh template with its size and colour ranges.
 struct DetailPrototype {
-    Ref<GameObject> prototype;            ///< mesh template, when usePrototypeMesh
+    Ref<GameObject> prototype;  ///< mesh template, when usePrototypeMesh
     std::shared_ptr<Texture> prototypeTexture;
     /// When set, the renderer draws with a generated 1 × 1 texture of `generatedTextureColor`
     /// (32-bit RGBA, no mipmaps) instead of `prototypeTexture`.
@@ -103,7 +103,10 @@ public:
     void SetDetailResolution(int resolution, int resolutionPerPatch);
     /// World extent: x and z of the grid, y of a normalised height of 1.
     Vector3 size() const { return size_; }
-    void SetSize(Vector3 size) { size_ = size; ++heightsVersion_; }
+    void SetSize(Vector3 size) {
+        size_ = size;
+        ++heightsVersion_;
+    }
     float thickness = 1.0f;  ///< collision thickness below the surface, world units
 
     // ---- heights (normalised 0..1, row-major [z][x]) ----

@@ -13,7 +13,20 @@ namespace engine {
 class Transform;
 class Camera;
 
-enum class Ease { Linear, InQuad, OutQuad, InOutQuad, InCubic, OutCubic, InOutCubic, InSine, OutSine, InOutSine, OutBack, OutBounce };
+enum class Ease {
+    Linear,
+    InQuad,
+    OutQuad,
+    InOutQuad,
+    InCubic,
+    OutCubic,
+    InOutCubic,
+    InSine,
+    OutSine,
+    InOutSine,
+    OutBack,
+    OutBounce
+};
 enum class LoopType { Restart, Yoyo, Incremental };
 /// How rotation tweens treat angles past 360: Fast takes the short way, FastBeyond360 turns the
 /// full amount (a by-(0, 360, 0) spin turns once).

@@ -52,19 +52,22 @@ void Animator::Update() {
     float dt = Time::deltaTime() * speedMultiplier;
     time_ += dt;
     switch (s->motion) {
-    case AnimatorMotion::None: break;
-    case AnimatorMotion::Blink: {
-        float phase = s->speed > 0 ? std::fmod(time_ * s->speed, 1.0f) : 0.0f;
-        visible_ = phase < 0.5f;
-        ApplyBlink(visible_ ? 1.0f : 0.0f);
-        break;
-    }
-    case AnimatorMotion::Spin: transform()->Rotate(s->axis, s->speed * dt, Space::Self); break;
-    case AnimatorMotion::Pulse: {
-        float k = 1 + s->amount * std::sin(time_ * s->speed * 2 * Mathf::PI);
-        transform()->SetLocalScale(baseScale_ * k);
-        break;
-    }
+        case AnimatorMotion::None:
+            break;
+        case AnimatorMotion::Blink: {
+            float phase = s->speed > 0 ? std::fmod(time_ * s->speed, 1.0f) : 0.0f;
+            visible_ = phase < 0.5f;
+            ApplyBlink(visible_ ? 1.0f : 0.0f);
+            break;
+        }
+        case AnimatorMotion::Spin:
+            transform()->Rotate(s->axis, s->speed * dt, Space::Self);
+            break;
+        case AnimatorMotion::Pulse: {
+            float k = 1 + s->amount * std::sin(time_ * s->speed * 2 * Mathf::PI);
+            transform()->SetLocalScale(baseScale_ * k);
+            break;
+        }
     }
 }
 

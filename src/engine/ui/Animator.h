@@ -41,7 +41,9 @@ public:
     bool blinkVisible() const { return visible_; }
 
     /// A one-state animator that blinks at `cyclesPerSecond`.
-    static AnimatorState BlinkState(float cyclesPerSecond = 2.0f) { return {"Blink", AnimatorMotion::Blink, cyclesPerSecond}; }
+    static AnimatorState BlinkState(float cyclesPerSecond = 2.0f) {
+        return {"Blink", AnimatorMotion::Blink, cyclesPerSecond};
+    }
     static AnimatorState SpinState(float degreesPerSecond, Vector3 axis = {0, 1, 0}) {
         return {"Spin", AnimatorMotion::Spin, degreesPerSecond, axis};
     }

@@ -25,7 +25,8 @@ void FloatingJoystick::Update() {
         Rect area{activeArea.x * sw, activeArea.y * sh, activeArea.width * sw, activeArea.height * sh};
         UiSystem* ui = UiSystem::Current();
         for (const Touch& t : touches)
-            if (t.phase == TouchPhase::Began && area.Contains(t.position) && !(ui && ui->IsPointerOverWidget(t.fingerId))) {
+            if (t.phase == TouchPhase::Began && area.Contains(t.position) &&
+                !(ui && ui->IsPointerOverWidget(t.fingerId))) {
                 pointerId_ = t.fingerId;
                 origin_ = handle_ = t.position;
                 break;
@@ -49,7 +50,8 @@ void FloatingJoystick::Update() {
         const GamepadState& g = Input::gamepad();
         if (g.connected) v = Vector2::ClampMagnitude(g.leftStick, 1.0f);
         // WASD and the arrow keys, smoothed as the named axes are, when the stick rests.
-        if (v.Magnitude() < deadZone) v = Vector2::ClampMagnitude({Input::GetAxis("Horizontal"), Input::GetAxis("Vertical")}, 1.0f);
+        if (v.Magnitude() < deadZone)
+            v = Vector2::ClampMagnitude({Input::GetAxis("Horizontal"), Input::GetAxis("Vertical")}, 1.0f);
     }
     if (v.Magnitude() < deadZone) v = {};
     value_ = v;

@@ -1,9 +1,9 @@
 #include "engine/ui/TargetMarker.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <fmt/format.h>
 
 #include "engine/app/Application.h"
 #include "engine/core/Engine.h"
@@ -140,7 +140,8 @@ void TargetMarkerDisplay::LateUpdate() {
             Vector2 d = p - centre;
             if (d.SqrMagnitude() < 1e-6f) d = {0, -1};
             float hx = std::max(centre.x - bound, 1.0f), hy = std::max(centre.y - bound, 1.0f);
-            float s = std::min(std::fabs(d.x) > 1e-6f ? hx / std::fabs(d.x) : 1e30f, std::fabs(d.y) > 1e-6f ? hy / std::fabs(d.y) : 1e30f);
+            float s = std::min(std::fabs(d.x) > 1e-6f ? hx / std::fabs(d.x) : 1e30f,
+                               std::fabs(d.y) > 1e-6f ? hy / std::fabs(d.y) : 1e30f);
             m->kind = MarkerKind::Arrow;
             m->arrowPosition = centre + d * s;
             m->arrowAngle = std::atan2(d.y, d.x) * Mathf::Rad2Deg;

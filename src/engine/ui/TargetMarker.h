@@ -36,12 +36,12 @@ struct MarkerIndicator {
     Ref<Component> owner;
     bool active = false;
     MarkerKind kind = MarkerKind::Box;
-    Rect box;                 ///< screen pixels (origin bottom-left), Box markers
-    Vector2 arrowPosition;    ///< screen pixels, Arrow markers
-    float arrowAngle = 0;     ///< degrees, counter-clockwise from +x (pointing right)
+    Rect box;               ///< screen pixels (origin bottom-left), Box markers
+    Vector2 arrowPosition;  ///< screen pixels, Arrow markers
+    float arrowAngle = 0;   ///< degrees, counter-clockwise from +x (pointing right)
     float distance = 0;
     bool showDistance = false;
-    std::string distanceText; ///< e.g. "124 m"
+    std::string distanceText;  ///< e.g. "124 m"
     Color color;
 };
 

@@ -49,8 +49,6 @@ bool UIElement::IsDrawn() const {
 }
 
 void UIElement::OnEnable() { RegisterWith<UiSystem>(this); }
-void UIElement::OnDisable() {
-    UnregisterFrom<UiSystem>(this);
-}
+void UIElement::OnDisable() { UnregisterFrom<UiSystem>(this); }
 
 }  // namespace engine

@@ -97,12 +97,14 @@ bool UiSystem::IsPointerOverWidget(int pointerId) const {
 
 void UiSystem::BeginFrame() {
     for (const Touch& t : Input::touches()) {
-        if (t.phase == TouchPhase::Began) PointerDown(t.position, t.fingerId);
+        if (t.phase == TouchPhase::Began)
+            PointerDown(t.position, t.fingerId);
         else if (t.phase == TouchPhase::Moved) {
             for (auto& p : presses_)
                 if (p.pointerId == t.fingerId && p.target)
                     if (auto* s = p.target->GetComponent<Slider>(); s && s->isPressed()) s->DragTo(t.position);
-        } else if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) PointerUp(t.position, t.fingerId);
+        } else if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled)
+            PointerUp(t.position, t.fingerId);
     }
     if (!Input::simulateMouseWithTouches()) {
         if (Input::GetMouseButtonDown(0)) PointerDown(Input::mousePosition(), -1);

@@ -58,7 +58,8 @@ void Button::OnPointerUp(const PointerEventData& e) {
     bool was = pressed_;
     pressed_ = false;
     Rect r = ScreenRect();
-    bool inside = e.position.x >= r.x && e.position.x <= r.x + r.width && e.position.y >= r.y && e.position.y <= r.y + r.height;
+    bool inside =
+        e.position.x >= r.x && e.position.x <= r.x + r.width && e.position.y >= r.y && e.position.y <= r.y + r.height;
     if (was && inside && IsInteractable()) {
         PlayClick();
         onClick.Invoke();
@@ -81,7 +82,8 @@ void Toggle::OnPointerUp(const PointerEventData& e) {
     bool was = pressed_;
     pressed_ = false;
     Rect r = ScreenRect();
-    bool inside = e.position.x >= r.x && e.position.x <= r.x + r.width && e.position.y >= r.y && e.position.y <= r.y + r.height;
+    bool inside =
+        e.position.x >= r.x && e.position.x <= r.x + r.width && e.position.y >= r.y && e.position.y <= r.y + r.height;
     if (was && inside && IsInteractable()) {
         PlayClick();
         SetIsOn(!isOn_);
@@ -117,10 +119,18 @@ void Slider::DragTo(Vector2 p) {
     Rect r = ScreenRect();
     float t = 0;
     switch (direction) {
-    case SliderDirection::LeftToRight: t = r.width > 0 ? (p.x - r.x) / r.width : 0; break;
-    case SliderDirection::RightToLeft: t = r.width > 0 ? 1 - (p.x - r.x) / r.width : 0; break;
-    case SliderDirection::BottomToTop: t = r.height > 0 ? (p.y - r.y) / r.height : 0; break;
-    case SliderDirection::TopToBottom: t = r.height > 0 ? 1 - (p.y - r.y) / r.height : 0; break;
+        case SliderDirection::LeftToRight:
+            t = r.width > 0 ? (p.x - r.x) / r.width : 0;
+            break;
+        case SliderDirection::RightToLeft:
+            t = r.width > 0 ? 1 - (p.x - r.x) / r.width : 0;
+            break;
+        case SliderDirection::BottomToTop:
+            t = r.height > 0 ? (p.y - r.y) / r.height : 0;
+            break;
+        case SliderDirection::TopToBottom:
+            t = r.height > 0 ? 1 - (p.y - r.y) / r.height : 0;
+            break;
     }
     SetNormalizedValue(Mathf::Clamp01(t));
 }

@@ -195,8 +195,8 @@ void FramePreparer::GatherTrees(const Terrain& t) {
         if (GameObject* pf = protos[k].prefab.Get())
             for (MeshRenderer* pr : pf->GetComponentsInChildren<MeshRenderer>(true)) {
                 const Bounds bb = pr->bounds();
-                treeReachOf_[k] =
-                    std::max(treeReachOf_[k], (bb.center - pf->transform()->position()).Magnitude() + bb.extents.Magnitude());
+                treeReachOf_[k] = std::max(
+                    treeReachOf_[k], (bb.center - pf->transform()->position()).Magnitude() + bb.extents.Magnitude());
             }
     for (const TreeInstance& ti : d.treeInstances()) {
         if (ti.prototypeIndex < 0 || ti.prototypeIndex >= static_cast<int>(protos.size())) continue;
@@ -208,7 +208,8 @@ void FramePreparer::GatherTrees(const Terrain& t) {
         const float reachOfTree = treeReachOf_[ti.prototypeIndex] * std::max(ti.widthScale, ti.heightScale);
         if (reachOfTree > 0.0f && !view.frustum.Sphere(wp, reachOfTree)) continue;
         // Far trees in their cheaper form, when the kind has one.
-        if (GameObject* far = protos[ti.prototypeIndex].farPrefab.Get(); far && treeDist > t.treeBillboardDistance * view.q->lodBias)
+        if (GameObject* far = protos[ti.prototypeIndex].farPrefab.Get();
+            far && treeDist > t.treeBillboardDistance * view.q->lodBias)
             prefab = far;
         Matrix4x4 place = Matrix4x4::TRS(wp, Quaternion::Euler(0, ti.rotation * Mathf::Rad2Deg, 0),
                                          {ti.widthScale, ti.heightScale, ti.widthScale});

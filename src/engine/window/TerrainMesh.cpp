@@ -35,10 +35,14 @@ std::shared_ptr<Mesh> BuildTerrainTileMesh(const TerrainData& d, int step, const
             // Corners are samples of every step, so each vertex is moved by one edge at most.
             auto alongX = [&](int z) { return [&d, z](int x) { return d.GetHeight(x, z); }; };
             auto alongZ = [&](int x) { return [&d, x](int z) { return d.GetHeight(x, z); }; };
-            if (zi == 0 && edges.bottom > step) h = coarseHeight(edges.bottom, gx, alongX(gz));
-            else if (zi == n && edges.top > step) h = coarseHeight(edges.top, gx, alongX(gz));
-            else if (xi == 0 && edges.left > step) h = coarseHeight(edges.left, gz, alongZ(gx));
-            else if (xi == n && edges.right > step) h = coarseHeight(edges.right, gz, alongZ(gx));
+            if (zi == 0 && edges.bottom > step)
+                h = coarseHeight(edges.bottom, gx, alongX(gz));
+            else if (zi == n && edges.top > step)
+                h = coarseHeight(edges.top, gx, alongX(gz));
+            else if (xi == 0 && edges.left > step)
+                h = coarseHeight(edges.left, gz, alongZ(gx));
+            else if (xi == n && edges.right > step)
+                h = coarseHeight(edges.right, gz, alongZ(gx));
             m->vertices.push_back({gx * cellX, h * size.y, gz * cellZ});
             // Normals from the full-resolution grid, so coarse tiles light like fine ones. On the
             // tile's border the difference is one-sided, over one cell: taken over two cells as
@@ -95,12 +99,14 @@ std::vector<float> TerrainStepErrors(const TerrainData& d) {
         for (int z0 = 0; z0 < res - 1; z0 += step)
             for (int x0 = 0; x0 < res - 1; x0 += step) {
                 const int z1 = std::min(z0 + step, res - 1), x1 = std::min(x0 + step, res - 1);
-                const float h00 = d.GetHeight(x0, z0), h10 = d.GetHeight(x1, z0), h01 = d.GetHeight(x0, z1), h11 = d.GetHeight(x1, z1);
+                const float h00 = d.GetHeight(x0, z0), h10 = d.GetHeight(x1, z0), h01 = d.GetHeight(x0, z1),
+                            h11 = d.GetHeight(x1, z1);
                 for (int z = z0; z <= z1; ++z)
                     for (int x = x0; x <= x1; ++x) {
                         const float u = static_cast<float>(x - x0) / static_cast<float>(x1 - x0);
                         const float v = static_cast<float>(z - z0) / static_cast<float>(z1 - z0);
-                        const float h = v >= u ? h00 + (h11 - h01) * u + (h01 - h00) * v : h00 + (h10 - h00) * u + (h11 - h10) * v;
+                        const float h =
+                            v >= u ? h00 + (h11 - h01) * u + (h01 - h00) * v : h00 + (h10 - h00) * u + (h11 - h10) * v;
                         worst = std::max(worst, std::fabs(h - d.GetHeight(x, z)) * scale);
                     }
             }

@@ -73,7 +73,8 @@ struct Mapper {
     ImVec2 BottomRight(const Rect& r) const { return P(r.x + r.width, r.y); }
 };
 
-void AlignedText(ImDrawList* dl, const Mapper& m, const Rect& r, const std::string& text, float sizePx, Color c, TextAnchor a, float alpha) {
+void AlignedText(ImDrawList* dl, const Mapper& m, const Rect& r, const std::string& text, float sizePx, Color c,
+                 TextAnchor a, float alpha) {
     if (text.empty()) return;
     float size = sizePx / m.sy;
     ImVec2 ts = gFont->CalcTextSizeA(size, 1e9f, 0, text.c_str());
@@ -169,7 +170,8 @@ bool Init(void* sdlWindow, void* glContext) {
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // no imgui.ini next to the player's working folder
-    const char* fonts[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+    const char* fonts[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                           "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
     for (const char* f : fonts)
         if (FILE* fp = std::fopen(f, "rb")) {
             std::fclose(fp);
@@ -177,7 +179,8 @@ bool Init(void* sdlWindow, void* glContext) {
             if (gFont) break;
         }
     if (!gFont) gFont = io.Fonts->AddFontDefault();
-    if (!ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(sdlWindow), glContext) || !ImGui_ImplOpenGL3_Init("#version 330 core")) {
+    if (!ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(sdlWindow), glContext) ||
+        !ImGui_ImplOpenGL3_Init("#version 330 core")) {
         Debug::LogError("Cannot start the UI renderer");
         return false;
     }
@@ -239,12 +242,18 @@ void BuildFrame(UiFrame& out) {
             float alpha = e->alphaMultiplier;
             float s = e->ScaleFactor();
             Rect r = e->ScreenRect();
-            if (auto* img = dynamic_cast<Image*>(e)) DrawImage(dl, m, *img, alpha);
-            else if (auto* t = dynamic_cast<Text*>(e)) AlignedText(dl, m, r, t->text, t->fontSize * s, t->color, t->alignment, alpha);
+            if (auto* img = dynamic_cast<Image*>(e))
+                DrawImage(dl, m, *img, alpha);
+            else if (auto* t = dynamic_cast<Text*>(e))
+                AlignedText(dl, m, r, t->text, t->fontSize * s, t->color, t->alignment, alpha);
             else if (auto* b = dynamic_cast<Button*>(e)) {
-                Color face = !b->IsInteractable() ? b->disabledColor : (b->isPressed() ? b->pressedColor : b->normalColor);
-                if (b->sprite) dl->AddImage(TextureId(b->sprite), m.TopLeft(r), m.BottomRight(r), ImVec2(0, 1), ImVec2(1, 0), Col(face, alpha));
-                else dl->AddRectFilled(m.TopLeft(r), m.BottomRight(r), Col(face, alpha), 8 * s / m.sy);
+                Color face =
+                    !b->IsInteractable() ? b->disabledColor : (b->isPressed() ? b->pressedColor : b->normalColor);
+                if (b->sprite)
+                    dl->AddImage(TextureId(b->sprite), m.TopLeft(r), m.BottomRight(r), ImVec2(0, 1), ImVec2(1, 0),
+                                 Col(face, alpha));
+                else
+                    dl->AddRectFilled(m.TopLeft(r), m.BottomRight(r), Col(face, alpha), 8 * s / m.sy);
                 Color lc = b->labelColor;
                 if (!b->IsInteractable()) lc.a *= 0.5f;
                 AlignedText(dl, m, r, b->label, b->fontSize * s, lc, TextAnchor::MiddleCenter, alpha);
@@ -253,17 +262,31 @@ void BuildFrame(UiFrame& out) {
                 float t = sl->normalizedValue();
                 Rect f = r;
                 switch (sl->direction) {
-                case SliderDirection::LeftToRight: f.width *= t; break;
-                case SliderDirection::RightToLeft: f.x += f.width * (1 - t); f.width *= t; break;
-                case SliderDirection::BottomToTop: f.height *= t; break;
-                case SliderDirection::TopToBottom: f.y += f.height * (1 - t); f.height *= t; break;
+                    case SliderDirection::LeftToRight:
+                        f.width *= t;
+                        break;
+                    case SliderDirection::RightToLeft:
+                        f.x += f.width * (1 - t);
+                        f.width *= t;
+                        break;
+                    case SliderDirection::BottomToTop:
+                        f.height *= t;
+                        break;
+                    case SliderDirection::TopToBottom:
+                        f.y += f.height * (1 - t);
+                        f.height *= t;
+                        break;
                 }
                 if (t > 0) dl->AddRectFilled(m.TopLeft(f), m.BottomRight(f), Col(sl->fillColor, alpha), 4 * s / m.sy);
                 if (sl->showHandle && sl->IsInteractable()) {
-                    bool horizontal = sl->direction == SliderDirection::LeftToRight || sl->direction == SliderDirection::RightToLeft;
-                    ImVec2 c = horizontal ? m.P(sl->direction == SliderDirection::LeftToRight ? f.x + f.width : f.x, r.y + r.height * 0.5f)
-                                          : m.P(r.x + r.width * 0.5f, sl->direction == SliderDirection::BottomToTop ? f.y + f.height : f.y);
-                    dl->AddCircleFilled(c, (horizontal ? r.height : r.width) * 0.75f / m.sy, Col(Color::White(), alpha), 20);
+                    bool horizontal =
+                        sl->direction == SliderDirection::LeftToRight || sl->direction == SliderDirection::RightToLeft;
+                    ImVec2 c = horizontal ? m.P(sl->direction == SliderDirection::LeftToRight ? f.x + f.width : f.x,
+                                                r.y + r.height * 0.5f)
+                                          : m.P(r.x + r.width * 0.5f,
+                                                sl->direction == SliderDirection::BottomToTop ? f.y + f.height : f.y);
+                    dl->AddCircleFilled(c, (horizontal ? r.height : r.width) * 0.75f / m.sy, Col(Color::White(), alpha),
+                                        20);
                 }
             } else if (auto* tg = dynamic_cast<Toggle*>(e)) {
                 float side = r.height;
@@ -290,7 +313,8 @@ void BuildFrame(UiFrame& out) {
         }
     }
     for (const GuiBoxCall& b : GUI::boxes())
-        dl->AddRectFilled(ImVec2(b.rect.x / m.sx, b.rect.y / m.sy), ImVec2((b.rect.x + b.rect.width) / m.sx, (b.rect.y + b.rect.height) / m.sy), Col(b.color));
+        dl->AddRectFilled(ImVec2(b.rect.x / m.sx, b.rect.y / m.sy),
+                          ImVec2((b.rect.x + b.rect.width) / m.sx, (b.rect.y + b.rect.height) / m.sy), Col(b.color));
     for (const GuiLabelCall& l : GUI::labels()) {
         // Immediate-mode rectangles are measured from the top-left; convert to the bottom-left frame.
         Rect r{l.rect.x, static_cast<float>(Screen::height()) - l.rect.y - l.rect.height, l.rect.width, l.rect.height};
@@ -319,7 +343,8 @@ void BuildFrame(UiFrame& out) {
             if (it->second.source.expired()) {
                 out.frees.push_back(it->second.handle);
                 it = gTextures.erase(it);
-            } else ++it;
+            } else
+                ++it;
     }
 }
 
@@ -331,7 +356,8 @@ int DrawFrame(const UiFrame& frame) {
         const Texture& t = *u.pixels;
         glBindTexture(GL_TEXTURE_2D, id);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels().data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     t.pixels().data());
         // Mipmapped: sprites drawn smaller than their pixels do not shimmer.
         glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
@@ -359,7 +385,8 @@ int DrawFrame(const UiFrame& frame) {
             const auto id = static_cast<uint64_t>(reinterpret_cast<intptr_t>(c.TextureId));
             if (id & kHandleTag) {
                 auto it = gGpuTextures.find(id);
-                c.TextureId = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(it != gGpuTextures.end() ? it->second : 0));
+                c.TextureId =
+                    reinterpret_cast<ImTextureID>(static_cast<intptr_t>(it != gGpuTextures.end() ? it->second : 0));
             }
         }
         ImDrawList& l = *gGpuLists[i];

@@ -3,11 +3,11 @@
 // stays in the UI system, so what is drawn and what is clicked come from the same state.
 // Building the lists reads the scene (main thread); drawing them is GL work (the thread that
 // owns the context), from a deep copy the two never share.
+#include <imgui.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include <imgui.h>
 
 namespace engine {
 class Texture;

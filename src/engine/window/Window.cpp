@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <stb_image_write.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,51 +39,86 @@ KeyCode MapKey(SDL_Keycode k) {
     if (k >= SDLK_0 && k <= SDLK_9) return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (k - SDLK_0));
     if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (k - SDLK_F1));
     switch (k) {
-    case SDLK_SPACE: return KeyCode::Space;
-    case SDLK_RETURN: return KeyCode::Return;
-    case SDLK_ESCAPE: return KeyCode::Escape;
-    case SDLK_AC_BACK: return KeyCode::Escape;  // phones' back key
-    case SDLK_BACKSPACE: return KeyCode::Backspace;
-    case SDLK_TAB: return KeyCode::Tab;
-    case SDLK_LSHIFT: return KeyCode::LeftShift;
-    case SDLK_RSHIFT: return KeyCode::RightShift;
-    case SDLK_LCTRL: return KeyCode::LeftControl;
-    case SDLK_RCTRL: return KeyCode::RightControl;
-    case SDLK_LALT: return KeyCode::LeftAlt;
-    case SDLK_RALT: return KeyCode::RightAlt;
-    case SDLK_UP: return KeyCode::UpArrow;
-    case SDLK_DOWN: return KeyCode::DownArrow;
-    case SDLK_LEFT: return KeyCode::LeftArrow;
-    case SDLK_RIGHT: return KeyCode::RightArrow;
-    default: return KeyCode::None;
+        case SDLK_SPACE:
+            return KeyCode::Space;
+        case SDLK_RETURN:
+            return KeyCode::Return;
+        case SDLK_ESCAPE:
+            return KeyCode::Escape;
+        case SDLK_AC_BACK:
+            return KeyCode::Escape;  // phones' back key
+        case SDLK_BACKSPACE:
+            return KeyCode::Backspace;
+        case SDLK_TAB:
+            return KeyCode::Tab;
+        case SDLK_LSHIFT:
+            return KeyCode::LeftShift;
+        case SDLK_RSHIFT:
+            return KeyCode::RightShift;
+        case SDLK_LCTRL:
+            return KeyCode::LeftControl;
+        case SDLK_RCTRL:
+            return KeyCode::RightControl;
+        case SDLK_LALT:
+            return KeyCode::LeftAlt;
+        case SDLK_RALT:
+            return KeyCode::RightAlt;
+        case SDLK_UP:
+            return KeyCode::UpArrow;
+        case SDLK_DOWN:
+            return KeyCode::DownArrow;
+        case SDLK_LEFT:
+            return KeyCode::LeftArrow;
+        case SDLK_RIGHT:
+            return KeyCode::RightArrow;
+        default:
+            return KeyCode::None;
     }
 }
 
 int MapMouseButton(uint8_t b) {
     switch (b) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    default: return -1;
+        case SDL_BUTTON_LEFT:
+            return 0;
+        case SDL_BUTTON_RIGHT:
+            return 1;
+        case SDL_BUTTON_MIDDLE:
+            return 2;
+        default:
+            return -1;
     }
 }
 
 GamepadButton MapPadButton(uint8_t b, bool& ok) {
     ok = true;
     switch (b) {
-    case SDL_CONTROLLER_BUTTON_A: return GamepadButton::A;
-    case SDL_CONTROLLER_BUTTON_B: return GamepadButton::B;
-    case SDL_CONTROLLER_BUTTON_X: return GamepadButton::X;
-    case SDL_CONTROLLER_BUTTON_Y: return GamepadButton::Y;
-    case SDL_CONTROLLER_BUTTON_BACK: return GamepadButton::Back;
-    case SDL_CONTROLLER_BUTTON_START: return GamepadButton::Start;
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return GamepadButton::LeftShoulder;
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return GamepadButton::RightShoulder;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return GamepadButton::DPadUp;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return GamepadButton::DPadDown;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return GamepadButton::DPadLeft;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return GamepadButton::DPadRight;
-    default: ok = false; return GamepadButton::A;
+        case SDL_CONTROLLER_BUTTON_A:
+            return GamepadButton::A;
+        case SDL_CONTROLLER_BUTTON_B:
+            return GamepadButton::B;
+        case SDL_CONTROLLER_BUTTON_X:
+            return GamepadButton::X;
+        case SDL_CONTROLLER_BUTTON_Y:
+            return GamepadButton::Y;
+        case SDL_CONTROLLER_BUTTON_BACK:
+            return GamepadButton::Back;
+        case SDL_CONTROLLER_BUTTON_START:
+            return GamepadButton::Start;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            return GamepadButton::LeftShoulder;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            return GamepadButton::RightShoulder;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return GamepadButton::DPadUp;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return GamepadButton::DPadDown;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return GamepadButton::DPadLeft;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return GamepadButton::DPadRight;
+        default:
+            ok = false;
+            return GamepadButton::A;
     }
 }
 
@@ -127,7 +161,8 @@ private:
 void FitToArea(int& width, int& height, int usableWidth, int usableHeight, int titleBar) {
     const int aw = std::max(usableWidth, 1), ah = std::max(usableHeight - titleBar, 1);
     if (width <= aw && height <= ah) return;
-    const double s = std::min(static_cast<double>(aw) / std::max(width, 1), static_cast<double>(ah) / std::max(height, 1));
+    const double s =
+        std::min(static_cast<double>(aw) / std::max(width, 1), static_cast<double>(ah) / std::max(height, 1));
     width = std::max(static_cast<int>(width * s), std::min(320, aw));
     height = std::max(static_cast<int>(height * s), std::min(240, ah));
 }
@@ -152,7 +187,8 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o) {
     if (o.fitDesktop && SDL_GetDisplayUsableBounds(0, &usable) == 0) FitToArea(width, height, usable.w, usable.h);
     w->windowedWidth_ = width;
     w->windowedHeight_ = height;
-    w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    w->window_ =
+        SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!w->window_) {
         Debug::LogErrorFormat("Cannot open a window: {}", SDL_GetError());
         return nullptr;
@@ -188,7 +224,8 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o) {
     }
     SDL_GL_MakeCurrent(w->window_, w->context_);
     if (epoxy_gl_version() < 33) {
-        Debug::LogErrorFormat("OpenGL 3.3 is required; this driver offers {}.{}", epoxy_gl_version() / 10, epoxy_gl_version() % 10);
+        Debug::LogErrorFormat("OpenGL 3.3 is required; this driver offers {}.{}", epoxy_gl_version() / 10,
+                              epoxy_gl_version() % 10);
         return nullptr;
     }
     SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
@@ -197,13 +234,16 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o) {
     Screen::SetFullScreen(o.fullscreen);  // else the first PumpEvents would take the window out of it
     w->Resized();
     if (o.audio) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) w->audio_ = true;
-        else Debug::LogWarningFormat("No sound: {}", SDL_GetError());
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+            w->audio_ = true;
+        else
+            Debug::LogWarningFormat("No sound: {}", SDL_GetError());
     }
     if (!UiDraw::Init(w->window_, w->context_)) return nullptr;
     w->OpenGamepads();
     const char* env = std::getenv("KORVATH_RENDER_THREAD");
-    if (o.renderThread && !(env && std::string(env) == "0")) w->thread_ = std::make_unique<RenderThread>(w->window_, w->context_);
+    if (o.renderThread && !(env && std::string(env) == "0"))
+        w->thread_ = std::make_unique<RenderThread>(w->window_, w->context_);
     return w;
 }
 
@@ -230,7 +270,8 @@ void Window::AttachToEngine() {
     eng.GetSubsystem<InputSystem>().rumbleDevice = [this](float strength, float seconds) {
         const auto level = static_cast<Uint16>(strength * 0xFFFF);
         for (void* c : controllers_)
-            SDL_GameControllerRumble(static_cast<SDL_GameController*>(c), level, level, static_cast<Uint32>(seconds * 1000));
+            SDL_GameControllerRumble(static_cast<SDL_GameController*>(c), level, level,
+                                     static_cast<Uint32>(seconds * 1000));
     };
     eng.GetSubsystem<PauseMenu>();  // Escape pauses scenes without a back-key rule of their own
     if (audio_) {
@@ -247,7 +288,8 @@ void Window::WindowedSize(int& width, int& height) const {
 
 void Window::Resized() {
     SDL_GL_GetDrawableSize(window_, &width_, &height_);
-    if (!fullscreen_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN)) SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+    if (!fullscreen_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN))
+        SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
     Screen::SetSize(width_, height_);
 }
 
@@ -286,117 +328,146 @@ void Window::HandleEvent(const SDL_Event& e) {
     float sx = static_cast<float>(width_) / std::max(ww, 1), sy = static_cast<float>(height_) / std::max(wh, 1);
     auto toScreen = [&](int x, int y) { return Vector2{x * sx, h - y * sy}; };
     switch (e.type) {
-    case SDL_QUIT: closed_ = true; break;
-    case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) Resized();
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in->ReleaseAll();
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
-        // Minimised = in the background, as a phone's app is; restored = back in the foreground.
-        // (A restore from maximised is no return from the background.)
-        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !minimised_)
-            if (Engine* eng = Engine::TryGet()) {
-                minimised_ = true;
-                eng->NotifyPause(true);
-            }
-        if (e.window.event == SDL_WINDOWEVENT_RESTORED && minimised_)
-            if (Engine* eng = Engine::TryGet()) {
-                minimised_ = false;
-                eng->NotifyPause(false);
-            }
-        break;
-    case SDL_KEYDOWN:
-        if (e.key.repeat) break;
-        if (e.key.keysym.sym == SDLK_F11) SetFullscreen(!fullscreen_);
-        if (KeyCode k = MapKey(e.key.keysym.sym); k != KeyCode::None) in->KeyDown(k);
-        break;
-    case SDL_KEYUP:
-        if (KeyCode k = MapKey(e.key.keysym.sym); k != KeyCode::None) in->KeyUp(k);
-        break;
-    case SDL_MOUSEMOTION:
-        if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // real touches arrive as finger events
-        if (SDL_GetRelativeMouseMode()) in->MouseMoveBy({e.motion.xrel * sx, -e.motion.yrel * sy});
-        else in->MouseMoveTo(toScreen(e.motion.x, e.motion.y));
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        if (e.button.which == SDL_TOUCH_MOUSEID) break;
-        int b = MapMouseButton(e.button.button);
-        if (b < 0) break;
-        in->MouseMoveTo(toScreen(e.button.x, e.button.y));
-        if (e.type == SDL_MOUSEBUTTONDOWN) in->MouseButtonDown(b);
-        else in->MouseButtonUp(b);
-        break;
-    }
-    case SDL_MOUSEWHEEL: in->MouseScroll({static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)}); break;
-    case SDL_FINGERDOWN:
-    case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-        // Finger coordinates are 0..1 of the window, top-left origin.
-        Vector2 p{e.tfinger.x * width_, h - e.tfinger.y * h};
-        auto it = std::find(fingers_.begin(), fingers_.end(), static_cast<int64_t>(e.tfinger.fingerId));
-        if (e.type == SDL_FINGERDOWN) {
-            if (it == fingers_.end()) it = fingers_.insert(fingers_.end(), static_cast<int64_t>(e.tfinger.fingerId));
-            in->TouchDown(static_cast<int>(it - fingers_.begin()) + 1, p);
-        } else if (it != fingers_.end()) {
-            int id = static_cast<int>(it - fingers_.begin()) + 1;
-            if (e.type == SDL_FINGERMOTION) in->TouchMove(id, p);
-            else {
-                in->TouchUp(id, p);
-                *it = INT64_MIN;  // slot free for the next finger
-            }
+        case SDL_QUIT:
+            closed_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) Resized();
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in->ReleaseAll();
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+            // Minimised = in the background, as a phone's app is; restored = back in the foreground.
+            // (A restore from maximised is no return from the background.)
+            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !minimised_)
+                if (Engine* eng = Engine::TryGet()) {
+                    minimised_ = true;
+                    eng->NotifyPause(true);
+                }
+            if (e.window.event == SDL_WINDOWEVENT_RESTORED && minimised_)
+                if (Engine* eng = Engine::TryGet()) {
+                    minimised_ = false;
+                    eng->NotifyPause(false);
+                }
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.repeat) break;
+            if (e.key.keysym.sym == SDLK_F11) SetFullscreen(!fullscreen_);
+            if (KeyCode k = MapKey(e.key.keysym.sym); k != KeyCode::None) in->KeyDown(k);
+            break;
+        case SDL_KEYUP:
+            if (KeyCode k = MapKey(e.key.keysym.sym); k != KeyCode::None) in->KeyUp(k);
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // real touches arrive as finger events
+            if (SDL_GetRelativeMouseMode())
+                in->MouseMoveBy({e.motion.xrel * sx, -e.motion.yrel * sy});
+            else
+                in->MouseMoveTo(toScreen(e.motion.x, e.motion.y));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            int b = MapMouseButton(e.button.button);
+            if (b < 0) break;
+            in->MouseMoveTo(toScreen(e.button.x, e.button.y));
+            if (e.type == SDL_MOUSEBUTTONDOWN)
+                in->MouseButtonDown(b);
+            else
+                in->MouseButtonUp(b);
+            break;
         }
-        break;
-    }
-    case SDL_CONTROLLERDEVICEADDED:
-        if (auto* c = SDL_GameControllerOpen(e.cdevice.which)) {
-            controllers_.push_back(c);
-            in->GamepadConnected(true);
-            Debug::LogFormat("Gamepad connected: {}", SDL_GameControllerName(c) ? SDL_GameControllerName(c) : "unnamed");
+        case SDL_MOUSEWHEEL:
+            in->MouseScroll({static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)});
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // Finger coordinates are 0..1 of the window, top-left origin.
+            Vector2 p{e.tfinger.x * width_, h - e.tfinger.y * h};
+            auto it = std::find(fingers_.begin(), fingers_.end(), static_cast<int64_t>(e.tfinger.fingerId));
+            if (e.type == SDL_FINGERDOWN) {
+                if (it == fingers_.end())
+                    it = fingers_.insert(fingers_.end(), static_cast<int64_t>(e.tfinger.fingerId));
+                in->TouchDown(static_cast<int>(it - fingers_.begin()) + 1, p);
+            } else if (it != fingers_.end()) {
+                int id = static_cast<int>(it - fingers_.begin()) + 1;
+                if (e.type == SDL_FINGERMOTION)
+                    in->TouchMove(id, p);
+                else {
+                    in->TouchUp(id, p);
+                    *it = INT64_MIN;  // slot free for the next finger
+                }
+            }
+            break;
         }
-        break;
-    case SDL_CONTROLLERDEVICEREMOVED: {
-        std::erase_if(controllers_, [&](void* c) {
-            auto* gc = static_cast<SDL_GameController*>(c);
-            if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(gc)) != e.cdevice.which) return false;
-            SDL_GameControllerClose(gc);
-            return true;
-        });
-        if (controllers_.empty()) in->GamepadConnected(false);
-        break;
-    }
-    case SDL_CONTROLLERAXISMOTION: {
-        float v = e.caxis.value >= 0 ? e.caxis.value / 32767.0f : e.caxis.value / 32768.0f;
-        switch (e.caxis.axis) {
-        case SDL_CONTROLLER_AXIS_LEFTX: in->GamepadAxis(0, v); break;
-        case SDL_CONTROLLER_AXIS_LEFTY: in->GamepadAxis(1, -v); break;  // SDL's y grows downwards
-        case SDL_CONTROLLER_AXIS_RIGHTX: in->GamepadAxis(2, v); break;
-        case SDL_CONTROLLER_AXIS_RIGHTY: in->GamepadAxis(3, -v); break;
-        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: in->GamepadAxis(4, v); break;
-        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: in->GamepadAxis(5, v); break;
-        default: break;
+        case SDL_CONTROLLERDEVICEADDED:
+            if (auto* c = SDL_GameControllerOpen(e.cdevice.which)) {
+                controllers_.push_back(c);
+                in->GamepadConnected(true);
+                Debug::LogFormat("Gamepad connected: {}",
+                                 SDL_GameControllerName(c) ? SDL_GameControllerName(c) : "unnamed");
+            }
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            std::erase_if(controllers_, [&](void* c) {
+                auto* gc = static_cast<SDL_GameController*>(c);
+                if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(gc)) != e.cdevice.which) return false;
+                SDL_GameControllerClose(gc);
+                return true;
+            });
+            if (controllers_.empty()) in->GamepadConnected(false);
+            break;
         }
-        break;
-    }
-    case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP: {
-        bool ok = false;
-        GamepadButton b = MapPadButton(e.cbutton.button, ok);
-        if (ok) in->GamepadButtonChange(b, e.type == SDL_CONTROLLERBUTTONDOWN);
-        break;
-    }
-    default: break;
+        case SDL_CONTROLLERAXISMOTION: {
+            float v = e.caxis.value >= 0 ? e.caxis.value / 32767.0f : e.caxis.value / 32768.0f;
+            switch (e.caxis.axis) {
+                case SDL_CONTROLLER_AXIS_LEFTX:
+                    in->GamepadAxis(0, v);
+                    break;
+                case SDL_CONTROLLER_AXIS_LEFTY:
+                    in->GamepadAxis(1, -v);
+                    break;  // SDL's y grows downwards
+                case SDL_CONTROLLER_AXIS_RIGHTX:
+                    in->GamepadAxis(2, v);
+                    break;
+                case SDL_CONTROLLER_AXIS_RIGHTY:
+                    in->GamepadAxis(3, -v);
+                    break;
+                case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+                    in->GamepadAxis(4, v);
+                    break;
+                case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+                    in->GamepadAxis(5, v);
+                    break;
+                default:
+                    break;
+            }
+            break;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            bool ok = false;
+            GamepadButton b = MapPadButton(e.cbutton.button, ok);
+            if (ok) in->GamepadButtonChange(b, e.type == SDL_CONTROLLERBUTTONDOWN);
+            break;
+        }
+        default:
+            break;
     }
 }
 
 void Window::Swap() {
-    if (thread_) thread_->Post([w = window_] { SDL_GL_SwapWindow(w); });
-    else SDL_GL_SwapWindow(window_);
+    if (thread_)
+        thread_->Post([w = window_] { SDL_GL_SwapWindow(w); });
+    else
+        SDL_GL_SwapWindow(window_);
 }
 
 void Window::SyncRenderer() const {
     RenderWorld* rw = RenderWorld::Current();
-    if (auto* gl = rw ? dynamic_cast<GlRenderer*>(rw->backend()) : nullptr) gl->Sync(&rw->stats());
-    else if (thread_) thread_->WaitIdle();
+    if (auto* gl = rw ? dynamic_cast<GlRenderer*>(rw->backend()) : nullptr)
+        gl->Sync(&rw->stats());
+    else if (thread_)
+        thread_->WaitIdle();
 }
 
 void Window::Finish(bool wait) {
@@ -433,8 +504,10 @@ std::vector<uint8_t> Window::ReadPixels() const {
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     };
-    if (thread_) thread_->Call(read);
-    else read();
+    if (thread_)
+        thread_->Call(read);
+    else
+        read();
     // GL rows start at the bottom; images start at the top.
     size_t row = static_cast<size_t>(width) * 4;
     std::vector<uint8_t> tmp(row);
@@ -474,7 +547,7 @@ bool Window::SaveScreenshot(const std::string& path) const {
         Debug::LogErrorFormat("Could not write the screenshot '{}' ({})", path,
                               encoded ? std::strerror(err) : "the picture could not be encoded");
         // A partial picture is worse than none; only a regular file is ours to remove.
-        struct stat st{};
+        struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
         return false;
     }

@@ -8,9 +8,9 @@
 #include "engine/app/Application.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
-#include "engine/ui/UiSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "engine/ui/UiSystem.h"
 #include "flight/FlightClock.h"
 #include "flight/VectorCalculation.h"
 
@@ -50,8 +50,7 @@ std::string Fixed(float v, int decimals) {
     const long long n = static_cast<long long>(scaled);
     const unsigned long long mag = static_cast<unsigned long long>(n < 0 ? -n : n);
     std::string out = (n < 0 ? "-" : "") + std::to_string(mag / static_cast<unsigned long long>(scale));
-    if (decimals > 0)
-        out += fmt::format(".{:0{}}", mag % static_cast<unsigned long long>(scale), decimals);
+    if (decimals > 0) out += fmt::format(".{:0{}}", mag % static_cast<unsigned long long>(scale), decimals);
     return out;
 }
 }  // namespace

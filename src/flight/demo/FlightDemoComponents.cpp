@@ -68,7 +68,8 @@ void ChangeAcceleration::FixedUpdate() {
     }
     const float step = engine::Time::fixedDeltaTime();
     Vector3 a;
-    for (int i = 0; i < 3; ++i) a[i] = (v[i] - m_lastVelocity[i]) / step * m_factorChange * engine::Random::Range(-1.0f, 1.0f);
+    for (int i = 0; i < 3; ++i)
+        a[i] = (v[i] - m_lastVelocity[i]) / step * m_factorChange * engine::Random::Range(-1.0f, 1.0f);
     rb->AddForce(a, engine::ForceMode::Acceleration);
     m_lastVelocity = v;
 }

@@ -33,7 +33,6 @@ public:
     float m_cameraAngle = 25.0f;  ///< elevation, degrees
     CameraType m_cameraType = CameraType::FIRSTPERSON;
 
-
     void Start() override;
     void LateUpdate() override;
     /// Follows `obj` from now on, as if it had been set before the start (for objects that are

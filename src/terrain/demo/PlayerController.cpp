@@ -37,7 +37,8 @@ Vector3 PlayerController::RotateTowards(Vector3 current, Vector3 target, float m
     Vector3 dir = v;
     if (angle > maxRadians) {
         Vector3 axis = Vector3::Cross(u, v);
-        if (axis.SqrMagnitude() < 1e-12f) axis = std::fabs(u.y) < 0.9f ? Vector3::Cross(u, Vector3::Up()) : Vector3::Cross(u, Vector3::Right());
+        if (axis.SqrMagnitude() < 1e-12f)
+            axis = std::fabs(u.y) < 0.9f ? Vector3::Cross(u, Vector3::Up()) : Vector3::Cross(u, Vector3::Right());
         dir = Quaternion::AngleAxis(maxRadians * 57.29578f, axis.Normalized()) * u;
     }
     return dir * length;
@@ -148,8 +149,8 @@ void PlayerController::FixedUpdate() {
         const Vector3 p = t->position();
         t->SetPosition({p.x, floor, p.z});
         rb->SetPosition({p.x, floor, p.z});
-        v = RotateTowards(v, Vector3::ProjectOnPlane(v, terrainSampleAtPlayer.normal).Normalized() * v.Magnitude(), turn,
-                          deltaTime);
+        v = RotateTowards(v, Vector3::ProjectOnPlane(v, terrainSampleAtPlayer.normal).Normalized() * v.Magnitude(),
+                          turn, deltaTime);
     }
     if (enforceMaxHeight && t->position().y > terrainSampleAtPlayer.height + maxHeight && v.y > 0) v.y = 0;
 

@@ -51,7 +51,8 @@ public:
     /// The shortest turn from `from` towards `to`, at most `maxDelta` degrees.
     static float MoveTowardsAngle(float from, float to, float maxDelta);
     /// `current` turned towards `target` by at most maxRadians, its length changed by at most maxLength.
-    static engine::Vector3 RotateTowards(engine::Vector3 current, engine::Vector3 target, float maxRadians, float maxLength);
+    static engine::Vector3 RotateTowards(engine::Vector3 current, engine::Vector3 target, float maxRadians,
+                                         float maxLength);
 
 private:
     void ReadDesktop();

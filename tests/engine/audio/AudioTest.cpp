@@ -113,7 +113,8 @@ TEST(AudioMixerTest, TheLimiterKeepsManyLoudVoicesUnderTheCeilingAndRecoversAfte
 }
 
 TEST(AudioSynthTest, GameSoundsAreAudibleBoundedAndReproducible) {
-    for (auto clip : {Synth::Explosion(), Synth::MissileLaunch(), Synth::Gunfire(), Synth::Rotor(), Synth::MusicLoop(), Synth::Click()}) {
+    for (auto clip : {Synth::Explosion(), Synth::MissileLaunch(), Synth::Gunfire(), Synth::Rotor(), Synth::MusicLoop(),
+                      Synth::Click()}) {
         ASSERT_GT(clip->sampleCount(), 1000) << clip->name;
         double e = 0;
         float peak = 0;
@@ -172,10 +173,10 @@ TEST_F(AudioSourceTest, PositionedSourcesArePannedByTheListenerAndFadeWithDistan
         float pan, gain;
     };
     const Case cases[] = {
-        {{0, 0, 5}, 0, 0, 1},        // ahead, inside the full-level distance
-        {{20, 0, 0}, 0, 1, 0.5f},    // hard right, twice the distance
-        {{-40, 0, 0}, 0, -1, 0.25f}, // hard left
-        {{20, 0, 0}, 180, -1, 0.5f}, // the listener turned round: now on the left
+        {{0, 0, 5}, 0, 0, 1},         // ahead, inside the full-level distance
+        {{20, 0, 0}, 0, 1, 0.5f},     // hard right, twice the distance
+        {{-40, 0, 0}, 0, -1, 0.25f},  // hard left
+        {{20, 0, 0}, 180, -1, 0.5f},  // the listener turned round: now on the left
         {{10, 0, 10}, 0, 0.7071f, 0.7071f},
     };
     for (const Case& c : cases) {

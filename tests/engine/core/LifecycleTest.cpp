@@ -1,8 +1,8 @@
-#include "EngineFixture.h"
-#include "Recorder.h"
-
 #include <chrono>
 #include <thread>
+
+#include "EngineFixture.h"
+#include "Recorder.h"
 
 using namespace engine;
 using korvath::test::EngineTest;

@@ -73,8 +73,8 @@ TEST(ApplicationTest, OpensOnlyHttpAddressesAsOneArgument) {
     });
     EXPECT_TRUE(Application::OpenURL("https://store.example/details?id=a b;c"));
     EXPECT_TRUE(Application::OpenURL("HTTP://example.org"));
-    for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "-x https://a", "https://", "",
-                            "https://a\nb"})
+    for (const char* bad :
+         {"file:///etc/passwd", "javascript:alert(1)", "-x https://a", "https://", "", "https://a\nb"})
         EXPECT_FALSE(Application::OpenURL(bad)) << bad;
     EXPECT_EQ(opened.size(), 2u);
     EXPECT_EQ(log.Count("Refused to open"), 6);
@@ -221,7 +221,8 @@ TEST_F(Services, EveryHookRunsTheServicesInFrameOrderWhateverOrderTheyWereMadeIn
     engine.Step();  // a 1/60 s frame with no fixed step; the next one has one
     engine.Step();
     std::vector<std::string> expected;
-    for (const char* hook : {"begin", "post", "render", "end", "begin", "physics", "contacts", "post", "render", "end"}) {
+    for (const char* hook :
+         {"begin", "post", "render", "end", "begin", "physics", "contacts", "post", "render", "end"}) {
         for (const char* who : {"input", "tweens", "audio"}) expected.push_back(std::string(who) + "." + hook);
     }
     EXPECT_EQ(journal, expected);

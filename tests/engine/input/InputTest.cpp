@@ -84,7 +84,8 @@ TEST_F(InputTest, Fire1FollowsTheMouseTheTriggerAndButtonA) {
         {"left mouse", [&] { in.MouseButtonDown(0); }, [&] { in.MouseButtonUp(0); }},
         {"left ctrl", [&] { in.KeyDown(KeyCode::LeftControl); }, [&] { in.KeyUp(KeyCode::LeftControl); }},
         {"right trigger", [&] { in.GamepadAxis(5, 0.9f); }, [&] { in.GamepadAxis(5, 0.0f); }},
-        {"button A", [&] { in.GamepadButtonChange(GamepadButton::A, true); }, [&] { in.GamepadButtonChange(GamepadButton::A, false); }},
+        {"button A", [&] { in.GamepadButtonChange(GamepadButton::A, true); },
+         [&] { in.GamepadButtonChange(GamepadButton::A, false); }},
     };
     for (auto& c : cases) {
         c.press();
@@ -107,10 +108,22 @@ TEST_F(InputTest, AFirePressReleasedWithinOneFrameStillFiresOnce) {
         std::function<void()> tap;
     };
     std::vector<Case> cases = {
-        {"left mouse", [&] { in.MouseButtonDown(0); in.MouseButtonUp(0); }},
+        {"left mouse",
+         [&] {
+             in.MouseButtonDown(0);
+             in.MouseButtonUp(0);
+         }},
         {"left ctrl", [&] { in.TapKey(KeyCode::LeftControl); }},
-        {"right trigger", [&] { in.GamepadAxis(5, 1.0f); in.GamepadAxis(5, 0.0f); }},
-        {"button A", [&] { in.GamepadButtonChange(GamepadButton::A, true); in.GamepadButtonChange(GamepadButton::A, false); }},
+        {"right trigger",
+         [&] {
+             in.GamepadAxis(5, 1.0f);
+             in.GamepadAxis(5, 0.0f);
+         }},
+        {"button A",
+         [&] {
+             in.GamepadButtonChange(GamepadButton::A, true);
+             in.GamepadButtonChange(GamepadButton::A, false);
+         }},
     };
     for (auto& c : cases) {
         c.tap();

@@ -29,7 +29,8 @@ protected:
         const int res = 33;
         std::vector<float> h(static_cast<size_t>(res) * res);
         for (int z = 0; z < res; ++z)
-            for (int x = 0; x < res; ++x) h[static_cast<size_t>(z) * res + x] = rise / 10.0f * static_cast<float>(x) / (res - 1);
+            for (int x = 0; x < res; ++x)
+                h[static_cast<size_t>(z) * res + x] = rise / 10.0f * static_cast<float>(x) / (res - 1);
         hf->SetHeights(std::move(h), res, {64, 10, 64});
         return hf;
     }
@@ -238,7 +239,8 @@ TEST_F(NavTest, AgentsKeepTheirDestinationsWhenTheCrowdGrows) {
         agents.push_back(a);
     }
     engine.RunFrames(60);
-    for (size_t i = 0; i < agents.size(); ++i) EXPECT_GT(agents[i]->transform()->position().x, -27.0f + 1.0f) << "agent " << i;
+    for (size_t i = 0; i < agents.size(); ++i)
+        EXPECT_GT(agents[i]->transform()->position().x, -27.0f + 1.0f) << "agent " << i;
 }
 
 TEST_F(NavTest, RebuildPicksUpChangedScenery) {
@@ -254,7 +256,8 @@ TEST_F(NavTest, RebuildPicksUpChangedScenery) {
     // Rebuilding without a mesh is refused with a clear message.
     NavMesh::Clear();
     EXPECT_FALSE(NavMesh::Rebuild(kArea));
-    EXPECT_TRUE(log.Contains("NavMesh.Rebuild: there is no navigation mesh to update; build one first", LogLevel::Warning));
+    EXPECT_TRUE(
+        log.Contains("NavMesh.Rebuild: there is no navigation mesh to update; build one first", LogLevel::Warning));
 }
 
 }  // namespace

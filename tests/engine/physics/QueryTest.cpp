@@ -29,13 +29,14 @@ TEST_F(PhysicsTest, RaycastFindsNearestAndHonoursMasksAndTriggers) {
     EXPECT_NEAR(hit.point.y, 6.0f, 1e-3f);
     EXPECT_NEAR(hit.normal.y, 1.0f, 1e-3f);
 
-    ASSERT_TRUE(Physics::Raycast({0, 20, 0}, {0, -1, 0}, hit, Mathf::Infinity, ~(1 << 4), QueryTriggerInteraction::Ignore));
+    ASSERT_TRUE(
+        Physics::Raycast({0, 20, 0}, {0, -1, 0}, hit, Mathf::Infinity, ~(1 << 4), QueryTriggerInteraction::Ignore));
     EXPECT_EQ(hit.collider->gameObject()->name, "Ground");
     EXPECT_NEAR(hit.point.y, 2.0f, 1e-3f);
 
-    EXPECT_FALSE(Physics::Raycast({0, 20, 0}, {0, -1, 0}, 5.0f));           // too short
-    EXPECT_FALSE(Physics::Raycast({0, 20, 0}, {0, 1, 0}, 1000.0f));         // pointing away
-    EXPECT_FALSE(Physics::Raycast({0, 20, 0}, {0, 0, 0}, hit, 1000.0f));    // no direction
+    EXPECT_FALSE(Physics::Raycast({0, 20, 0}, {0, -1, 0}, 5.0f));         // too short
+    EXPECT_FALSE(Physics::Raycast({0, 20, 0}, {0, 1, 0}, 1000.0f));       // pointing away
+    EXPECT_FALSE(Physics::Raycast({0, 20, 0}, {0, 0, 0}, hit, 1000.0f));  // no direction
 
     auto all = Physics::RaycastAll({0, 20, 0}, {0, -1, 0});
     ASSERT_EQ(all.size(), 3u);

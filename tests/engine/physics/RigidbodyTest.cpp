@@ -134,8 +134,11 @@ TEST_F(PhysicsTest, MovesByCodeAfterQuietStepsReachTheBody) {
         const char* name;
         Move move;
         bool interpolated;
-    } cases[] = {{"object", Move::Object, false}, {"parent", Move::Parent, false}, {"scale", Move::Scale, false},
-                 {"object between interpolated frames", Move::Object, true}, {"none", Move::None, false}};
+    } cases[] = {{"object", Move::Object, false},
+                 {"parent", Move::Parent, false},
+                 {"scale", Move::Scale, false},
+                 {"object between interpolated frames", Move::Object, true},
+                 {"none", Move::None, false}};
     for (const auto& c : cases) {
         auto* holder = GameObject::Create("Holder");
         auto* o = Body<SphereCollider>("Ball", {0, 10, 0});
@@ -146,13 +149,20 @@ TEST_F(PhysicsTest, MovesByCodeAfterQuietStepsReachTheBody) {
         StepFixed(4);  // quiet steps: nothing but the write-back changes a transform
         EXPECT_EQ(rb->position(), Vector3(0, 10, 0)) << c.name;
         switch (c.move) {
-            case Move::Object: o->transform()->SetPosition({3, 10, 0}); break;
-            case Move::Parent: holder->transform()->SetPosition({0, 0, 5}); break;
-            case Move::Scale: o->transform()->SetLocalScale({4, 4, 4}); break;
-            case Move::None: break;
+            case Move::Object:
+                o->transform()->SetPosition({3, 10, 0});
+                break;
+            case Move::Parent:
+                holder->transform()->SetPosition({0, 0, 5});
+                break;
+            case Move::Scale:
+                o->transform()->SetLocalScale({4, 4, 4});
+                break;
+            case Move::None:
+                break;
         }
         StepFixed(1);
-        const Vector3 expected = c.move == Move::Object ? Vector3(3, 10, 0)
+        const Vector3 expected = c.move == Move::Object   ? Vector3(3, 10, 0)
                                  : c.move == Move::Parent ? Vector3(0, 10, 5)
                                                           : Vector3(0, 10, 0);
         EXPECT_LT(Vector3::Distance(rb->position(), expected), 1e-4f) << c.name;
@@ -175,13 +185,14 @@ TEST_P(RestOnTerrainTest, FallsOntoHeightfieldAndRests) {
     auto* o = GameObject::Create("Falling");
     o->transform()->SetPosition({3, 12, -5});
     std::string shape = GetParam().shape;
-    if (shape == "sphere") o->AddComponent<SphereCollider>();                             // radius 0.5
+    if (shape == "sphere") o->AddComponent<SphereCollider>();  // radius 0.5
     if (shape == "box") o->AddComponent<BoxCollider>([](BoxCollider& b) { b.SetSize({2, 1, 2}); });
-    if (shape == "capsule") o->AddComponent<CapsuleCollider>();                           // height 2
+    if (shape == "capsule") o->AddComponent<CapsuleCollider>();  // height 2
     if (shape == "convex") {
         o->AddComponent<MeshCollider>([](MeshCollider& m) {
             m.SetConvex(true);
-            m.SetMesh({{-1, -0.5f, -1}, {1, -0.5f, -1}, {-1, -0.5f, 1}, {1, -0.5f, 1}, {0, 0.5f, 0}}, {0, 1, 4, 1, 3, 4, 3, 2, 4, 2, 0, 4});
+            m.SetMesh({{-1, -0.5f, -1}, {1, -0.5f, -1}, {-1, -0.5f, 1}, {1, -0.5f, 1}, {0, 0.5f, 0}},
+                      {0, 1, 4, 1, 3, 4, 3, 2, 4, 2, 0, 4});
         });
     }
     auto* rb = o->AddComponent<Rigidbody>();
@@ -236,7 +247,7 @@ TEST_F(PhysicsTest, AddingRigidbodyToSceneryMakesItFall) {
     turret->transform()->SetPosition({0, 4, 0});
     turret->AddComponent<MeshCollider>([](MeshCollider& m) {
         m.SetMesh({{-1, -1, -1}, {1, -1, -1}, {-1, -1, 1}, {1, -1, 1}, {-1, 1, -1}, {1, 1, -1}, {-1, 1, 1}, {1, 1, 1}},
-                   {0, 1, 2, 1, 3, 2, 4, 6, 5, 5, 6, 7});
+                  {0, 1, 2, 1, 3, 2, 4, 6, 5, 5, 6, 7});
     });
     StepFixed(5);
     EXPECT_FLOAT_EQ(turret->transform()->position().y, 4.0f);
@@ -259,7 +270,8 @@ TEST_F(PhysicsTest, SetDensityUsesColliderVolume) {
     rb->SetDensity(10.0f);
     EXPECT_NEAR(rb->mass(), 10.0f * (2.0f + 4.0f / 3.0f * Mathf::PI), 1e-3f);
     rb->SetDensity(-1.0f);
-    EXPECT_TRUE(log.Contains("Rigidbody on 'Crate': density must be positive (got -1); mass unchanged", LogLevel::Warning));
+    EXPECT_TRUE(
+        log.Contains("Rigidbody on 'Crate': density must be positive (got -1); mass unchanged", LogLevel::Warning));
 }
 
 // Runs a pile of tumbling boxes in a fresh engine and returns every body's final pose.
@@ -270,7 +282,8 @@ std::vector<float> RunPile() {
     std::vector<GameObject*> boxes;
     for (int i = 0; i < 12; ++i) {
         auto* o = GameObject::Create("Box");
-        o->transform()->SetPosition({0.3f * static_cast<float>(i % 3), 2.0f + 1.1f * static_cast<float>(i), 0.2f * static_cast<float>(i % 2)});
+        o->transform()->SetPosition(
+            {0.3f * static_cast<float>(i % 3), 2.0f + 1.1f * static_cast<float>(i), 0.2f * static_cast<float>(i % 2)});
         o->transform()->SetRotation(Quaternion::Euler(static_cast<float>(i) * 17.0f, static_cast<float>(i) * 31.0f, 0));
         o->AddComponent<BoxCollider>();
         o->AddComponent<Rigidbody>();
@@ -340,14 +353,14 @@ TEST_F(PhysicsFields, EveryAuthoredFieldOfBodiesAndCollidersSurvivesInstantiate)
         rows.push_back(Accessor<C>("sharedMaterial", &C::SetSharedMaterial, &C::sharedMaterial, m));
         return rows;
     };
-    ExpectAuthoredFieldsSurviveInstantiate<BoxCollider>(withBase(
-        std::vector<AuthoredField<BoxCollider>>{
-            Accessor<BoxCollider>("size", &BoxCollider::SetSize, &BoxCollider::size, Vector3{2, 3, 4})},
-        material));
-    ExpectAuthoredFieldsSurviveInstantiate<SphereCollider>(withBase(
-        std::vector<AuthoredField<SphereCollider>>{
-            Accessor<SphereCollider>("radius", &SphereCollider::SetRadius, &SphereCollider::radius, 1.25f)},
-        material));
+    ExpectAuthoredFieldsSurviveInstantiate<BoxCollider>(
+        withBase(std::vector<AuthoredField<BoxCollider>>{Accessor<BoxCollider>("size", &BoxCollider::SetSize,
+                                                                               &BoxCollider::size, Vector3{2, 3, 4})},
+                 material));
+    ExpectAuthoredFieldsSurviveInstantiate<SphereCollider>(
+        withBase(std::vector<AuthoredField<SphereCollider>>{Accessor<SphereCollider>(
+                     "radius", &SphereCollider::SetRadius, &SphereCollider::radius, 1.25f)},
+                 material));
     using Cap = CapsuleCollider;
     ExpectAuthoredFieldsSurviveInstantiate<Cap>(
         withBase(std::vector<AuthoredField<Cap>>{Accessor<Cap>("radius", &Cap::SetRadius, &Cap::radius, 0.3f),
@@ -378,4 +391,3 @@ TEST_F(PhysicsFields, ACopyOfAFallingBodyStartsWithItsVelocity) {
 }
 }  // namespace
 }  // namespace korvath::test
-

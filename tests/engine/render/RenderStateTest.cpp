@@ -22,7 +22,7 @@ TEST(PrimitiveMeshTest, ShapesHaveTheirSizeOutwardNormalsAndClockwiseFrontFaces)
         Vector3 size;
     };
     std::vector<Case> cases = {
-        {PrimitiveMesh::Box({2, 3, 4}), {2, 3, 4}},   {PrimitiveMesh::Sphere(1.5f), {3, 3, 3}},
+        {PrimitiveMesh::Box({2, 3, 4}), {2, 3, 4}},    {PrimitiveMesh::Sphere(1.5f), {3, 3, 3}},
         {PrimitiveMesh::Cylinder(0.5f, 2), {1, 2, 1}}, {PrimitiveMesh::Cone(1, 3), {2, 3, 2}},
         {PrimitiveMesh::Capsule(0.5f, 3), {1, 3, 1}},  {PrimitiveMesh::Plane(10, 4), {10, 0, 10}},
     };
@@ -36,7 +36,8 @@ TEST(PrimitiveMeshTest, ShapesHaveTheirSizeOutwardNormalsAndClockwiseFrontFaces)
         ASSERT_EQ(m.normals.size(), m.vertices.size());
         ASSERT_EQ(m.triangles.size() % 3, 0u);
         for (size_t i = 0; i + 2 < m.triangles.size(); i += 3) {
-            Vector3 a = m.vertices[m.triangles[i]], b = m.vertices[m.triangles[i + 1]], cc = m.vertices[m.triangles[i + 2]];
+            Vector3 a = m.vertices[m.triangles[i]], b = m.vertices[m.triangles[i + 1]],
+                    cc = m.vertices[m.triangles[i + 2]];
             Vector3 face = Vector3::Cross(b - a, cc - a);
             if (face.Magnitude() < 1e-7f) continue;  // degenerate pole triangles
             Vector3 centre = (a + b + cc) / 3.0f;
@@ -214,9 +215,9 @@ TEST(RenderSettingsTest, FogGrowsWithDistanceInEveryMode) {
 #include "support/AuthoredFields.h"
 
 namespace {
+using engine::ParticleSystem;
 using korvath::test::AuthoredField;
 using korvath::test::Field;
-using engine::ParticleSystem;
 using ParticleFields = korvath::test::EngineTest;
 
 TEST_F(ParticleFields, EveryAuthoredFieldSurvivesInstantiate) {
@@ -240,7 +241,10 @@ TEST_F(ParticleFields, EveryAuthoredFieldSurvivesInstantiate) {
         Field("simulationSpace", &P::simulationSpace, engine::ParticleSimulationSpace::World),
         Field("emissionEnabled", &P::emissionEnabled, false),
         Field("rateOverTime", &P::rateOverTime, 42.0f),
-        {"bursts", [](P& p) { p.bursts = {{0.5f, 3}, {1.0f, 7}}; },
+        {"bursts",
+         [](P& p) {
+             p.bursts = {{0.5f, 3}, {1.0f, 7}};
+         },
          [](const P& p) {
              return p.bursts.size() == 2 && p.bursts[0].time == 0.5f && p.bursts[0].count == 3 &&
                     p.bursts[1].time == 1.0f && p.bursts[1].count == 7;

@@ -329,9 +329,11 @@ TEST(SettingsStoreFile, ADamagedFileInAnotherJournalModeIsMovedAsideUnchanged) {
     const std::string path = dir / "profile.db";
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    std::string sql = "PRAGMA journal_mode=DELETE; CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) "
-                      "WITHOUT ROWID; BEGIN;";
-    for (int i = 0; i < 600; ++i) sql += "INSERT INTO prefs VALUES('GunLevel" + std::to_string(i) + "', " + std::to_string(i) + ");";
+    std::string sql =
+        "PRAGMA journal_mode=DELETE; CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) "
+        "WITHOUT ROWID; BEGIN;";
+    for (int i = 0; i < 600; ++i)
+        sql += "INSERT INTO prefs VALUES('GunLevel" + std::to_string(i) + "', " + std::to_string(i) + ");";
     sql += "COMMIT;";
     ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
@@ -353,15 +355,18 @@ struct ForeignCase {
 };
 
 const ForeignCase kForeign[] = {
-    {"ExtraNotNullColumn", "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL, owner NOT NULL) WITHOUT ROWID"},
-    {"ValueColumnOfAnotherType", "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID"},
+    {"ExtraNotNullColumn",
+     "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL, owner NOT NULL) WITHOUT ROWID"},
+    {"ValueColumnOfAnotherType",
+     "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID"},
     {"RowidTable", "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL)"},
     {"Trigger",
      "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID;"
      "CREATE TRIGGER wipe AFTER INSERT ON prefs BEGIN DELETE FROM prefs; END"},
     {"OtherTableBesidePrefs",
      "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID; CREATE TABLE notes(x)"},
-    {"Index", "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID; CREATE INDEX v ON prefs(value)"},
+    {"Index",
+     "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID; CREATE INDEX v ON prefs(value)"},
     {"OnlyAView", "CREATE VIEW prefs AS SELECT 'Level' AS key, 3 AS value"},
 };
 
@@ -449,7 +454,7 @@ TEST(SettingsStoreFile, AWriteThatFailsLaterIsKeptAndSavedByTheNextWrite) {
         EXPECT_FALSE(s->SetInt("Level", 2));
         EXPECT_FALSE(s->SetFloat("Sensitivity", 3.5f));
         EXPECT_FALSE(s->SetInt("Gun3", 1));
-        EXPECT_FALSE(s->SetFloat("Gun3", 0.5f));  // the newest kind and value win
+        EXPECT_FALSE(s->SetFloat("Gun3", 0.5f));                                     // the newest kind and value win
         EXPECT_FALSE(s->SetFloat("Rate", std::numeric_limits<float>::quiet_NaN()));  // refused, not kept
         // The game reads back what it set, never the older value in the file.
         EXPECT_EQ(s->GetInt("Level"), 2);

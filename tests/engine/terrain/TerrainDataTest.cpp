@@ -235,7 +235,8 @@ TEST(LargeArray, StockedBlocksAreTakenByArraysOfTheirSize) {
             std::fill(arrays[i].begin(), arrays[i].end(), static_cast<float>(i + 1));
         }
         for (size_t i = 0; i < arrays.size(); i++)
-            EXPECT_TRUE(std::all_of(arrays[i].begin(), arrays[i].end(), [&](float v) { return v == static_cast<float>(i + 1); }))
+            EXPECT_TRUE(std::all_of(arrays[i].begin(), arrays[i].end(),
+                                    [&](float v) { return v == static_cast<float>(i + 1); }))
                 << "block " << i << " overlaps another";
     }
     {

@@ -46,7 +46,10 @@ TEST_F(TweenTest, FieldOfViewAndLocalMoveTweensRunInParallel) {
 TEST_F(TweenTest, RotationBeyond360LoopsTheGivenNumberOfTimes) {
     Transform* t = GameObject::Create("Gun")->transform();
     int done = 0;
-    auto tw = Tween::Rotate(t, {0, 360, 0}, 0.5f, RotateMode::FastBeyond360).SetEase(Ease::Linear).SetLoops(2).OnComplete([&] { ++done; });
+    auto tw = Tween::Rotate(t, {0, 360, 0}, 0.5f, RotateMode::FastBeyond360)
+                  .SetEase(Ease::Linear)
+                  .SetLoops(2)
+                  .OnComplete([&] { ++done; });
     engine.RunSeconds(0.25f);
     EXPECT_NEAR(Quaternion::Angle(t->localRotation(), Quaternion::Identity()), 180, 3);
     engine.RunSeconds(0.5f);
@@ -95,8 +98,8 @@ TEST_F(TweenTest, KillWithCompleteJumpsToTheEnd) {
 }
 
 TEST(EaseTest, EveryEaseStartsAtZeroAndEndsAtOne) {
-    for (Ease e : {Ease::Linear, Ease::InQuad, Ease::OutQuad, Ease::InOutQuad, Ease::InCubic, Ease::OutCubic, Ease::InOutCubic,
-                   Ease::InSine, Ease::OutSine, Ease::InOutSine, Ease::OutBack, Ease::OutBounce}) {
+    for (Ease e : {Ease::Linear, Ease::InQuad, Ease::OutQuad, Ease::InOutQuad, Ease::InCubic, Ease::OutCubic,
+                   Ease::InOutCubic, Ease::InSine, Ease::OutSine, Ease::InOutSine, Ease::OutBack, Ease::OutBounce}) {
         EXPECT_NEAR(Evaluate(e, 0), 0, 1e-5) << static_cast<int>(e);
         EXPECT_NEAR(Evaluate(e, 1), 1, 1e-5) << static_cast<int>(e);
     }

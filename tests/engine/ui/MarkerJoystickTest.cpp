@@ -25,10 +25,12 @@ public:
     float GetDistanceFromCamera(Vector3 c) const override { return Vector3::Distance(transform()->position(), c); }
     const Component* MarkerComponent() const override { return this; }
     void OnEnable() override {
-        if (TargetMarkerDisplay::TargetStateChanged.ListenerCount() > 0) TargetMarkerDisplay::TargetStateChanged.Invoke(this, true);
+        if (TargetMarkerDisplay::TargetStateChanged.ListenerCount() > 0)
+            TargetMarkerDisplay::TargetStateChanged.Invoke(this, true);
     }
     void OnDisable() override {
-        if (TargetMarkerDisplay::TargetStateChanged.ListenerCount() > 0) TargetMarkerDisplay::TargetStateChanged.Invoke(this, false);
+        if (TargetMarkerDisplay::TargetStateChanged.ListenerCount() > 0)
+            TargetMarkerDisplay::TargetStateChanged.Invoke(this, false);
     }
 };
 
@@ -72,8 +74,9 @@ TEST_F(MarkerTest, TargetBehindTheCameraGetsAnEdgeArrowPointingToItsSide) {
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0]->kind, MarkerKind::Arrow);
     Vector2 p = m[0]->arrowPosition;
-    bool onEdge = std::fabs(p.x - display->screenBoundOffset) < 1 || std::fabs(p.x - (1280 - display->screenBoundOffset)) < 1 ||
-                  std::fabs(p.y - display->screenBoundOffset) < 1 || std::fabs(p.y - (720 - display->screenBoundOffset)) < 1;
+    bool onEdge =
+        std::fabs(p.x - display->screenBoundOffset) < 1 || std::fabs(p.x - (1280 - display->screenBoundOffset)) < 1 ||
+        std::fabs(p.y - display->screenBoundOffset) < 1 || std::fabs(p.y - (720 - display->screenBoundOffset)) < 1;
     EXPECT_TRUE(onEdge) << p.x << "," << p.y;
     EXPECT_LT(p.x, 640) << "a target to the left is indicated on the left";
 }
@@ -243,8 +246,8 @@ TEST_F(JoystickTest, WasdAndArrowKeysDriveItWhenNoPointerHoldsIt) {
         KeyCode key;
         Vector2 direction;
     };
-    const Case cases[] = {{KeyCode::W, {0, 1}}, {KeyCode::S, {0, -1}}, {KeyCode::A, {-1, 0}}, {KeyCode::D, {1, 0}},
-                          {KeyCode::UpArrow, {0, 1}}, {KeyCode::LeftArrow, {-1, 0}}};
+    const Case cases[] = {{KeyCode::W, {0, 1}}, {KeyCode::S, {0, -1}},      {KeyCode::A, {-1, 0}},
+                          {KeyCode::D, {1, 0}}, {KeyCode::UpArrow, {0, 1}}, {KeyCode::LeftArrow, {-1, 0}}};
     for (const Case& c : cases) {
         in.KeyDown(c.key);
         engine.RunSeconds(1.0f);

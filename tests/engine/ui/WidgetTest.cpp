@@ -92,8 +92,17 @@ TEST_F(WidgetTest, AQuickPressReleasedWithinOneFrameClicksButtonsAndToggles) {
         std::function<void(Vector2)> tap;
     };
     std::vector<Case> cases = {
-        {"finger", [&](Vector2 p) { in.TouchDown(7, p); in.TouchUp(7, p); }},
-        {"mouse", [&](Vector2 p) { in.MouseMoveTo(p); in.MouseButtonDown(0); in.MouseButtonUp(0); }},
+        {"finger",
+         [&](Vector2 p) {
+             in.TouchDown(7, p);
+             in.TouchUp(7, p);
+         }},
+        {"mouse",
+         [&](Vector2 p) {
+             in.MouseMoveTo(p);
+             in.MouseButtonDown(0);
+             in.MouseButtonUp(0);
+         }},
     };
     int round = 0;
     for (auto& c : cases) {
@@ -218,7 +227,8 @@ TEST_F(WidgetTest, ToggleClicksFlipAndRaiseWhileSetWithoutNotifyStaysQuiet) {
 
 TEST_F(WidgetTest, ImageFillAmountStaysWithinZeroAndOne) {
     auto* img = Make<Image>("Cooldown", {0.5f, 0.5f}, {}, {64, 64});
-    for (auto [in, out] : std::vector<std::pair<float, float>>{{0.4f, 0.4f}, {1.7f, 1}, {-0.2f, 0}, {std::nanf(""), 0}}) {
+    for (auto [in, out] :
+         std::vector<std::pair<float, float>>{{0.4f, 0.4f}, {1.7f, 1}, {-0.2f, 0}, {std::nanf(""), 0}}) {
         img->SetFillAmount(in);
         EXPECT_FLOAT_EQ(img->fillAmount(), out) << in;
     }

@@ -14,12 +14,12 @@
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderWorld.h"
+#include "engine/terrain/Terrain.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/TargetMarker.h"
 #include "engine/ui/Text.h"
-#include "engine/window/WindowFixture.h"
 #include "engine/window/TerrainMesh.h"
-#include "engine/terrain/Terrain.h"
+#include "engine/window/WindowFixture.h"
 #include "scenes/Showcase.h"
 
 namespace {
@@ -37,7 +37,9 @@ protected:
         for (int y = std::max(y0, 0); y < std::min(y1, H); ++y)
             for (int x = std::max(x0, 0); x < std::min(x1, W); ++x) {
                 const uint8_t* p = &px[(static_cast<size_t>(y) * W + x) * 4];
-                if (std::abs(p[0] - c.r * 255) <= tol && std::abs(p[1] - c.g * 255) <= tol && std::abs(p[2] - c.b * 255) <= tol) ++n;
+                if (std::abs(p[0] - c.r * 255) <= tol && std::abs(p[1] - c.g * 255) <= tol &&
+                    std::abs(p[2] - c.b * 255) <= tol)
+                    ++n;
             }
         return n;
     }
@@ -63,7 +65,8 @@ TEST_F(RenderPixelsTest, ShowcaseIsDrawnWithDistinctSkyGroundAndTextAndFewDrawCa
     // The title label (top-left) holds near-white text pixels; blanking it removes them.
     auto* title = GameObject::Find("Canvas/Title")->GetComponent<Text>();
     Rect r = title->ScreenRect();
-    int x0 = static_cast<int>(r.x), y0 = H - static_cast<int>(r.y + r.height), x1 = static_cast<int>(r.x + r.width), y1 = H - static_cast<int>(r.y);
+    int x0 = static_cast<int>(r.x), y0 = H - static_cast<int>(r.y + r.height), x1 = static_cast<int>(r.x + r.width),
+        y1 = H - static_cast<int>(r.y);
     int withText = CountNear(px, x0, y0, x1, y1, Color::White(), 30);
     title->text.clear();
     auto blank = Frame();
@@ -230,7 +233,9 @@ TEST_F(RenderPixelsTest, TerrainTilesAreDrawnOnlyAsTheyWereLastFlushed) {
     data->SetHeights(0, 0, 33, 33, flat.data());
     GameObject* tile = Terrain::CreateTerrainGameObject(data);
     Terrain* terrain = tile->GetComponent<Terrain>();
-    auto centreLum = [&](const std::vector<uint8_t>& px) { return Mean(px, W, W / 2 - 10, H * 2 / 3 - 10, W / 2 + 10, H * 2 / 3 + 10).g; };
+    auto centreLum = [&](const std::vector<uint8_t>& px) {
+        return Mean(px, W, W / 2 - 10, H * 2 / 3 - 10, W / 2 + 10, H * 2 / 3 + 10).g;
+    };
     EXPECT_LT(centreLum(Frame(2)), 5) << "never flushed: not drawn";
     terrain->Flush();
     auto flushed = Frame(2);
@@ -264,7 +269,8 @@ TEST(TerrainSeams, BorderNormalsAreThoseOfTheSlope) {
         auto m = BuildTerrainTileMesh(d, step, {});
         const Vector3 want = m->normals[m->normals.size() / 2];
         for (size_t i = 0; i < m->normals.size(); ++i) {
-            ASSERT_NEAR(m->normals[i].x, want.x, 1e-5f) << "vertex " << i << " at " << m->vertices[i].x << "," << m->vertices[i].z;
+            ASSERT_NEAR(m->normals[i].x, want.x, 1e-5f)
+                << "vertex " << i << " at " << m->vertices[i].x << "," << m->vertices[i].z;
             ASSERT_NEAR(m->normals[i].z, want.z, 1e-5f) << "vertex " << i;
         }
     }
@@ -273,7 +279,9 @@ TEST(TerrainSeams, BorderNormalsAreThoseOfTheSlope) {
 TEST(TerrainSeams, FinerTileEdgesLieOnTheCoarserNeighboursEdge) {
     const int res = 33;
     const Vector3 size{64, 30, 64};
-    auto rough = [](int x, int z) { return 0.5f + 0.4f * std::sin(x * 1.7f + z * 0.9f) * std::cos(z * 1.3f - x * 0.4f); };
+    auto rough = [](int x, int z) {
+        return 0.5f + 0.4f * std::sin(x * 1.7f + z * 0.9f) * std::cos(z * 1.3f - x * 0.4f);
+    };
     // West tile A covers x in 0..res-1 of a shared field, east tile B starts at A's last column.
     TerrainData a, b;
     for (TerrainData* d : {&a, &b}) d->SetHeightmapResolution(res), d->SetSize(size);
@@ -293,7 +301,9 @@ TEST(TerrainSeams, FinerTileEdgesLieOnTheCoarserNeighboursEdge) {
                 return pts[i].y + (pts[i + 1].y - pts[i].y) * (z - pts[i].z) / std::max(pts[i + 1].z - pts[i].z, 1e-6f);
         return -1e9f;
     };
-    struct Case { int fine, coarse; };
+    struct Case {
+        int fine, coarse;
+    };
     for (Case c : {Case{1, 2}, Case{1, 4}, Case{2, 8}, Case{1, 8}}) {
         SCOPED_TRACE("steps " + std::to_string(c.fine) + " / " + std::to_string(c.coarse));
         TerrainEdgeSteps toEast;
@@ -310,7 +320,8 @@ TEST(TerrainSeams, FinerTileEdgesLieOnTheCoarserNeighboursEdge) {
             worstStitched = std::max(worstStitched, std::fabs(v.y - edgeHeight(*coarse, 0, v.z)));
         }
         for (const Vector3& v : unstitched->vertices)
-            if (std::fabs(v.x - size.x) < 1e-4f) worstUnstitched = std::max(worstUnstitched, std::fabs(v.y - edgeHeight(*coarse, 0, v.z)));
+            if (std::fabs(v.x - size.x) < 1e-4f)
+                worstUnstitched = std::max(worstUnstitched, std::fabs(v.y - edgeHeight(*coarse, 0, v.z)));
         EXPECT_EQ(edgeVertices, (res - 1) / c.fine + 1);
         EXPECT_LT(worstStitched, 1e-3f);
         EXPECT_GT(worstUnstitched, 0.5f) << "the fixture must have a crack to close";
@@ -345,7 +356,8 @@ TEST(TerrainChunks, RangesCoverEveryTriangleOnceAndBoxesHoldTheirVertices) {
             next = c.first + c.count;
             for (uint32_t i = c.first; i < c.first + c.count; ++i) {
                 const Vector3& v = m->vertices[m->triangles[i]];
-                ASSERT_TRUE(v.x >= c.lo.x && v.y >= c.lo.y && v.z >= c.lo.z && v.x <= c.hi.x && v.y <= c.hi.y && v.z <= c.hi.z);
+                ASSERT_TRUE(v.x >= c.lo.x && v.y >= c.lo.y && v.z >= c.lo.z && v.x <= c.hi.x && v.y <= c.hi.y &&
+                            v.z <= c.hi.z);
             }
         }
         EXPECT_EQ(next, m->triangles.size());
@@ -395,7 +407,8 @@ TEST_F(RenderPixelsTest, TerrainBlendsLayerTexturesPerPixelByTheTileWeights) {
         std::shared_ptr<Texture> left, right;
     };
     const Case cases[] = {
-        {"checker left, plain blue right", Texture::Checker(64, 4, Color::Black(), Color::White()), std::make_shared<Texture>(4, 4, Color(0.1f, 0.2f, 1.0f))},
+        {"checker left, plain blue right", Texture::Checker(64, 4, Color::Black(), Color::White()),
+         std::make_shared<Texture>(4, 4, Color(0.1f, 0.2f, 1.0f))},
         {"no textures: generated stand-ins", nullptr, nullptr},
     };
     for (const Case& c : cases) {
@@ -420,8 +433,10 @@ TEST_F(RenderPixelsTest, TerrainBlendsLayerTexturesPerPixelByTheTileWeights) {
         auto px = Frame(2);
         // The camera looks along +z from x = 50: weight column x < 8 is the left of the picture.
         const int y0 = H / 2, y1 = H / 2 + 50;
-        korvath::test::Rgb left = Mean(px, W, W / 2 - 110, y0, W / 2 - 30, y1), right = Mean(px, W, W / 2 + 30, y0, W / 2 + 110, y1);
-        double leftDev = stdDev(px, W / 2 - 110, y0, W / 2 - 30, y1), rightDev = stdDev(px, W / 2 + 30, y0, W / 2 + 110, y1);
+        korvath::test::Rgb left = Mean(px, W, W / 2 - 110, y0, W / 2 - 30, y1),
+                           right = Mean(px, W, W / 2 + 30, y0, W / 2 + 110, y1);
+        double leftDev = stdDev(px, W / 2 - 110, y0, W / 2 - 30, y1),
+               rightDev = stdDev(px, W / 2 + 30, y0, W / 2 + 110, y1);
         if (c.left) {
             EXPECT_GT(leftDev, 40) << "the checker is sampled per pixel, not averaged per vertex";
             EXPECT_LT(rightDev, 10);
@@ -456,7 +471,8 @@ TEST_F(RenderPixelsTest, ClosedMeshesLookTheSameWithBackFacesSkippedEvenWhenMirr
             Destroy(o);
             Frame(1);
         }
-        EXPECT_GT(Mean(pictures[0], W, W / 2 - 20, H / 2 - 20, W / 2 + 20, H / 2 + 20).r, 60) << "the cylinder is drawn";
+        EXPECT_GT(Mean(pictures[0], W, W / 2 - 20, H / 2 - 20, W / 2 + 20, H / 2 + 20).r, 60)
+            << "the cylinder is drawn";
         EXPECT_LT(Difference(pictures[0], pictures[1]), 0.3) << "skipping back faces changes nothing seen";
     }
 }

@@ -9,8 +9,8 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderWorld.h"
-#include "engine/window/WindowFixture.h"
 #include "engine/window/GlRenderer.h"
+#include "engine/window/WindowFixture.h"
 #include "scenes/Showcase.h"
 
 namespace {
@@ -30,7 +30,8 @@ TEST_F(RenderThreadTest, AHandedOverFrameIsDrawnAsItWasWhateverTheGameChangesAft
     mat->mainTexture = tex;
     Solid(mesh, mat, {0, 0, 0});
     auto drawn = Frame(2);
-    ASSERT_GT(Mean(drawn, kWidth, kWidth / 2 - 10, kHeight / 2 - 10, kWidth / 2 + 10, kHeight / 2 + 10).r, 60) << "the box is on screen";
+    ASSERT_GT(Mean(drawn, kWidth, kWidth / 2 - 10, kHeight / 2 - 10, kWidth / 2 + 10, kHeight / 2 + 10).r, 60)
+        << "the box is on screen";
 
     // The same frame again, and while it may still be drawing the game edits everything it drew.
     window->PumpEvents();

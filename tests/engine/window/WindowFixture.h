@@ -58,7 +58,8 @@ protected:
         });
     }
     /// An object named after its mesh, drawn with `mat` at `pos`.
-    engine::GameObject* Solid(std::shared_ptr<engine::Mesh> mesh, std::shared_ptr<engine::Material> mat, engine::Vector3 pos) {
+    engine::GameObject* Solid(std::shared_ptr<engine::Mesh> mesh, std::shared_ptr<engine::Material> mat,
+                              engine::Vector3 pos) {
         engine::GameObject* o = engine::GameObject::Create(mesh->name);
         o->transform()->SetPosition(pos);
         o->AddComponent<engine::MeshFilter>([&](engine::MeshFilter& f) { f.sharedMesh = mesh; });

@@ -9,11 +9,11 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/ui/GUI.h"
+#include "flight/FlightEvents.h"
 #include "flight/demo/CollectionTools.h"
 #include "flight/demo/CreateTube.h"
 #include "flight/demo/Diagnostics.h"
 #include "flight/demo/FlightDemoComponents.h"
-#include "flight/FlightEvents.h"
 #include "flight/demo/Flock.h"
 #include "support/AuthoredFields.h"
 
@@ -193,8 +193,9 @@ TEST_F(Demo, ChangeAccelerationJittersAMovingBodyWithinItsOwnChange) {
         EXPECT_NEAR(seen[i].z, 5.0f, 1e-5f);
     }
     EXPECT_GT(jitteredSteps, 30);
-    EXPECT_GT(std::fabs(jittered->GetComponent<Rigidbody>()->velocity().x - plain->GetComponent<Rigidbody>()->velocity().x),
-              1e-3f);
+    EXPECT_GT(
+        std::fabs(jittered->GetComponent<Rigidbody>()->velocity().x - plain->GetComponent<Rigidbody>()->velocity().x),
+        1e-3f);
 }
 
 TEST_F(Demo, CreateObjectAndParticleEffects) {

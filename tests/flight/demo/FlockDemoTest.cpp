@@ -43,7 +43,8 @@ TEST_F(FlockDemo, FiftyBodiesStayBoundedAroundTheOriginForAMinute) {
     GameObject* cam = GameObject::Find("Main Camera");
     auto* follow = cam->GetComponent<Orvane::FlyingCameraController>();
     ASSERT_TRUE(follow->m_object);
-    EXPECT_NEAR(Vector3::Distance(cam->transform()->position(), follow->m_object->transform()->position()), 8.0f, 0.01f);
+    EXPECT_NEAR(Vector3::Distance(cam->transform()->position(), follow->m_object->transform()->position()), 8.0f,
+                0.01f);
     bool fpsShown = false;
     for (auto& l : engine::GUI::labels()) fpsShown |= l.text.rfind("Time: ", 0) == 0;
     EXPECT_TRUE(fpsShown);

@@ -1,7 +1,7 @@
 #pragma once
 // Bookkeeping shared by the physics sources; not part of the public interface.
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <memory>
 #include <vector>
@@ -27,7 +27,7 @@ inline btTransform ToBt(Vector3 p, Quaternion q) { return btTransform(ToBt(q), T
 
 struct ColliderRecord {
     Collider* collider = nullptr;
-    uint64_t id = 0;  // the collider's instance id: the deterministic order of everything
+    uint64_t id = 0;   // the collider's instance id: the deterministic order of everything
     size_t index = 0;  // slot in the world's collider list
     ObjectTag tag;
     BodyRecord* body = nullptr;  // attached body, null for static scenery
@@ -57,8 +57,8 @@ struct BodyRecord {
     bool dirty = true;
     bool queued = false;
     bool movedThisSync = false;
-    bool hasCom = false;      // comOffset is not the identity
-    bool kinematic = false;   // as built
+    bool hasCom = false;     // comOffset is not the identity
+    bool kinematic = false;  // as built
     bool interpolated = false;
     Rigidbody* rb = nullptr;
     PhysicsWorld* world = nullptr;  // the owner: queuing work needs no subsystem lookup
