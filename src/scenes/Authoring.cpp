@@ -1,6 +1,8 @@
 #include "scenes/Authoring.h"
 
 #include "engine/render/MeshRenderer.h"
+#include "korvath/DeploymentConfig.h"
+#include "services/AdsController.h"
 
 namespace korvath::authoring {
 
@@ -31,6 +33,17 @@ GameObject* Solid(const char* name, std::shared_ptr<Mesh> mesh, std::shared_ptr<
     o->transform()->SetLocalScale(scale);
     AddMesh(o, std::move(mesh), std::move(material));
     return o;
+}
+
+AdsController* DeployedAdsController() {
+    engine::GameObject* o = engine::GameObject::Create("Ads Controller");
+    return o->AddComponent<AdsController>([](AdsController& a) {
+        a.rewardedIdAndroid = deployment::kAdUnitRewarded;
+        a.interIdAndroid = deployment::kAdUnitInterstitial;
+        a.bannerIdAndroid = deployment::kAdUnitBanner;
+        a.showBanner = deployment::kShowBanner;
+        a.showAppOpen = deployment::kShowAppOpen;
+    });
 }
 
 }  // namespace korvath::authoring

@@ -9,6 +9,10 @@
 #include "engine/render/Mesh.h"
 #include "engine/ui/UIElement.h"
 
+namespace korvath {
+class AdsController;
+}
+
 namespace korvath::authoring {
 
 /// A new object under `parent` (a root when null): a template object when `parent` is part of a
@@ -39,5 +43,9 @@ W* Widget(const char* name, engine::Transform* parent, engine::Vector2 anchor, e
         w.sizeDelta = size;
     });
 }
+
+/// The scene's "Ads Controller" object with the deployment's advertising units and switches;
+/// the scene binds its two events to its own handlers.
+AdsController* DeployedAdsController();
 
 }  // namespace korvath::authoring

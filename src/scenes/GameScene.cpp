@@ -30,7 +30,6 @@
 #include "engine/ui/TargetMarker.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-#include "korvath/DeploymentConfig.h"
 #include "level/Aiming.h"
 #include "level/AudioManager.h"
 #include "level/EnemySpawner.h"
@@ -409,14 +408,7 @@ void BuildGameScene() {
     c->mainCamera = mainCam;
 
     // ---- advertising: the reward button's advertisement and its two events ----
-    GameObject* adsObj = GameObject::Create("Ads Controller");
-    auto* ads = adsObj->AddComponent<AdsController>([](AdsController& a) {
-        a.rewardedIdAndroid = deployment::kAdUnitRewarded;
-        a.interIdAndroid = deployment::kAdUnitInterstitial;
-        a.bannerIdAndroid = deployment::kAdUnitBanner;
-        a.showBanner = deployment::kShowBanner;
-        a.showAppOpen = deployment::kShowAppOpen;
-    });
+    auto* ads = authoring::DeployedAdsController();
     ads->makeRewardActive.AddListener([ctl] {
         if (ctl) ctl->EnableRewarded();
     });

@@ -23,7 +23,6 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-#include "korvath/DeploymentConfig.h"
 #include "lobby/LobbyBot.h"
 #include "lobby/LobyMenuManager.h"
 #include "profile/GameManager.h"
@@ -393,14 +392,7 @@ void BuildLobby() {
     services->AddComponent<Notification>();
     // Off the phones, the back key leaves the game (on Android the rate prompt decides).
     if (Application::platform() != RuntimePlatform::Android) services->AddComponent<Quit>();
-    GameObject* adsObj = GameObject::Create("Ads Controller");
-    auto* ads = adsObj->AddComponent<AdsController>([](AdsController& a) {
-        a.rewardedIdAndroid = deployment::kAdUnitRewarded;
-        a.interIdAndroid = deployment::kAdUnitInterstitial;
-        a.bannerIdAndroid = deployment::kAdUnitBanner;
-        a.showBanner = deployment::kShowBanner;
-        a.showAppOpen = deployment::kShowAppOpen;
-    });
+    auto* ads = authoring::DeployedAdsController();
     ads->makeRewardActive.AddListener([lm] {
         if (lm) lm->MakeRewardedActive();
     });
