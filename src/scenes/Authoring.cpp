@@ -35,6 +35,25 @@ GameObject* Solid(const char* name, std::shared_ptr<Mesh> mesh, std::shared_ptr<
     return o;
 }
 
+engine::Text* Label(const char* name, engine::Transform* parent, engine::Vector2 anchor, engine::Vector2 position,
+                    engine::Vector2 size, std::string text, int fontSize, engine::Color color,
+                    engine::TextAnchor align) {
+    auto* t = Widget<engine::Text>(name, parent, anchor, position, size);
+    t->text = std::move(text);
+    t->fontSize = fontSize;
+    t->color = color;
+    t->alignment = align;
+    return t;
+}
+
+engine::Button* TextButton(const char* name, engine::Transform* parent, engine::Vector2 anchor,
+                           engine::Vector2 position, engine::Vector2 size, const char* label, int fontSize) {
+    auto* b = Widget<engine::Button>(name, parent, anchor, position, size);
+    b->label = label;
+    b->fontSize = fontSize;
+    return b;
+}
+
 AdsController* DeployedAdsController() {
     engine::GameObject* o = engine::GameObject::Create("Ads Controller");
     return o->AddComponent<AdsController>([](AdsController& a) {

@@ -3,10 +3,13 @@
 // scene file (an object, its mesh and material, its pose; a widget, its anchor, offset and size).
 // Children of a template are template objects themselves, so one helper serves both.
 #include <memory>
+#include <string>
 
 #include "engine/core/GameObject.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UIElement.h"
 
 namespace korvath {
@@ -43,6 +46,14 @@ W* Widget(const char* name, engine::Transform* parent, engine::Vector2 anchor, e
         w.sizeDelta = size;
     });
 }
+
+/// A text label laid out like `Widget` (font size in reference pixels).
+engine::Text* Label(const char* name, engine::Transform* parent, engine::Vector2 anchor, engine::Vector2 position,
+                    engine::Vector2 size, std::string text, int fontSize, engine::Color color = engine::Color::White(),
+                    engine::TextAnchor align = engine::TextAnchor::MiddleCenter);
+/// A button with a text face, laid out like `Widget`.
+engine::Button* TextButton(const char* name, engine::Transform* parent, engine::Vector2 anchor,
+                           engine::Vector2 position, engine::Vector2 size, const char* label, int fontSize);
 
 /// The scene's "Ads Controller" object with the deployment's advertising units and switches;
 /// the scene binds its two events to its own handlers.

@@ -45,7 +45,9 @@ namespace {
 
 using namespace engine;
 using authoring::Child;
+using authoring::Label;
 using authoring::Solid;
+using authoring::TextButton;
 using authoring::Widget;
 
 // ---- pictures: button faces and rank insignia, drawn into small textures ----
@@ -108,23 +110,6 @@ Image* Panel(const char* name, Transform* ui, Vector2 size) {
     auto* p = Widget<Image>(name, ui, {0.5f, 0.5f}, {0, 0}, size);
     p->color = {0.06f, 0.08f, 0.10f, 0.88f};
     return p;
-}
-
-Text* Label(const char* name, Transform* parent, Vector2 anchor, Vector2 pos, Vector2 size, const char* text,
-            int fontSize, TextAnchor align = TextAnchor::MiddleCenter) {
-    auto* t = Widget<Text>(name, parent, anchor, pos, size);
-    t->text = text;
-    t->fontSize = fontSize;
-    t->alignment = align;
-    return t;
-}
-
-Button* PushButton(const char* name, Transform* parent, Vector2 anchor, Vector2 pos, Vector2 size, const char* label,
-                   int fontSize = 26) {
-    auto* b = Widget<Button>(name, parent, anchor, pos, size);
-    b->label = label;
-    b->fontSize = fontSize;
-    return b;
 }
 
 // A square button whose face is a picture (the controller swaps the picture).
@@ -254,7 +239,7 @@ void BuildGameScene() {
 
     // ---- HUD ----
     c->scoreText = Label("Kill Label", ui, {0.5f, 1}, {0, -22}, {560, 44}, "", 32);
-    Label("Health Caption", ui, {0, 1}, {24, -18}, {300, 26}, "HEALTH", 20, TextAnchor::MiddleLeft);
+    Label("Health Caption", ui, {0, 1}, {24, -18}, {300, 26}, "HEALTH", 20, Color::White(), TextAnchor::MiddleLeft);
     auto* health = Widget<Slider>("Health Bar", ui, {0, 1}, {24, -50}, {300, 22});
     health->SetMinValue(0);
     health->SetMaxValue(100);
@@ -272,12 +257,12 @@ void BuildGameScene() {
     c->musicOff = Picture(Color(1, 1, 1, 0.6f), NoteShape, true);
     c->soundOn = Picture(Color::White(), SpeakerShape, false);
     c->soundOff = Picture(Color(1, 1, 1, 0.6f), SpeakerShape, true);
-    Button* settingsButton = PushButton("Settings Button", ui, {1, 1}, {-24, -24}, {150, 56}, "SETTINGS", 22);
+    Button* settingsButton = TextButton("Settings Button", ui, {1, 1}, {-24, -24}, {150, 56}, "SETTINGS", 22);
     Button* soundButton = nullptr;
     Button* musicButton = nullptr;
     c->soundButton = IconButton("Sound Button", ui, {1, 1}, {-24, -96}, 64, c->soundOn, &soundButton);
     c->musicButton = IconButton("Music Button", ui, {1, 1}, {-98, -96}, 64, c->musicOn, &musicButton);
-    Button* aimButton = PushButton("Aim Button", ui, {1, 0}, {-24, kBottomRow + 136}, {120, 90}, "AIM", 30);
+    Button* aimButton = TextButton("Aim Button", ui, {1, 0}, {-24, kBottomRow + 136}, {120, 90}, "AIM", 30);
     soundButton->onClick.AddListener([ctl] {
         if (ctl) ctl->ControlSound();
     });
@@ -318,7 +303,7 @@ void BuildGameScene() {
         });
         c->controlToggles.emplace_back(t);
     }
-    Button* close = PushButton("Close", sp, {0.5f, 0}, {0, 28}, {200, 56}, "CLOSE");
+    Button* close = TextButton("Close", sp, {0.5f, 0}, {0, 28}, {200, 56}, "CLOSE", 26);
     Ref<GameObject> settingsPanel(settings->gameObject());
     close->onClick.AddListener([settingsPanel] {
         if (settingsPanel) settingsPanel->SetActive(false);
@@ -331,17 +316,17 @@ void BuildGameScene() {
     // ---- end panels ----
     auto leaveButtons = [&](Transform* panel, bool withNext) {
         float x = withNext ? -200.0f : -110.0f;
-        Button* restart = PushButton("Restart", panel, {0.5f, 0}, {x, 30}, {180, 60}, "RESTART");
+        Button* restart = TextButton("Restart", panel, {0.5f, 0}, {x, 30}, {180, 60}, "RESTART", 26);
         restart->onClick.AddListener([ctl] {
             if (ctl) ctl->Restart();
         });
         x += withNext ? 200.0f : 220.0f;
-        Button* home = PushButton("Home", panel, {0.5f, 0}, {x, 30}, {180, 60}, "HOME");
+        Button* home = TextButton("Home", panel, {0.5f, 0}, {x, 30}, {180, 60}, "HOME", 26);
         home->onClick.AddListener([ctl] {
             if (ctl) ctl->Home();
         });
         if (withNext) {
-            Button* next = PushButton("Next Level", panel, {0.5f, 0}, {200, 30}, {180, 60}, "NEXT LEVEL");
+            Button* next = TextButton("Next Level", panel, {0.5f, 0}, {200, 30}, {180, 60}, "NEXT LEVEL", 26);
             next->normalColor = {0.16f, 0.50f, 0.24f, 0.95f};
             next->onClick.AddListener([ctl] {
                 if (ctl) ctl->NextLevel();
@@ -357,7 +342,7 @@ void BuildGameScene() {
     c->finalHitRate = Label("Hit Rate", wp, {0.5f, 1}, {0, -184}, {600, 34}, "", 28);
     c->finalEarning = Label("Earned", wp, {0.5f, 1}, {0, -234}, {600, 44}, "", 36);
     c->finalEarning->color = {1.0f, 0.85f, 0.3f, 1};
-    Button* reward = PushButton("Reward Button", wp, {0.5f, 0}, {0, 112}, {380, 60}, "WATCH AD: EARNINGS x3", 24);
+    Button* reward = TextButton("Reward Button", wp, {0.5f, 0}, {0, 112}, {380, 60}, "WATCH AD: EARNINGS x3", 24);
     reward->normalColor = {0.75f, 0.55f, 0.10f, 0.95f};
     reward->onClick.AddListener([ctl] {
         if (ctl) ctl->StartRewarded();
@@ -380,7 +365,7 @@ void BuildGameScene() {
     Image* rank = Panel("Rank Panel", ui, {520, 440});
     Label("Title", rank->transform(), {0.5f, 1}, {0, -34}, {480, 50}, "PROMOTED", 42)->color = {1.0f, 0.85f, 0.3f, 1};
     c->rankImage = Widget<Image>("Rank Image", rank->transform(), {0.5f, 0.5f}, {0, 10}, {180, 180});
-    Button* claim = PushButton("Claim", rank->transform(), {0.5f, 0}, {0, 30}, {220, 64}, "CLAIM", 30);
+    Button* claim = TextButton("Claim", rank->transform(), {0.5f, 0}, {0, 30}, {220, 64}, "CLAIM", 30);
     claim->onClick.AddListener([ctl] {
         if (ctl) ctl->RankClaim();
     });

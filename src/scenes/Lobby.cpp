@@ -38,7 +38,9 @@ namespace korvath {
 
 using namespace engine;
 using authoring::Child;
+using authoring::Label;
 using authoring::Solid;
+using authoring::TextButton;
 using authoring::Widget;
 
 namespace {
@@ -46,24 +48,6 @@ namespace {
 const Color kPanel{0.05f, 0.06f, 0.08f, 0.72f};
 const Color kGold{0.96f, 0.78f, 0.25f, 1};
 const Color kMuted{0.72f, 0.75f, 0.80f, 1};
-
-Text* Label(const char* name, Transform* parent, Vector2 anchor, Vector2 pos, Vector2 size, std::string text, int font,
-            Color color = Color::White(), TextAnchor align = TextAnchor::MiddleCenter) {
-    auto* t = Widget<Text>(name, parent, anchor, pos, size);
-    t->text = std::move(text);
-    t->fontSize = font;
-    t->color = color;
-    t->alignment = align;
-    return t;
-}
-
-Button* MakeButton(const char* name, Transform* parent, Vector2 anchor, Vector2 pos, Vector2 size, const char* label,
-                   int font = 24) {
-    auto* b = Widget<Button>(name, parent, anchor, pos, size);
-    b->label = label;
-    b->fontSize = font;
-    return b;
-}
 
 Image* PanelImage(const char* name, Transform* parent, Vector2 anchor, Vector2 pos, Vector2 size, Color c = kPanel) {
     auto* i = Widget<Image>(name, parent, anchor, pos, size);
@@ -162,9 +146,9 @@ void BuildLobby() {
 
     // Top centre: the launcher's name; top right: share, rate, privacy.
     Text* gunName = Label("Gun Name", ui, {0.5f, 1}, {0, -20}, {620, 56}, "", 44);
-    Button* share = MakeButton("Share", ui, {1, 1}, {-344, -20}, {150, 46}, "Share", 22);
-    Button* rate = MakeButton("Rate", ui, {1, 1}, {-184, -20}, {150, 46}, "Rate", 22);
-    Button* privacy = MakeButton("Privacy", ui, {1, 1}, {-24, -20}, {150, 46}, "Privacy", 22);
+    Button* share = TextButton("Share", ui, {1, 1}, {-344, -20}, {150, 46}, "Share", 22);
+    Button* rate = TextButton("Rate", ui, {1, 1}, {-184, -20}, {150, 46}, "Rate", 22);
+    Button* privacy = TextButton("Privacy", ui, {1, 1}, {-24, -20}, {150, 46}, "Privacy", 22);
     // Sharing cools down for two seconds, so one press makes one share.
     Image* shareFill = Widget<Image>("Share Cooldown", share->transform(), {0.5f, 0}, {0, 0}, {150, 4});
     shareFill->color = kGold;
@@ -174,8 +158,8 @@ void BuildLobby() {
         share->gameObject()->AddComponent<ButtonPressBehaviour>([&](ButtonPressBehaviour& b) { b.filler = shareFill; });
 
     // Carousel arrows beside the model.
-    Button* left = MakeButton("Previous Launcher", ui, {0.5f, 0.5f}, {-262, 30}, {64, 110}, "<", 48);
-    Button* right = MakeButton("Next Launcher", ui, {0.5f, 0.5f}, {262, 30}, {64, 110}, ">", 48);
+    Button* left = TextButton("Previous Launcher", ui, {0.5f, 0.5f}, {-262, 30}, {64, 110}, "<", 48);
+    Button* right = TextButton("Next Launcher", ui, {0.5f, 0.5f}, {262, 30}, {64, 110}, ">", 48);
 
     // Left: the stats and the upgrade.
     Image* stats = PanelImage("Stats Panel", ui, {0, 1}, {24, -120}, {300, 350});
@@ -184,7 +168,7 @@ void BuildLobby() {
     auto [accuracy, accuracyUpdate] = StatRow("Accuracy", sp, -50, 100);
     auto [reload, reloadUpdate] = StatRow("Reload", sp, -110, 100);
     auto [scope, scopeUpdate] = StatRow("Scope", sp, -170, 20);
-    Button* upgrade = MakeButton("Upgrade", sp, {0.5f, 0}, {0, 16}, {268, 58}, "UPGRADE", 26);
+    Button* upgrade = TextButton("Upgrade", sp, {0.5f, 0}, {0, 16}, {268, 58}, "UPGRADE", 26);
     upgrade->normalColor = {0.16f, 0.42f, 0.62f, 0.95f};
     // Above the button (and hidden with it): what the next upgrade is priced at.
     Label("Upgrade Caption", upgrade->transform(), {0, 1}, {0, 34}, {150, 30}, "NEXT LEVEL", 20, kMuted,
@@ -199,7 +183,7 @@ void BuildLobby() {
     Label("Locked", lockBack->transform(), {0.5f, 1}, {0, -8}, {400, 34}, "LOCKED", 28, {1, 0.35f, 0.3f, 1});
     Text* gunPrice =
         Label("Gun Price", lockBack->transform(), {0, 0}, {20, 14}, {170, 52}, "$0", 36, kGold, TextAnchor::MiddleLeft);
-    Button* buy = MakeButton("Buy", lockBack->transform(), {1, 0}, {-16, 14}, {190, 56}, "BUY", 28);
+    Button* buy = TextButton("Buy", lockBack->transform(), {1, 0}, {-16, 14}, {190, 56}, "BUY", 28);
     buy->normalColor = {0.20f, 0.55f, 0.25f, 0.95f};
 
     // Right: maps and ranks.
@@ -212,7 +196,7 @@ void BuildLobby() {
     std::vector<Ref<GameObject>> mapLocks;
     for (int m = 0; m < mapCount; ++m) {
         std::string name = m < static_cast<int>(mapNames.size()) ? mapNames[m] : fmt::format("Map {}", m + 1);
-        Button* b = MakeButton(("Map " + std::to_string(m)).c_str(), mapsPanel->transform(), {0.5f, 1},
+        Button* b = TextButton(("Map " + std::to_string(m)).c_str(), mapsPanel->transform(), {0.5f, 1},
                                {0, -48.0f - 54.0f * m}, {268, 46}, "", 22);
         b->label = name;
         b->interactable = m == 0;
@@ -280,10 +264,10 @@ void BuildLobby() {
         t->fontSize = 20;
         qualityToggles.push_back(t);
     }
-    Button* reward = MakeButton("Watch Ad", ui, {1, 0}, {-24, 164}, {280, 56}, "WATCH AD  +$300", 24);
+    Button* reward = TextButton("Watch Ad", ui, {1, 0}, {-24, 164}, {280, 56}, "WATCH AD  +$300", 24);
     reward->normalColor = {0.55f, 0.32f, 0.70f, 0.95f};
     reward->interactable = false;
-    Button* play = MakeButton("Play", ui, {1, 0}, {-24, 68}, {280, 84}, "PLAY", 44);
+    Button* play = TextButton("Play", ui, {1, 0}, {-24, 68}, {280, 84}, "PLAY", 44);
     play->normalColor = {0.80f, 0.22f, 0.14f, 0.95f};
 
     // The toast line (share, reminders).
@@ -374,8 +358,8 @@ void BuildLobby() {
     });
     Label("Rate Question", ratePanel->transform(), {0.5f, 1}, {0, -20}, {520, 40}, "Enjoying Korvath? Rate it!", 30,
           kGold);
-    Button* later = MakeButton("Later", ratePanel->transform(), {0, 0}, {24, 20}, {200, 54}, "Later", 24);
-    Button* confirm = MakeButton("Rate Okay", ratePanel->transform(), {1, 0}, {-24, 20}, {200, 54}, "Rate", 24);
+    Button* later = TextButton("Later", ratePanel->transform(), {0, 0}, {24, 20}, {200, 54}, "Later", 24);
+    Button* confirm = TextButton("Rate Okay", ratePanel->transform(), {1, 0}, {-24, 20}, {200, 54}, "Rate", 24);
     ratePanel->SetActive(false);
     auto* rateMech = rateObj->AddComponent<RateMechanics>();
     Ref<RateMechanics> rm(rateMech);
