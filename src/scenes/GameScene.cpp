@@ -163,6 +163,8 @@ void BuildGameScene() {
         v.profile->colorGrading.colorFilter = {0.45f, 1.0f, 0.45f, 1};
         v.profile->colorGrading.postExposure = 0.7f;
         v.profile->colorGrading.contrast = 25;
+        // Weighed like an image intensifier: foliage bright, the sky dark.
+        v.profile->colorGrading.greyWeights = {0.30f, 1.00f, -0.90f};
     });
 
     // ---- cameras ----
