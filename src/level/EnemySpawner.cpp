@@ -4,6 +4,7 @@
 
 #include "engine/core/Core.h"
 #include "engine/nav/NavMesh.h"
+#include "level/LandscapeNavigation.h"
 
 using namespace engine;
 
@@ -20,6 +21,24 @@ void EnemySpawner::Awake() {
     tankPeriod_ = Random::Range(8.0f, 12.0f);
     soldierPeriod_ = Random::Range(7.0f, 9.0f);
     heliPeriod_ = Random::Range(15.0f, 20.0f);
+    if (waitForGround)
+        StartCoroutine(WaitForGround());
+    else
+        StartTimers();
+}
+
+Routine EnemySpawner::WaitForGround() {
+    // A unit placed before the ground's collider has its heights would fall through it.
+    for (;;) {
+        const korvath::LandscapeNavigation* ground = korvath::LandscapeNavigation::Active();
+        if (ground && ground->Ready()) break;
+        co_await NextFrame{};
+    }
+    StartTimers();
+}
+
+void EnemySpawner::StartTimers() {
+    started_ = true;
     InvokeRepeating("SpawnTanks", 0.0f, tankPeriod_);
     InvokeRepeating("SpawnSoldiers", 0.0f, soldierPeriod_);
     InvokeRepeating("SpawnHelicopter", 4.0f, heliPeriod_);

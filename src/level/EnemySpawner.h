@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Routine.h"
 #include "engine/core/Transform.h"
 
 class EnemySpawner final : public engine::Component {
@@ -20,6 +21,11 @@ public:
     engine::Ref<engine::Transform> heliSpawnPos;
     /// The player; its height lifts the navigable-point spawn.
     engine::Ref<engine::Transform> player;
+    /// On a generated landscape: the timers start only once the scene's landscape navigation
+    /// reports its ground and mesh ready (never, in a scene without one).
+    bool waitForGround = false;
+    /// Whether the timers run (at once without waitForGround).
+    bool started() const { return started_; }
 
     /// Periods drawn on creation, seconds of game time: tanks 8..12, soldiers 7..9, helicopters 15..20.
     float tankPeriod() const { return tankPeriod_; }
@@ -45,5 +51,8 @@ public:
     bool ReceivesUpdates() const override { return false; }
 
 private:
+    engine::Routine WaitForGround();
+    void StartTimers();
+    bool started_ = false;
     float tankPeriod_ = 0, soldierPeriod_ = 0, heliPeriod_ = 0;
 };

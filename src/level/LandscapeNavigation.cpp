@@ -11,6 +11,28 @@ namespace korvath {
 
 using engine::Vector3;
 
+namespace {
+LandscapeNavigation* active = nullptr;
+}
+
+LandscapeNavigation* LandscapeNavigation::Active() { return active; }
+void LandscapeNavigation::OnEnable() { active = this; }
+void LandscapeNavigation::OnDisable() {
+    if (active == this) active = nullptr;
+}
+
+bool LandscapeNavigation::Ready() const {
+    if (!terrain || terrain->tileList.empty() || !engine::NavMesh::HasMesh()) return false;
+    for (const auto& tile : terrain->tileList) {
+        const engine::Terrain* t = tile->terrain.Get();
+        if (!t || tile->updateStatus != Tarnwell::TileUpdateStatus::Idle || tile->interrupted || t->flushCount() == 0)
+            return false;
+        const auto seen = seen_->find(t);
+        if (seen == seen_->end() || seen->second != t->flushCount()) return false;
+    }
+    return true;
+}
+
 void LandscapeNavigation::LateUpdate() {
     if (!terrain) return;
     auto& seen = *seen_;

@@ -22,7 +22,15 @@ public:
     /// Tile rebuilds of the mesh so far (for displays and logs).
     int rebuilds = 0;
 
+    /// Whether the ground is there to drive on: every tile of the terrain built and flushed
+    /// (its collider has the generated heights) and the mesh rebuilt over it.
+    bool Ready() const;
+    /// The enabled instance of the scene (the active map's), or null.
+    static LandscapeNavigation* Active();
+
     void LateUpdate() override;
+    void OnEnable() override;
+    void OnDisable() override;
 
 private:
     engine::RuntimeOnly<std::unordered_map<const void*, int>> seen_;

@@ -220,6 +220,7 @@ void BuildGameScene() {
         s.spawnPos = spawnPoint->transform();
         s.heliSpawnPos = heliSpawn->transform();
         s.player = launchers[0].gun->transform();
+        s.waitForGround = true;  // the map's landscape is generated as the level starts
     });
 
     // ---- sound cues ----

@@ -1,7 +1,10 @@
-// The maps, in map order: a static heightfield ("ground") with hills that keep to the sides of
-// the approach, invisible "Border" walls, the navigation mesh, and "EnemyDestination" just in
-// front of the launcher, which stands at the origin facing +z.
-#include <cmath>
+// The maps, in map order. Each is a generated island landscape around the launcher, which
+// stands at the origin facing +z: the ground is held low and level along the enemies' approach
+// (a road from up to 900 m ahead), around the firing position and in a shallow basin under the
+// helicopters' circuit; beyond, the noise makes hills. Forests grow on the grass layer only, so
+// the road (its own texture band at the held height) and the firing position (the start free
+// zone) stay clear. Invisible "Border" walls, the navigation mesh (rebuilt over each tile once
+// its ground is there) and "EnemyDestination" just in front of the launcher.
 #include <memory>
 #include <vector>
 
@@ -9,85 +12,62 @@
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
-#include "engine/render/Mesh.h"
-#include "engine/render/MeshRenderer.h"
+#include "level/LandscapeNavigation.h"
 #include "scenes/Authoring.h"
 #include "scenes/Templates.h"
+#include "scenes/TerrainModels.h"
+#include "terrain/Landweave.h"
 
 namespace korvath::templates {
 
 using namespace engine;
 using authoring::Child;
-using authoring::Solid;
 
 namespace {
 
-constexpr float kSize = 1400;     // metres on each side
-constexpr float kHeight = 60;     // metres of height 1
-constexpr int kResolution = 129;  // samples per side
+constexpr float kTile = 640;  // metres; 3 × 3 tiles
+constexpr float kBorder = 1400;
 
-struct Relief {
-    float hills;      // height of the side hills, metres
-    float ripple;     // small undulation everywhere, metres
-    float frequency;  // of the ripple, per metre
-    float corridor;   // half-width of the flat approach, metres
+Tarnwell::PropertiesSplatTexture Layer(std::shared_ptr<Texture> tex, float start, float end, float tile) {
+    Tarnwell::PropertiesSplatTexture t;
+    t.diffuseTexture = std::move(tex);
+    t.blendStart = start;
+    t.blendEnd = end;
+    t.tileSize = tile;
+    return t;
+}
+
+Tarnwell::FlatArea Flat(Vector3 from, Vector3 to, float radius, float falloff, float height) {
+    Tarnwell::FlatArea a;
+    a.start = from;
+    a.end = to;
+    a.radius = radius;
+    a.falloff = falloff;
+    a.heightFraction = height;
+    return a;
+}
+
+// The two maps' differences; everything else is shared.
+struct Look {
+    float maxHeight;  // metres of a relative height of 1
+    float frequency, persistence;
+    int octaves;
+    float offset;       // of the height noise: each map its own landscape
+    float basinHeight;  // relative height of the basin under the air circuits
+    std::vector<Tarnwell::PropertiesSplatTexture> heights, slopes;
+    int grassLayer;  // texture layer of grass tufts and forests (-1: no grass)
+    float conifers, broadleafs;
+    std::vector<int> treeLayers, rockLayers;
+    float rocks;
 };
-
-float HeightAt(const Relief& r, float x, float z) {
-    // Flat where the enemies drive (|x| < corridor, in front of the launcher), rising beyond.
-    const float side = std::max(0.0f, std::fabs(x) - r.corridor) / 250.0f;
-    const float behind = std::max(0.0f, -z - 60.0f) / 300.0f;
-    const float hill =
-        r.hills * std::min(1.0f, side * side + behind * behind) * (0.7f + 0.3f * std::sin(z * 0.011f + x * 0.004f));
-    const float flat = std::min(1.0f, side * 4.0f + behind * 4.0f);
-    const float ripple = r.ripple * flat * std::sin(x * r.frequency) * std::cos(z * r.frequency * 1.3f);
-    return std::max(0.0f, hill + ripple);
-}
-
-GameObject* Terrain(Transform* map, const Relief& r, Color low, Color high, uint32_t seed) {
-    const Vector3 corner{-kSize / 2, 0, -kSize / 2 + 200};
-    std::vector<float> heights(kResolution * kResolution);
-    auto mesh = std::make_shared<Mesh>();
-    mesh->name = "Terrain";
-    const float step = kSize / (kResolution - 1);
-    for (int j = 0; j < kResolution; ++j)
-        for (int i = 0; i < kResolution; ++i) {
-            const float x = corner.x + i * step, z = corner.z + j * step;
-            const float h = HeightAt(r, x, z);
-            heights[j * kResolution + i] = h / kHeight;
-            mesh->vertices.push_back({i * step, h, j * step});
-            mesh->uv.push_back({i / 8.0f, j / 8.0f});
-            const float t = std::min(1.0f, h / (r.hills * 0.8f + 1e-3f));
-            mesh->colors.push_back(
-                {low.r + (high.r - low.r) * t, low.g + (high.g - low.g) * t, low.b + (high.b - low.b) * t, 1});
-        }
-    for (int j = 0; j + 1 < kResolution; ++j)
-        for (int i = 0; i + 1 < kResolution; ++i) {
-            const uint32_t a = j * kResolution + i, b = a + 1, c = a + kResolution, d = c + 1;
-            mesh->triangles.insert(mesh->triangles.end(), {a, c, b, b, c, d});
-        }
-    mesh->RecalculateNormals();
-    mesh->RecalculateBounds();
-    auto mat = Material::Create({1, 1, 1});
-    mat->mainTexture = Texture::Noise(256, 8, {0.85f, 0.85f, 0.85f}, {1, 1, 1}, seed);
-    mat->smoothness = 0.05f;
-    GameObject* ground = Solid("Ground", mesh, mat, corner, {}, {1, 1, 1}, map);
-    ground->tag = "ground";
-    ground->isStatic = true;
-    ground->GetComponent<MeshRenderer>()->castShadows = false;
-    ground->AddComponent<HeightfieldCollider>([&](HeightfieldCollider& c) {
-        c.SetHeights(heights, kResolution, {kSize, kHeight, kSize});
-    });
-    return ground;
-}
 
 void Borders(Transform* map) {
     struct Wall {
         Vector3 pos, size;
     };
-    const float h = kSize / 2, zc = 200;
-    for (Wall w : {Wall{{-h, 50, zc}, {4, 200, kSize}}, Wall{{h, 50, zc}, {4, 200, kSize}},
-                   Wall{{0, 50, zc - h}, {kSize, 200, 4}}, Wall{{0, 50, zc + h}, {kSize, 200, 4}}}) {
+    const float h = kBorder / 2, zc = 200;
+    for (Wall w : {Wall{{-h, 50, zc}, {4, 200, kBorder}}, Wall{{h, 50, zc}, {4, 200, kBorder}},
+                   Wall{{0, 50, zc - h}, {kBorder, 200, 4}}, Wall{{0, 50, zc + h}, {kBorder, 200, 4}}}) {
         GameObject* b = Child("Border", map);
         b->tag = "Border";
         b->isStatic = true;
@@ -96,16 +76,98 @@ void Borders(Transform* map) {
     }
 }
 
-GameObject* Map(Transform* maps, const char* name, const Relief& relief, Color low, Color high, Color rockColour,
-                uint32_t seed, const std::vector<Vector3>& rocks) {
+Tarnwell::Landweave* Landscape(Transform* map, const Look& look, uint32_t seed) {
+    GameObject* firing = Child("Firing Position", map);  // the grid's player: the start free zone
+    GameObject* land = Child("Landscape", map);
+    return land->AddComponent<Tarnwell::Landweave>([&](Tarnwell::Landweave& l) {
+        l.tileLayout.setLayout(Tarnwell::TilesLayout::_3x3);
+        l.heightmapSize = kTile;
+        l.heightmapMaxHeight = look.maxHeight;
+        l.heightmapResolution.setResolution(Tarnwell::Resolution::_257);
+        l.heightmapBaseMapResolution.setResolution(Tarnwell::Resolution::_257);
+        l.alphamapResolution.setResolution(Tarnwell::Resolution::_257);
+        l.detailResolution.setResolution(Tarnwell::Resolution::_257);
+        l.heightmapPixelError = 4;
+        l.heightmapNoiseSettings->frequency = look.frequency;
+        l.heightmapNoiseSettings->octaves = look.octaves;
+        l.heightmapNoiseSettings->persistence = look.persistence;
+        l.heightmapNoiseSettings->offsetX = look.offset;
+        l.heightmapNoiseSettings->offsetZ = -look.offset * 0.7f;
+        l.isIsland = true;
+        l.islandRadiusMin = 0.6f;
+        l.islandRadiusMax = 0.85f;
+        l.flatAreas = {// a shallow basin under the helicopters' circuit,
+                       Flat({0, 0, 120}, {0, 0, 160}, 190, 170, look.basinHeight),
+                       // the road of the ground units, from far ahead to the launcher,
+                       Flat({0, 0, -30}, {0, 0, 900}, 40, 110, 0.0f),
+                       // and the firing position.
+                       Flat({0, 0, 0}, {0, 0, 0}, 60, 80, 0.0f)};
+        l.splatTexturesHeightness = look.heights;
+        l.splatTexturesSteepness = look.slopes;
+        l.tileTag = "ground";
+        l.castShadows = true;
+
+        if (look.grassLayer >= 0) {
+            Tarnwell::PropertiesGrass grass;
+            grass.applyToSplatTexture[look.grassLayer] = true;
+            grass.strength = 0.25f;
+            grass.minScale = 1.0f;
+            grass.maxScale = 1.7f;
+            grass.color1 = Color(0.55f, 0.62f, 0.25f);
+            grass.color2 = Color(0.34f, 0.58f, 0.22f);
+            grass.prototypeTexture = Texture::Noise(8, 2, Color(1, 1, 1), Color(0.9f, 0.9f, 0.9f), seed + 5);
+            l.detailsProperties = {grass};
+            l.detailObjectDistance = 80.0f;
+        }
+        Tarnwell::PropertiesTree conifer;
+        conifer.prototype = ConiferTemplate();
+        conifer.lowDetailPrototype = ConiferTemplate(true);
+        conifer.density = look.conifers;
+        conifer.useNoiseLayer = true;  // in stands, with glades between them
+        conifer.noiseSettings.frequency = 0.005f;
+        conifer.noiseSettings.threshold = 0.45f;
+        conifer.noiseSettings.falloff = 0.35f;
+        conifer.color1 = Color(0.85f, 0.92f, 0.85f);
+        conifer.color2 = Color(1.0f, 1.0f, 1.0f);
+        conifer.minScale = 0.8f;
+        conifer.maxScale = 1.5f;
+        Tarnwell::PropertiesTree broadleaf;
+        broadleaf.prototype = BroadleafTemplate();
+        broadleaf.lowDetailPrototype = BroadleafTemplate(true);
+        broadleaf.density = look.broadleafs;
+        broadleaf.color1 = Color(0.9f, 0.85f, 0.7f);
+        for (int t : look.treeLayers) conifer.applyToSplatTexture[t] = broadleaf.applyToSplatTexture[t] = true;
+        l.treesProperties = {};
+        if (look.conifers > 0) l.treesProperties.push_back(conifer);
+        if (look.broadleafs > 0) l.treesProperties.push_back(broadleaf);
+        Tarnwell::PropertiesGameObject rocks;
+        rocks.prototype = BoulderTemplate(seed);
+        rocks.density = look.rocks;
+        rocks.maxSteepness = 35.0f;
+        rocks.minScale = 0.7f;
+        rocks.maxScale = 2.6f;
+        for (int t : look.rockLayers) rocks.applyToSplatTexture[t] = true;
+        l.gameObjectsProperties = {rocks};
+        l.treeDistance = 1000.0f;
+        l.treeBillboardDistance = 170.0f;
+
+        l.player = firing->transform();
+        l.playerStartupGroundDistance = 0.0f;
+        l.playerStartupFreeRadius = 70.0f;
+        // Built whole in the level's first frames, the same frames on any machine: a headless
+        // run replays the same for a seed, and the enemies wait for the ground.
+        l.finishStagesWithinFrame = true;
+    });
+}
+
+GameObject* Map(Transform* maps, const char* name, const Look& look, uint32_t seed) {
     GameObject* map = Child(name, maps);
-    Terrain(map->transform(), relief, low, high, seed);
+    Tarnwell::Landweave* land = Landscape(map->transform(), look, seed);
     Borders(map->transform());
-    auto rock = Material::Create(rockColour);
-    for (Vector3 p : rocks)
-        Solid("Rock", PrimitiveMesh::Sphere(p.y * 1.4f, 12), rock, p, {0, p.x * 3, 0}, {1.3f, 0.8f, 1.1f},
-              map->transform());
-    map->AddComponent<NavMeshSurface>([](NavMeshSurface& s) {
+    // Built after the landscape has made its (still flat) tiles, then again over each tile as
+    // its ground arrives.
+    GameObject* navigation = Child("Navigation", map->transform());
+    auto* surface = navigation->AddComponent<NavMeshSurface>([](NavMeshSurface& s) {
         s.center = {0, 20, 150};
         s.size = {500, 80, 620};
         s.settings.cellSize = 1.0f;
@@ -113,6 +175,10 @@ GameObject* Map(Transform* maps, const char* name, const Relief& relief, Color l
         s.settings.agentRadius = 1.5f;
         // Built while the scene starts: a headless run is then the same for the same seed.
         s.buildInBackground = false;
+    });
+    navigation->AddComponent<LandscapeNavigation>([&](LandscapeNavigation& n) {
+        n.terrain = land;
+        n.area = surface->WorldArea();
     });
     GameObject* dest = Child("EnemyDestination", map->transform());
     dest->tag = "EnemyDestination";
@@ -125,15 +191,49 @@ GameObject* Map(Transform* maps, const char* name, const Relief& relief, Color l
     return map;
 }
 
+std::shared_ptr<Texture> Ground(Color a, Color b, float frequency, uint32_t seed) {
+    return Texture::Noise(64, frequency, a, b, seed);
+}
+
 }  // namespace
 
 std::vector<GameObject*> Maps(Transform* maps) {
-    return {
-        Map(maps, "Map 0 Valley", {70, 1.2f, 0.03f, 110}, {0.26f, 0.36f, 0.16f}, {0.42f, 0.44f, 0.30f},
-            {0.45f, 0.43f, 0.40f}, 11, {{-40, 1.5f, 90}, {55, 2, 140}, {-80, 2.5f, 210}, {30, 1.2f, 60}, {95, 3, 260}}),
-        Map(maps, "Map 1 Dunes", {45, 2.5f, 0.018f, 140}, {0.70f, 0.60f, 0.40f}, {0.82f, 0.72f, 0.52f},
-            {0.55f, 0.45f, 0.35f}, 23, {{-60, 2, 120}, {70, 2.5f, 190}, {-25, 1.3f, 250}, {110, 3, 80}}),
-    };
+    // Green hills: a dirt road, meadows with forests, rocky crests and rock where steep.
+    Look valley;
+    valley.maxHeight = 90.0f;
+    valley.frequency = 0.0024f;
+    valley.octaves = 5;
+    valley.persistence = 0.5f;
+    valley.offset = 1234.0f;
+    valley.basinHeight = 0.1f;
+    valley.heights = {Layer(Ground({0.46f, 0.38f, 0.27f}, {0.36f, 0.30f, 0.22f}, 7, 11), 0.0f, 0.035f, 6),
+                      Layer(Ground({0.30f, 0.48f, 0.19f}, {0.20f, 0.37f, 0.13f}, 5, 12), 0.025f, 0.6f, 10),
+                      Layer(Ground({0.50f, 0.48f, 0.45f}, {0.36f, 0.35f, 0.33f}, 6, 13), 0.56f, 1.0f, 8)};
+    valley.slopes = {Layer(Ground({0.48f, 0.45f, 0.42f}, {0.30f, 0.29f, 0.28f}, 8, 14), 16.0f, 26.0f, 6)};
+    valley.grassLayer = 1;
+    valley.conifers = 3200;
+    valley.broadleafs = 1400;
+    valley.treeLayers = {1};
+    valley.rockLayers = {2, 3};
+    valley.rocks = 140;
+    // Sand: a packed track, rolling dunes, a few trees and scattered boulders.
+    Look dunes;
+    dunes.maxHeight = 45.0f;
+    dunes.frequency = 0.0035f;
+    dunes.octaves = 3;
+    dunes.persistence = 0.4f;
+    dunes.offset = -2750.0f;
+    dunes.basinHeight = 0.15f;
+    dunes.heights = {Layer(Ground({0.62f, 0.52f, 0.36f}, {0.54f, 0.45f, 0.31f}, 7, 21), 0.0f, 0.035f, 6),
+                     Layer(Ground({0.84f, 0.74f, 0.52f}, {0.74f, 0.63f, 0.43f}, 5, 22), 0.025f, 1.0f, 10)};
+    dunes.slopes = {Layer(Ground({0.66f, 0.55f, 0.40f}, {0.55f, 0.45f, 0.33f}, 8, 23), 14.0f, 24.0f, 6)};
+    dunes.grassLayer = -1;
+    dunes.conifers = 0;
+    dunes.broadleafs = 120;
+    dunes.treeLayers = {1};
+    dunes.rockLayers = {1, 2};
+    dunes.rocks = 60;
+    return {Map(maps, "Map 0 Valley", valley, 7), Map(maps, "Map 1 Dunes", dunes, 9)};
 }
 
 }  // namespace korvath::templates

@@ -124,6 +124,18 @@ void Landweave::Initialize() {
     _isIsland = isIsland;
     _islandRadiusMin = islandRadiusMin;
     _islandRadiusMax = islandRadiusMax;
+    _flatAreas.clear();
+    for (size_t i = 0; i < flatAreas.size(); i++) {
+        const FlatArea& a = flatAreas[i];
+        const bool usable = std::isfinite(a.start.x) && std::isfinite(a.start.z) && std::isfinite(a.end.x) &&
+                            std::isfinite(a.end.z) && std::isfinite(a.radius) && a.radius >= 0.0f &&
+                            std::isfinite(a.falloff) && a.falloff >= 0.0f && std::isfinite(a.heightFraction);
+        if (usable)
+            _flatAreas.push_back(a);
+        else
+            engine::Debug::LogErrorFormat(
+                "Landweave: flat area {} has a negative or non-finite size or height; it is left out", i);
+    }
     _nTilesHorizontal = static_cast<float>(tileLayout.horizontal());
 
     if (isIsland && waterTransform) {

@@ -53,6 +53,9 @@ struct LandweaveSettings {
     bool isIsland = false;
     float islandRadiusMin = 0.6f;
     float islandRadiusMax = 0.8f;
+    /// Ground held at set heights (after the island falloff); areas with a negative or
+    /// non-finite size or height are refused with a logged error.
+    std::vector<FlatArea> flatAreas;
     float waterHeight = 1.0f;
     engine::Ref<engine::Transform> waterTransform;
     Resolution alphamapResolution;
@@ -77,6 +80,10 @@ struct LandweaveSettings {
     float playerStartupFreeRadius = 10.0f;
     float playerStartupGroundDistance = 1.0f;
     bool generateAtStart = false;
+    /// The main thread waits for each stage within the frame that started it, so a pass takes
+    /// the same frames on any machine (the flush still spreads over 2 s): for a scene that needs
+    /// its ground before it begins and must replay the same for a seed. Such frames are long.
+    bool finishStagesWithinFrame = false;
     bool randomizeAtStart = false;
     std::vector<bool> allowedPlayerStartSplatTextures = std::vector<bool>(8, false);
     float allowedPlayerStartMaxSteepness = 10.0f;
@@ -138,6 +145,7 @@ public:
     static inline bool _isIsland = false;
     static inline float _islandRadiusMin = 0.0f;
     static inline float _islandRadiusMax = 0.0f;
+    static inline std::vector<FlatArea> _flatAreas;
     static inline float _nTilesHorizontal = 0.0f;
     static inline float _updateStatus = 1.0f;
     static inline float _updateStatusDelta = 0.0f;
@@ -173,6 +181,9 @@ public:
     static float GetTerrainHeight(engine::Vector3 coordinates);
     /// Steps 3-8 of the sampling for a height noise sample `n` already taken at `coordinates`.
     static TerrainSample FinishTerrainSample(engine::Vector3 coordinates, NoiseSample n);
+    /// How much of `area`'s height the ground at world (x, z) takes (1 inside, 0 beyond the
+    /// falloff) and its derivative along x and z.
+    static NoiseSample FlatAreaWeight(const FlatArea& area, engine::Vector3 coordinates);
     /// Progress of the current update pass, 0..1 / 0..100.
     static float GetUpdateStatusFactor();
     static float GetUpdateStatusPercentage();

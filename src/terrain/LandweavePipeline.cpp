@@ -96,7 +96,8 @@ public:
           s_(CurrentHeightSettings()),
           step_(Landweave::_heightmapSize / static_cast<float>(n - 1)),
           method_(IsKnownNoiseType(s_.type) ? static_cast<int>(s_.type) : 0),  // refused before a pass
-          island_(Landweave::_isIsland),
+          // Point by point where the ground depends on the position: island falloff, flat areas.
+          island_(Landweave::_isIsland || !Landweave::_flatAreas.empty()),
           maxHeight_(Landweave::_heightmapMaxHeight) {
         const size_t cap = static_cast<size_t>(blockRows) * n;
         for (auto* a : {&px_, &pz_, &v_, &dx_, &dy_, &dz_, &gx_, &gy_, &gz_, &nx_, &ny_, &nz_}) a->resize(cap);
@@ -297,7 +298,10 @@ Routine Landweave::WaitForWorker(WorkerThread& worker, Stage stage) {
     // spent polling, not asleep, so that a stage ending within it is seen at once.
     constexpr auto kGrace = std::chrono::microseconds(50);
     for (bool first = true;; first = false) {
-        if (virtualClock) {
+        if (finishStagesWithinFrame) {
+            while (!worker.WaitFor(std::chrono::milliseconds(100))) {
+            }
+        } else if (virtualClock) {
             worker.WaitFor(frame);
         } else if (first) {
             const auto until = std::chrono::steady_clock::now() + kGrace;

@@ -42,6 +42,13 @@ float Landweave::GetTerrainHeight(Vector3 coordinates) {
         const float r1 = _nTilesHorizontal * (_heightmapSize * _islandRadiusMax * 0.5f);
         n.value = n.value * QuadraticFallofCurve(coordinates, r0, r1).value;
     }
+    for (const FlatArea& a : _flatAreas) {
+        const float w = FlatAreaWeight(a, coordinates).value;
+        if (w >= 1.0f)
+            n.value = a.heightFraction;
+        else if (w > 0.0f)
+            n.value = n.value + (a.heightFraction - n.value) * w;
+    }
     return n.value * _heightmapMaxHeight;
 }
 
@@ -51,6 +58,20 @@ TerrainSample Landweave::FinishTerrainSample(Vector3 coordinates, NoiseSample n)
         const float r0 = _nTilesHorizontal * (_heightmapSize * _islandRadiusMin * 0.5f);
         const float r1 = _nTilesHorizontal * (_heightmapSize * _islandRadiusMax * 0.5f);
         n = n * QuadraticFallofCurve(coordinates, r0, r1);
+    }
+    // Pulled towards each flat area's height by its weight w: n + (h - n) w, whose derivative
+    // is dn (1 - w) + (h - n) dw. The value steps are those of GetTerrainHeight.
+    for (const FlatArea& a : _flatAreas) {
+        const NoiseSample w = FlatAreaWeight(a, coordinates);
+        if (!(w.value > 0.0f)) continue;
+        if (w.value >= 1.0f) {
+            n = {a.heightFraction, {0, 0, 0}};
+            continue;
+        }
+        const float pull = a.heightFraction - n.value;
+        n = {n.value + pull * w.value,
+             {n.derivative.x + (pull * w.derivative.x - n.derivative.x * w.value), 0.0f,
+              n.derivative.z + (pull * w.derivative.z - n.derivative.z * w.value)}};
     }
     n = n * _heightmapMaxHeight;
 
@@ -82,6 +103,24 @@ NoiseSample Landweave::QuadraticFallofCurve(Vector3 point, float fallofStartRadi
     const float theta = std::atan2(point.z, point.x);
     const float c = 4.0f * t * (t * t - 1.0f);
     return {1.0f + t * t * (t * t - 2.0f), {c * std::cos(theta) / w, 0.0f, c * std::sin(theta) / w}};
+}
+
+NoiseSample Landweave::FlatAreaWeight(const FlatArea& area, Vector3 coordinates) {
+    // The nearest point of the segment.
+    const float ex = area.end.x - area.start.x, ez = area.end.z - area.start.z;
+    const float px = coordinates.x - area.start.x, pz = coordinates.z - area.start.z;
+    const float length2 = ex * ex + ez * ez;
+    const float along = length2 > 0.0f ? std::clamp((px * ex + pz * ez) / length2, 0.0f, 1.0f) : 0.0f;
+    const float dx = px - along * ex, dz = pz - along * ez;
+    const float d = std::sqrt(dx * dx + dz * dz);
+    if (!(d > area.radius)) return {1.0f, {0, 0, 0}};
+    if (!(area.falloff > 0.0f)) return {0.0f, {0, 0, 0}};
+    const float t = (d - area.radius) / area.falloff;
+    if (t >= 1.0f) return {0.0f, {0, 0, 0}};
+    // w = 1 - smoothstep(t); dw/dd = -6 t (1 - t) / falloff, and dd/dx = dx / d.
+    const float w = 1.0f - t * t * (3.0f - 2.0f * t);
+    const float slope = -6.0f * t * (1.0f - t) / area.falloff / d;
+    return {w, {slope * dx, 0.0f, slope * dz}};
 }
 
 float Landweave::GetUpdateStatusFactor() { return _updateStatus < 0.0f ? 0.0f : std::min(_updateStatus, 1.0f); }

@@ -91,6 +91,19 @@ struct Resolution {
 
 /// Ground at one point: height in world units (0..heightmapMaxHeight), the height's derivative
 /// (x and z components used), the unit normal and the slope in degrees (0..90).
+/// A stretch of ground held at one height: within `radius` of the segment from `start` to `end`
+/// (world x and z; y is ignored; a circle when the two coincide) the ground lies at
+/// `heightFraction` of the maximum height, over the next `falloff` units it blends back to the
+/// generated ground (a smoothstep of the distance), beyond that it is untouched. For roads,
+/// firing positions, building sites. Applied after the island falloff, in list order.
+struct FlatArea {
+    engine::Vector3 start{};
+    engine::Vector3 end{};
+    float radius = 10.0f;   ///< >= 0
+    float falloff = 20.0f;  ///< >= 0; 0 is a hard edge
+    float heightFraction = 0.0f;
+};
+
 struct TerrainSample {
     float height = 0.0f;
     engine::Vector3 derivative{};
