@@ -14,6 +14,16 @@ using namespace Tarnwell;
 using engine::Vector3;
 
 namespace {
+FlatArea Flat(Vector3 from, Vector3 to, float radius, float falloff, float height) {
+    FlatArea a;
+    a.start = from;
+    a.end = to;
+    a.radius = radius;
+    a.falloff = falloff;
+    a.heightFraction = height;
+    return a;
+}
+
 // Sets the process-wide copies the way Initialize does, without a scene.
 class SamplingTest : public ::testing::Test {
 protected:
@@ -32,6 +42,7 @@ protected:
     void TearDown() override {
         Landweave::_heightmapNoiseSettings.reset();
         Landweave::_isIsland = false;
+        Landweave::_flatAreas.clear();
         Landweave::_updateStatus = 1.0f;
     }
     std::shared_ptr<NoiseSampleSettings> settings;
@@ -108,14 +119,21 @@ TEST_F(SamplingTest, ExactSlopesGiveExactDegreesInBothForms) {
 TEST_F(SamplingTest, HeightAloneIsTheSampleHeightBitForBit) {
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> u(-3000.0f, 3000.0f);
-    for (bool island : {false, true}) {
-        Landweave::_isIsland = island;
-        for (int i = 0; i < 2000; i++) {
-            const Vector3 p{u(rng), 0.0f, u(rng)};
-            const float want = Landweave::GetTerrainSample(p).height, got = Landweave::GetTerrainHeight(p);
-            ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << p.x << "," << p.z << " island " << island;
+    for (bool flat : {false, true})
+        for (bool island : {false, true}) {
+            Landweave::_isIsland = island;
+            // Wide areas, so that many points fall inside, in the falloffs and where two overlap.
+            Landweave::_flatAreas.clear();
+            if (flat)
+                Landweave::_flatAreas = {Flat({-2000, 0, 0}, {2000, 0, 500}, 300, 600, 0.1f),
+                                         Flat({}, {}, 900, 900, 0.7f)};
+            for (int i = 0; i < 2000; i++) {
+                const Vector3 p{u(rng), 0.0f, u(rng)};
+                const float want = Landweave::GetTerrainSample(p).height, got = Landweave::GetTerrainHeight(p);
+                ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0)
+                    << p.x << "," << p.z << " island " << island << " flat " << flat;
+            }
         }
-    }
     Landweave::_isIsland = false;
 }
 
@@ -143,6 +161,60 @@ TEST_F(SamplingTest, IslandFallsOffBetweenTheTwoRadii) {
     EXPECT_NEAR(island.height, plain.height * 0.5625f, 1e-3f);
     const float dfdx = 4 * 0.5f * (0.25f - 1.0f) / 500.0f;  // c / w along +x
     EXPECT_NEAR(island.derivative.x, plain.derivative.x * 0.5625f + plain.height * dfdx, 1e-3f);
+}
+
+// A flat area holds the ground at its height within its radius of the segment, blends back over
+// the falloff with a smoothstep of the distance, and leaves it alone beyond; the slope follows.
+TEST_F(SamplingTest, FlatAreasHoldTheGroundAndBlendBackOverTheFalloff) {
+    Landweave::_isIsland = true;  // applied after the island falloff: r0 = 1500, r1 = 2000
+    const FlatArea road = Flat({0, 0, -100}, {0, 0, 900}, 40, 100, 0.25f);
+    struct Case {
+        Vector3 p;
+        float weight;  // of the area's height: 1 - smoothstep((d - 40) / 100)
+    } cases[] = {
+        {{0, 0, 300}, 1},         {{39.5f, 0, 0}, 1},       {{-40, 0, 900}, 1},     // inside, on the edge
+        {{0, 0, 940}, 1},         {{65, 0, 400}, 0.84375f}, {{-90, 0, 100}, 0.5f},  // t = 0.25, 0.5
+        {{0, 0, -215}, 0.15625f}, {{140, 0, 10}, 0},        {{0, 0, 1050}, 0},      // t = 0.75, 1
+        {{1600, 0, 200}, 0},      {{30, 0, 1700}, 0},                               // far, in the island band
+    };
+    for (const Case& c : cases) {
+        Landweave::_flatAreas.clear();
+        const TerrainSample plain = Landweave::GetTerrainSample(c.p);
+        Landweave::_flatAreas = {road};
+        const TerrainSample flat = Landweave::GetTerrainSample(c.p);
+        const float want = plain.height + (0.25f * 500.0f - plain.height) * c.weight;
+        EXPECT_NEAR(flat.height, want, 1e-3f) << c.p.x << "," << c.p.z;
+        EXPECT_NEAR(Landweave::FlatAreaWeight(road, c.p).value, c.weight, 1e-6f) << c.p.x << "," << c.p.z;
+        if (c.weight == 1) {
+            EXPECT_EQ(flat.height, 125.0f);
+            EXPECT_EQ(flat.steepness, 0.0f);
+        }
+        if (c.weight == 0) {
+            EXPECT_EQ(std::memcmp(&flat, &plain, sizeof flat), 0) << c.p.x << "," << c.p.z;
+        }
+    }
+    // The derivative is that of the height: central differences across the falloff (and the
+    // island band), and the normal and steepness follow from it.
+    Landweave::_flatAreas = {road, Flat({1500, 0, 0}, {1500, 0, 0}, 20, 200, 0.9f)};
+    for (Vector3 p : {Vector3{60, 0, 300}, Vector3{-110, 0, 500}, Vector3{20, 0, -160}, Vector3{1620, 0, 60}}) {
+        const float e = 0.05f;
+        const TerrainSample s = Landweave::GetTerrainSample(p);
+        const float ddx =
+            (Landweave::GetTerrainHeight({p.x + e, 0, p.z}) - Landweave::GetTerrainHeight({p.x - e, 0, p.z})) / (2 * e);
+        const float ddz =
+            (Landweave::GetTerrainHeight({p.x, 0, p.z + e}) - Landweave::GetTerrainHeight({p.x, 0, p.z - e})) / (2 * e);
+        EXPECT_NEAR(s.derivative.x, ddx, 0.02f + 0.02f * std::fabs(ddx)) << p.x << "," << p.z;
+        EXPECT_NEAR(s.derivative.z, ddz, 0.02f + 0.02f * std::fabs(ddz)) << p.x << "," << p.z;
+        EXPECT_GT(std::fabs(s.derivative.x) + std::fabs(s.derivative.z), 0.01f) << p.x << "," << p.z;
+    }
+    // A falloff of 0 is a hard edge; areas apply in list order, the later one winning inside.
+    Landweave::_flatAreas = {Flat({}, {}, 50, 0, 0.1f), Flat({30, 0, 0}, {30, 0, 0}, 10, 0, 0.6f)};
+    EXPECT_EQ(Landweave::GetTerrainHeight({-49.9f, 0, 0}), 50.0f);
+    EXPECT_EQ(Landweave::GetTerrainHeight({32, 0, 0}), 300.0f);
+    Landweave::_flatAreas.clear();
+    const float outside = Landweave::GetTerrainHeight({-50.1f, 0, 0});
+    Landweave::_flatAreas = {Flat({}, {}, 50, 0, 0.1f)};
+    EXPECT_EQ(Landweave::GetTerrainHeight({-50.1f, 0, 0}), outside);
 }
 
 TEST(LandweaveProgress, FactorAndPercentageClamp) {
@@ -328,6 +400,10 @@ TEST_F(SamplingTest, SamplesStageGivesTheOnePointSampleAtEveryGridPoint) {
         for (const int threads : {1, 3})
             for (const bool ahead : {false, true}) {
                 Landweave::_isIsland = island;
+                // Flat areas outside island mode too (the rows then go point by point).
+                Landweave::_flatAreas.clear();
+                if (!island || threads == 3)
+                    Landweave::_flatAreas = {Flat({-1500, 0, 600}, {0, 0, 900}, 100, 250, 0.2f)};
                 Landweave::workerConcurrency = threads;
                 Landweave::PassBuffers b;
                 b.n = b.h = b.a = n;
