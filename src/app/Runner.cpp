@@ -11,6 +11,7 @@
 #include "engine/store/SettingsStore.h"
 #include "flight/ThrustControl.h"
 #include "level/LevelRuns.h"
+#include "profile/GameManager.h"
 #include "profile/Profile.h"
 #include "services/DeviceServices.h"
 #ifdef KORVATH_HAS_WINDOW
@@ -159,6 +160,7 @@ int Run(const RunOptions& opt) {
         engine::Application::SetPlatform(p);
     }
     if (opt.quality >= 0) engine::QualitySettings::SetQualityLevel(opt.quality);
+    if (opt.map >= 0) GameManager::SetCurrentMap(opt.map);
     engine::Application::SetAutoplay(opt.autoplay);
     LevelRuns::SetLimit(opt.levels);
     // The profile is open before the first scene reads it and closed after the last frame.

@@ -15,6 +15,7 @@ struct RunOptions {
     std::string profile;
     std::string screenshot;
     int quality = -1;
+    int map = -1;               // the map a level is played on, as the lobby's choice; -1: the lobby's default
     int width = 0, height = 0;  // 0: the size kept in the profile, else 1280 x 720 fitted to the desktop
     bool fullscreen = false;    // also when the profile says the last run ended fullscreen
     std::string logLevel = "info";

@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
     app.add_option("--profile", opt.profile, "Profile database file (default: the user's data folder)");
     app.add_option("--screenshot", opt.screenshot, "Write the last frame to this PNG file");
     app.add_option("--quality", opt.quality, "Quality level 0, 1 or 2")->check(CLI::Range(0, 2));
+    app.add_option("--map", opt.map, "Map of the level, as chosen in the lobby (0: Valley, 1: Dunes)")
+        ->check(CLI::Range(0, 1));
     app.add_option("--width", opt.width, "Window width in pixels (default: as last time, fitted to the desktop)")
         ->check(CLI::Range(160, 16384));
     app.add_option("--height", opt.height, "Window height in pixels (default: as last time, fitted to the desktop)")
