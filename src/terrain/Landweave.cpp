@@ -125,6 +125,7 @@ void Landweave::Initialize() {
     _islandRadiusMin = islandRadiusMin;
     _islandRadiusMax = islandRadiusMax;
     _flatAreas.clear();
+    std::vector<size_t> refused;
     for (size_t i = 0; i < flatAreas.size(); i++) {
         const FlatArea& a = flatAreas[i];
         const bool usable = std::isfinite(a.start.x) && std::isfinite(a.start.z) && std::isfinite(a.end.x) &&
@@ -133,9 +134,13 @@ void Landweave::Initialize() {
         if (usable)
             _flatAreas.push_back(a);
         else
+            refused.push_back(i);
+    }
+    if (refused != refusedFlatAreas_)
+        for (size_t i : refused)
             engine::Debug::LogErrorFormat(
                 "Landweave: flat area {} has a negative or non-finite size or height; it is left out", i);
-    }
+    refusedFlatAreas_ = std::move(refused);
     _nTilesHorizontal = static_cast<float>(tileLayout.horizontal());
 
     if (isIsland && waterTransform) {

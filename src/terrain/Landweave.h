@@ -368,6 +368,7 @@ private:
     engine::GameObject* NewPooledCollider(const PropertiesTree& type);
     bool AgentNearTile(const Tile& tile, engine::Vector3 position, float distance) const;
     bool invalidSizesLogged_ = false;
+    std::vector<size_t> refusedFlatAreas_;  ///< as last logged: each refusal is said once
     bool counted_ = false;
     static inline int enabledCount_ = 0;
     /// Counts the aborts that stopped a running stage: a tile whose stages saw one is rebuilt.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "LandweaveTestSupport.h"
 #include "engine/render/Camera.h"
@@ -234,6 +235,34 @@ TEST_F(GridTest, InvalidSizesAreRefusedWithAnError) {
     engine.Step();
     EXPECT_TRUE(lw->tileList.empty());
     EXPECT_EQ(log.Count("Landweave: heightmapMaxHeight must be a positive finite number"), 1);
+}
+
+// Flat areas reach the sampling when the grid starts; one with an unusable size or height is
+// left out with an error naming it, and the others still shape the ground.
+TEST_F(GridTest, UnusableFlatAreasAreLeftOutWithAnError) {
+    auto area = [](float radius, float falloff, float height, float x) {
+        FlatArea a;
+        a.start = {x, 0, 0};
+        a.end = {x, 0, 40};
+        a.radius = radius;
+        a.falloff = falloff;
+        a.heightFraction = height;
+        return a;
+    };
+    Build([&](Landweave& l) {
+        l.flatAreas = {area(10, 5, 0.5f, 0),          area(-1, 5, 0.5f, 0),        area(10, -2, 0.5f, 0),
+                       area(10, 5, std::nanf(""), 0), area(10, INFINITY, 0.5f, 0), area(10, 5, 0.5f, INFINITY),
+                       area(8, 0, 0.25f, 60)};
+    });
+    engine.Step();
+    ASSERT_EQ(Landweave::_flatAreas.size(), 2u);
+    for (int i = 1; i <= 5; i++)
+        EXPECT_EQ(log.Count("Landweave: flat area " + std::to_string(i) + " has a negative or non-finite"), 1) << i;
+    EXPECT_EQ(log.Count("Landweave: flat area 0 "), 0);
+    EXPECT_EQ(log.Count("Landweave: flat area 6 "), 0);
+    EXPECT_EQ(Landweave::GetTerrainHeight({3, 0, 20}), 0.5f * Landweave::_heightmapMaxHeight);
+    EXPECT_EQ(Landweave::GetTerrainHeight({62, 0, 20}), 0.25f * Landweave::_heightmapMaxHeight);
+    Landweave::_flatAreas.clear();
 }
 
 TEST_F(GridTest, AbsurdOctaveCountsAreRefusedWithAnError) {

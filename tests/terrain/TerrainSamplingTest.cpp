@@ -38,6 +38,7 @@ protected:
         Landweave::_islandRadiusMin = 0.6f;
         Landweave::_islandRadiusMax = 0.8f;
         Landweave::_nTilesHorizontal = 5.0f;
+        Landweave::_flatAreas.clear();
     }
     void TearDown() override {
         Landweave::_heightmapNoiseSettings.reset();
