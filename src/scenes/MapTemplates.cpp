@@ -27,6 +27,8 @@ namespace {
 
 constexpr float kTile = 640;  // metres; 3 × 3 tiles
 constexpr float kBorder = 1400;
+constexpr float kRoadRadius = 25;    // level ground each side of the road's centre line
+constexpr float kFiringRadius = 35;  // level ground around the launcher
 
 Tarnwell::PropertiesSplatTexture Layer(std::shared_ptr<Texture> tex, float start, float end, float tile) {
     Tarnwell::PropertiesSplatTexture t;
@@ -53,7 +55,7 @@ struct Look {
     float frequency, persistence;
     int octaves;
     float offset;       // of the height noise: each map its own landscape
-    float basinHeight;  // relative height of the basin under the air circuits
+    float basinHeight;  // relative height of the basin under the air circuits (< 0: none)
     std::vector<Tarnwell::PropertiesSplatTexture> heights, slopes;
     int grassLayer;  // texture layer of grass tufts and forests (-1: no grass)
     float conifers, broadleafs;
@@ -96,12 +98,12 @@ Tarnwell::Landweave* Landscape(Transform* map, const Look& look, uint32_t seed) 
         l.isIsland = true;
         l.islandRadiusMin = 0.6f;
         l.islandRadiusMax = 0.85f;
-        l.flatAreas = {// a shallow basin under the helicopters' circuit,
-                       Flat({0, 0, 120}, {0, 0, 160}, 190, 170, look.basinHeight),
-                       // the road of the ground units, from far ahead to the launcher,
-                       Flat({0, 0, -30}, {0, 0, 900}, 40, 110, 0.0f),
-                       // and the firing position.
-                       Flat({0, 0, 0}, {0, 0, 0}, 60, 80, 0.0f)};
+        l.flatAreas.clear();
+        // A shallow basin under the helicopters' circuit where the hills would reach it,
+        if (look.basinHeight >= 0) l.flatAreas.push_back(Flat({0, 0, 120}, {0, 0, 160}, 190, 170, look.basinHeight));
+        // the road of the ground units, from far ahead to the launcher, and the firing position.
+        l.flatAreas.push_back(Flat({0, 0, -30}, {0, 0, 900}, kRoadRadius, 90, 0.0f));
+        l.flatAreas.push_back(Flat({0, 0, 0}, {0, 0, 0}, kFiringRadius, 60, 0.0f));
         l.splatTexturesHeightness = look.heights;
         l.splatTexturesSteepness = look.slopes;
         l.tileTag = "ground";
@@ -153,7 +155,7 @@ Tarnwell::Landweave* Landscape(Transform* map, const Look& look, uint32_t seed) 
 
         l.player = firing->transform();
         l.playerStartupGroundDistance = 0.0f;
-        l.playerStartupFreeRadius = 70.0f;
+        l.playerStartupFreeRadius = kFiringRadius + 10.0f;
         // Built whole in the level's first frames, the same frames on any machine: a headless
         // run replays the same for a seed, and the enemies wait for the ground.
         l.finishStagesWithinFrame = true;
@@ -206,8 +208,8 @@ std::vector<GameObject*> Maps(Transform* maps) {
     valley.persistence = 0.5f;
     valley.offset = 1234.0f;
     valley.basinHeight = 0.1f;
-    valley.heights = {Layer(Ground({0.46f, 0.38f, 0.27f}, {0.36f, 0.30f, 0.22f}, 7, 11), 0.0f, 0.035f, 6),
-                      Layer(Ground({0.30f, 0.48f, 0.19f}, {0.20f, 0.37f, 0.13f}, 5, 12), 0.025f, 0.6f, 10),
+    valley.heights = {Layer(Ground({0.46f, 0.38f, 0.27f}, {0.36f, 0.30f, 0.22f}, 7, 11), 0.0f, 0.016f, 6),
+                      Layer(Ground({0.30f, 0.48f, 0.19f}, {0.20f, 0.37f, 0.13f}, 5, 12), 0.008f, 0.6f, 10),
                       Layer(Ground({0.50f, 0.48f, 0.45f}, {0.36f, 0.35f, 0.33f}, 6, 13), 0.56f, 1.0f, 8)};
     valley.slopes = {Layer(Ground({0.48f, 0.45f, 0.42f}, {0.30f, 0.29f, 0.28f}, 8, 14), 16.0f, 26.0f, 6)};
     valley.grassLayer = 1;
@@ -218,14 +220,14 @@ std::vector<GameObject*> Maps(Transform* maps) {
     valley.rocks = 140;
     // Sand: a packed track, rolling dunes, a few trees and scattered boulders.
     Look dunes;
-    dunes.maxHeight = 45.0f;
+    dunes.maxHeight = 55.0f;
     dunes.frequency = 0.0035f;
     dunes.octaves = 3;
     dunes.persistence = 0.4f;
     dunes.offset = -2750.0f;
-    dunes.basinHeight = 0.15f;
-    dunes.heights = {Layer(Ground({0.62f, 0.52f, 0.36f}, {0.54f, 0.45f, 0.31f}, 7, 21), 0.0f, 0.035f, 6),
-                     Layer(Ground({0.84f, 0.74f, 0.52f}, {0.74f, 0.63f, 0.43f}, 5, 22), 0.025f, 1.0f, 10)};
+    dunes.basinHeight = -1;  // the dunes stay below the helicopters
+    dunes.heights = {Layer(Ground({0.62f, 0.52f, 0.36f}, {0.54f, 0.45f, 0.31f}, 7, 21), 0.0f, 0.02f, 6),
+                     Layer(Ground({0.84f, 0.74f, 0.52f}, {0.74f, 0.63f, 0.43f}, 5, 22), 0.01f, 1.0f, 10)};
     dunes.slopes = {Layer(Ground({0.66f, 0.55f, 0.40f}, {0.55f, 0.45f, 0.33f}, 8, 23), 14.0f, 24.0f, 6)};
     dunes.grassLayer = -1;
     dunes.conifers = 0;

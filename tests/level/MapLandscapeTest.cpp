@@ -111,8 +111,8 @@ TEST_F(MapLandscapeTest, EachMapIsAGeneratedIslandWithAClearLowApproach) {
             for (const auto& t : tile->treeInfoList) {
                 trees++;
                 const Vector3 p = t.worldPosition;
-                const bool onRoad = std::fabs(p.x) < 45.0f && p.z > -30.0f && p.z < 900.0f;
-                const bool atLauncher = p.x * p.x + p.z * p.z < 65.0f * 65.0f;
+                const bool onRoad = std::fabs(p.x) < 30.0f && p.z > -30.0f && p.z < 900.0f;
+                const bool atLauncher = p.x * p.x + p.z * p.z < 40.0f * 40.0f;
                 EXPECT_FALSE(onRoad || atLauncher) << "tree at " << p.x << "," << p.z;
                 EXPECT_NEAR(p.y, Landweave::GetTerrainHeight(p), 1e-3f);  // standing on the ground
             }
