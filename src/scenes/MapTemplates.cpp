@@ -225,7 +225,7 @@ std::vector<GameObject*> Maps(Transform* maps) {
     dunes.octaves = 3;
     dunes.persistence = 0.4f;
     dunes.offset = -2750.0f;
-    dunes.basinHeight = -1;  // the dunes stay below the helicopters
+    dunes.basinHeight = 0.3f;  // dunes kept low under the helicopters
     dunes.heights = {Layer(Ground({0.62f, 0.52f, 0.36f}, {0.54f, 0.45f, 0.31f}, 7, 21), 0.0f, 0.02f, 6),
                      Layer(Ground({0.84f, 0.74f, 0.52f}, {0.74f, 0.63f, 0.43f}, 5, 22), 0.01f, 1.0f, 10)};
     dunes.slopes = {Layer(Ground({0.66f, 0.55f, 0.40f}, {0.55f, 0.45f, 0.33f}, 8, 23), 14.0f, 24.0f, 6)};

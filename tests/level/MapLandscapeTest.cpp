@@ -75,12 +75,6 @@ TEST_F(MapLandscapeTest, EachMapIsAGeneratedIslandWithAClearLowApproach) {
         ASSERT_NE(spawner, nullptr);
         ASSERT_TRUE(spawner->started()) << "the spawner never started";
         EXPECT_GT(frames, 60);  // it waited for the flush, spread over 2 s
-        std::printf("%s: spawner started after %d frames, %zu trees\n", names[map], frames, [&] {
-            size_t n = 0;
-            for (auto& t : GameObject::Find(names[map])->GetComponentInChildren<Landweave>()->tileList)
-                n += t->treeInfoList.size();
-            return n;
-        }());
         EXPECT_EQ(enemiesBeforeGround, 0);
 
         GameObject* root = GameObject::Find(names[map]);
@@ -129,6 +123,21 @@ TEST_F(MapLandscapeTest, EachMapIsAGeneratedIslandWithAClearLowApproach) {
             EXPECT_EQ(hit.collider->gameObject()->tag, "ground");
             EXPECT_NEAR(hit.point.y, Landweave::GetTerrainHeight(p), 0.3f) << p.x << "," << p.z;
         }
+        // The air circuits (closed loops of waypoints) keep above the hills and their trees.
+        for (const char* route : {"Heli Waypoint", "Jet Waypoint"}) {
+            std::vector<Vector3> points;
+            for (GameObject* o : Engine::Get().LiveObjects())
+                if (o->name == route) points.push_back(o->transform()->position());
+            ASSERT_GE(points.size(), 3u) << route;
+            float clearance = 1e9f;
+            for (size_t i = 0; i < points.size(); i++)
+                for (float t = 0; t < 1; t += 0.05f) {
+                    const Vector3 p = points[i] + (points[(i + 1) % points.size()] - points[i]) * t;
+                    clearance = std::min(clearance, p.y - Landweave::GetTerrainHeight(p));
+                }
+            EXPECT_GT(clearance, 15.0f) << route;  // a tree is at most 12 m tall
+        }
+
         NavMeshHit onRoad;
         ASSERT_TRUE(NavMesh::SamplePosition({0, 1, 280}, onRoad, 3.0f));
         EXPECT_NEAR(onRoad.position.y, 0.0f, 0.5f);
