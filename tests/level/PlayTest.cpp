@@ -24,6 +24,7 @@
 #include "flight/ThrustControl.h"
 #include "level/Aiming.h"
 #include "level/AirGuns.h"
+#include "level/EnemySpawner.h"
 #include "level/GroundEnemy.h"
 #include "level/Hits.h"
 #include "level/InGameControls.h"
@@ -141,6 +142,14 @@ protected:
         engine.Step();
         c = InGameControls::Instance.Get();
         ASSERT_NE(c, nullptr);
+        // The first wave comes once the map's generated ground is there.
+        EnemySpawner* spawner = nullptr;
+        for (GameObject* o : engine.LiveObjects())
+            if (auto* s = o->GetComponent<EnemySpawner>()) spawner = s;
+        ASSERT_NE(spawner, nullptr);
+        for (int i = 0; i < 600 && !spawner->started(); i++) engine.Step();
+        ASSERT_TRUE(spawner->started());
+        engine.Step();
     }
     void TearDown() override { LevelRuns::Reset(); }
     GameObject* Shot(const char* tag, Vector3 pos) {
