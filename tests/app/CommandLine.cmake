@@ -36,6 +36,7 @@ check(2 "--frames: Value 0 not in range 1 to 2147483647" --headless --scene Floc
 check(2 "Value 99999999999 not in range 1 to 2147483647" --headless --scene FlockDemo --frames 99999999999)
 check(2 "--levels: Value 1.5 not in range 1 to 2147483647" ${run} --levels 1.5)
 check(2 "--quality: Value 7 not in range 0 to 2" ${run} --quality 7)
+check(2 "--map: Value 2 not in range 0 to 1" ${run} --map 2)
 check(2 "The following argument was not expected: --bogus" ${run} --bogus)
 check(2 "a headless run cannot take a screenshot" ${run} --screenshot ${WORK}/shot.png)
 # The edges of the ranges are accepted.
