@@ -213,8 +213,8 @@ std::vector<GameObject*> Maps(Transform* maps) {
                       Layer(Ground({0.50f, 0.48f, 0.45f}, {0.36f, 0.35f, 0.33f}, 6, 13), 0.56f, 1.0f, 8)};
     valley.slopes = {Layer(Ground({0.48f, 0.45f, 0.42f}, {0.30f, 0.29f, 0.28f}, 8, 14), 16.0f, 26.0f, 6)};
     valley.grassLayer = 1;
-    valley.conifers = 3200;
-    valley.broadleafs = 1400;
+    valley.conifers = 6500;
+    valley.broadleafs = 1800;
     valley.treeLayers = {1};
     valley.rockLayers = {2, 3};
     valley.rocks = 140;
