@@ -768,6 +768,121 @@ void SumBatchImpl(int method, const float* x, const float* y, const float* z, si
     }
 }
 
+// Sum at one point, the octaves side by side in the lanes (octave o in lane o % N of the
+// o / N-th vector): each lane runs the method's operations at that octave's frequency, as Sum
+// evaluates it, and the lanes are summed in Sum's order. Without kDerivative the derivative is
+// never formed (its operations are dead and compiled out) and out[1..3] are not written.
+template <FromWords M, Walk kWalk, bool kSelectWords, bool kDerivative>
+void SumAt(float px, float py, float pz, float frequency, int octaves, float lacunarity, float persistence,
+           float* out) {
+    const Ctx c(&batch_detail::GetTables());
+    constexpr size_t kN = Ctx::kLanes;
+    const size_t count = static_cast<size_t>(std::clamp(octaves, 1, NoiseGenerator::maxOctaves));
+    constexpr size_t kMost = (NoiseGenerator::maxOctaves + kN - 1) / kN * kN;
+    HWY_ALIGN float freq[kMost] = {};  // unused lanes: frequency 0, a valid cell nobody reads
+    HWY_ALIGN float values[kMost], ddx[kDerivative ? kMost : 1], ddy[kDerivative ? kMost : 1],
+        ddz[kDerivative ? kMost : 1];
+    freq[0] = frequency;
+    for (size_t o = 1; o < count; o++) freq[o] = freq[o - 1] * lacunarity;
+    const uint32_t* const Q = kSelectWords ? c.t->select8 : c.t->pair8;
+    const V x = hn::Set(c.d, px), y = hn::Set(c.d, py), z = hn::Set(c.d, pz);
+    for (size_t i = 0; i < count; i += kN) {
+        HWY_ALIGN int32_t lattice[3][kN] = {};
+        HWY_ALIGN uint32_t words[4][kN] = {};  // lanes past the last octave are not walked
+        const V f = hn::Load(c.d, freq + i);
+        const V X = x * f, Y = y * f, Z = z * f;
+        V fractionX = c.zero, fractionY = c.zero, fractionZ = c.zero;
+        // the cell of each lane, as the block driver's prepare step finds it
+        if constexpr (kWalk == Walk::kLattice2 || kWalk == Walk::kLattice3) {
+            const VI xi = c.FloorToInt(X), yi = c.FloorToInt(Y), zi = c.FloorToInt(Z);
+            hn::Store(hn::And(xi, c.mask255), c.di, lattice[0]);
+            hn::Store(hn::And(zi, c.mask255), c.di, lattice[2]);
+            fractionX = X - hn::ConvertTo(c.d, xi), fractionZ = Z - hn::ConvertTo(c.d, zi);
+            if constexpr (kWalk == Walk::kLattice3) {
+                hn::Store(hn::And(yi, c.mask255), c.di, lattice[1]);
+                fractionY = Y - hn::ConvertTo(c.d, yi);
+            }
+        } else if constexpr (kWalk == Walk::kSimplex2) {
+            const V sk = (X + Z) * hn::Set(c.d, NoiseGenerator::trianglesToSquares);
+            hn::Store(hn::And(c.FloorToInt(X + sk), c.mask255), c.di, lattice[0]);
+            hn::Store(hn::And(c.FloorToInt(Z + sk), c.mask255), c.di, lattice[2]);
+        } else {
+            const V sk = (X + Y + Z) * hn::Set(c.d, 0.33333334f);
+            hn::Store(hn::And(c.FloorToInt(X + sk), c.mask255), c.di, lattice[0]);
+            hn::Store(hn::And(c.FloorToInt(Y + sk), c.mask255), c.di, lattice[1]);
+            hn::Store(hn::And(c.FloorToInt(Z + sk), c.mask255), c.di, lattice[2]);
+        }
+        LatticeWalk<kWalk>(c.t->pair8, Q, lattice[0], lattice[1], lattice[2], std::min(kN, count - i), words[0],
+                           words[1], words[2], words[3]);
+        SampleV s;
+        if constexpr (kWalk == Walk::kLattice2 || kWalk == Walk::kLattice3)
+            s = M(c, fractionX, fractionY, fractionZ, f, words[0], words[1], words[2], words[3]);
+        else
+            s = M(c, x, y, z, f, words[0], words[1], words[2], words[3]);
+        hn::Store(s.value, c.d, values + i);
+        if constexpr (kDerivative) {
+            hn::Store(s.dx, c.d, ddx + i);
+            hn::Store(s.dy, c.d, ddy + i);
+            hn::Store(s.dz, c.d, ddz + i);
+        }
+    }
+    float sum = values[0], amplitude = 1.0f, range = 1.0f;
+    float sx = kDerivative ? ddx[0] : 0.0f, sy = kDerivative ? ddy[0] : 0.0f, sz = kDerivative ? ddz[0] : 0.0f;
+    for (size_t o = 1; o < count; o++) {
+        amplitude *= persistence;
+        range += amplitude;
+        sum = sum + values[o] * amplitude;
+        if constexpr (kDerivative) {
+            sx = sx + ddx[o] * amplitude;
+            sy = sy + ddy[o] * amplitude;
+            sz = sz + ddz[o] * amplitude;
+        }
+    }
+    const float inv = 1.0f / range;
+    out[0] = std::clamp(sum * inv, -1.0f, 1.0f);
+    if constexpr (kDerivative) out[1] = sx * inv, out[2] = sy * inv, out[3] = sz * inv;
+}
+
+template <bool kDerivative>
+void SumAtMethod(int method, float x, float y, float z, float frequency, int octaves, float lacunarity,
+                 float persistence, float* out) {
+    switch (method) {
+        case 0:
+            return SumAt<&Value2DFromWords, Walk::kLattice2, false, kDerivative>(x, y, z, frequency, octaves,
+                                                                                 lacunarity, persistence, out);
+        case 1:
+            return SumAt<&Value3DFromWords, Walk::kLattice3, false, kDerivative>(x, y, z, frequency, octaves,
+                                                                                 lacunarity, persistence, out);
+        case 2:
+            return SumAt<&Perlin2DFromWords, Walk::kLattice2, false, kDerivative>(x, y, z, frequency, octaves,
+                                                                                  lacunarity, persistence, out);
+        case 3:
+            return SumAt<&Perlin3DFromWords, Walk::kLattice3, true, kDerivative>(x, y, z, frequency, octaves,
+                                                                                 lacunarity, persistence, out);
+        case 4:
+            return SumAt<&SimplexValue2D, Walk::kSimplex2, false, kDerivative>(x, y, z, frequency, octaves, lacunarity,
+                                                                               persistence, out);
+        case 5:
+            return SumAt<&SimplexValue3D, Walk::kSimplex3, false, kDerivative>(x, y, z, frequency, octaves, lacunarity,
+                                                                               persistence, out);
+        case 6:
+            return SumAt<&Simplex2D, Walk::kSimplex2, false, kDerivative>(x, y, z, frequency, octaves, lacunarity,
+                                                                          persistence, out);
+        default:
+            return SumAt<&Simplex3D, Walk::kSimplex3, false, kDerivative>(x, y, z, frequency, octaves, lacunarity,
+                                                                          persistence, out);
+    }
+}
+
+// out: the value, or the value and the derivative (x, y, z)
+void SumAtImpl(int method, bool derivative, float x, float y, float z, float frequency, int octaves, float lacunarity,
+               float persistence, float* out) {
+    if (derivative)
+        SumAtMethod<true>(method, x, y, z, frequency, octaves, lacunarity, persistence, out);
+    else
+        SumAtMethod<false>(method, x, y, z, frequency, octaves, lacunarity, persistence, out);
+}
+
 const char* TargetNameImpl() { return hwy::TargetName(HWY_TARGET); }
 
 }  // namespace HWY_NAMESPACE
@@ -778,6 +893,7 @@ HWY_AFTER_NAMESPACE();
 namespace Tarnwell {
 HWY_EXPORT(SumBatchImpl);
 HWY_EXPORT(TargetNameImpl);
+HWY_EXPORT(SumAtImpl);
 
 void NoiseGenerator::EvaluateBatch(int methodIndex, const float* x, const float* y, const float* z, size_t count,
                                    float frequency, float* value, float* dx, float* dy, float* dz) {
@@ -792,6 +908,22 @@ void NoiseGenerator::SumBatch(int methodIndex, const float* x, const float* y, c
     // Sum evaluates once for any count below 2, negative ones included; keep -1 for EvaluateBatch.
     HWY_DYNAMIC_DISPATCH(SumBatchImpl)
     (m, x, y, z, count, frequency, std::clamp(octaves, 0, maxOctaves), lacunarity, persistence, value, dx, dy, dz);
+}
+
+float NoiseGenerator::SumValue(int methodIndex, engine::Vector3 point, float frequency, int octaves, float lacunarity,
+                               float persistence) {
+    float out[1];
+    HWY_DYNAMIC_DISPATCH(SumAtImpl)
+    (std::clamp(methodIndex, 0, 7), false, point.x, point.y, point.z, frequency, octaves, lacunarity, persistence, out);
+    return out[0];
+}
+
+NoiseSample NoiseGenerator::SumAt(int methodIndex, engine::Vector3 point, float frequency, int octaves,
+                                  float lacunarity, float persistence) {
+    float out[4];
+    HWY_DYNAMIC_DISPATCH(SumAtImpl)
+    (std::clamp(methodIndex, 0, 7), true, point.x, point.y, point.z, frequency, octaves, lacunarity, persistence, out);
+    return NoiseSample{out[0], {out[1], out[2], out[3]}};
 }
 
 const char* NoiseGenerator::BatchTargetName() { return HWY_DYNAMIC_DISPATCH(TargetNameImpl)(); }

@@ -200,3 +200,37 @@ TEST(NoiseBatch, EveryInstructionSetMatchesTheScalarFormBeyondTheLattice) {
     }
     hwy::SetSupportedTargetsForTest(0);
 }
+
+// The one-point sums (octaves side by side in the lanes), value only and with the derivative,
+// against Sum, on
+// every instruction set built: octave counts below one, within one vector, across several
+// (the widest set has 16 lanes) and past the most a sum evaluates, lacunarities that do and do
+// not keep the frequencies exact, and points on lattice boundaries.
+TEST(NoiseBatch, OnePointSumsMatchTheScalarSumOnEveryInstructionSet) {
+    const Points p = MakePoints(151);
+    for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        for (int m = 0; m < 8; m++)
+            for (int octaves : {-3, 1, 5, 8, 9, 17, std::numeric_limits<int>::max()})
+                for (float lacunarity : {2.0f, 1.37f}) {
+                    const float l = octaves > 9 ? 1.1f : lacunarity, f = 0.0153f;
+                    int mismatches = 0;
+                    for (size_t i = 0; i < p.x.size(); i++) {
+                        const Vector3 q{p.x[i], p.y[i], p.z[i]};
+                        const auto want = NoiseGenerator::Sum(NoiseGenerator::methods[m], q, f, octaves, l, 0.47f);
+                        const float value = NoiseGenerator::SumValue(m, q, f, octaves, l, 0.47f);
+                        const auto got = NoiseGenerator::SumAt(m, q, f, octaves, l, 0.47f);
+                        const bool same = Bits(want.value) == Bits(value) && Bits(want.value) == Bits(got.value) &&
+                                          Bits(want.derivative.x) == Bits(got.derivative.x) &&
+                                          Bits(want.derivative.y) == Bits(got.derivative.y) &&
+                                          Bits(want.derivative.z) == Bits(got.derivative.z);
+                        if (!same && mismatches++ < 3)
+                            ADD_FAILURE() << "method " << m << " octaves " << octaves << " at (" << q.x << ", " << q.y
+                                          << ", " << q.z << ") on " << hwy::TargetName(target) << ": sum " << want.value
+                                          << " value-only " << value << " one-point " << got.value;
+                    }
+                    EXPECT_EQ(mismatches, 0) << "method " << m << " octaves " << octaves << " lacunarity " << l;
+                }
+    }
+    hwy::SetSupportedTargetsForTest(0);
+}
