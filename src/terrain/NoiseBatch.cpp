@@ -234,17 +234,16 @@ HWY_INLINE void LatticeWalk(const uint32_t* P, const uint32_t* Q, const int32_t*
     }
 }
 
-// The arithmetic of one vector of points, given the pair words of its lattice walk and the
-// points' fractions within their cells (found with the cells, before the walk).
-HWY_INLINE SampleV Perlin3DFromWords(const Ctx& c, V x, V y, V z, V fr, const uint32_t* w00, const uint32_t* w10,
-                                     const uint32_t* w01, const uint32_t* w11) {
-    // x, y, z are the fractions within the cell (the block driver finds them with the cell)
-    const V tx0 = x, ty0 = y, tz0 = z;
-    const V tx1 = tx0 - c.one, ty1 = ty0 - c.one, tz1 = tz0 - c.one;
-    // Corner gradients. Each word holds the gradient index of the y = 0 corner in byte 3 and of
-    // the y = 1 corner in byte 2, and the components of both as two-bit codes below (see select8).
-    V g000x, g000y, g000z, g100x, g100y, g100z, g010x, g010y, g010z, g110x, g110y, g110z;
-    V g001x, g001y, g001z, g101x, g101y, g101z, g011x, g011y, g011z, g111x, g111y, g111z;
+// Corner gradients of the 3D gradient noise, corners numbered x + 2 z + 4 y (000, 100, 010,
+// 110, 001, 101, 011, 111 as offsets along x, z, y).
+struct Perlin3DGradients {
+    V x[8], y[8], z[8];
+};
+
+HWY_INLINE Perlin3DGradients Perlin3DLookup(const Ctx& c, const uint32_t* w00, const uint32_t* w10, const uint32_t* w01,
+                                            const uint32_t* w11) {
+    // Each word holds the gradient index of the y = 0 corner in byte 3 and of the y = 1 corner in
+    // byte 2, and the components of both as two-bit codes below (see select8).
     auto lookupPair = [&](const uint32_t* words, V& x0, V& y0, V& z0, V& x1, V& y1, V& z1) {
         const VI w = hn::LoadU(c.di, reinterpret_cast<const int32_t*>(words));
 #if HWY_TARGET == HWY_AVX2
@@ -284,37 +283,78 @@ HWY_INLINE SampleV Perlin3DFromWords(const Ctx& c, V x, V y, V z, V fr, const ui
         }
 #endif
     };
-    lookupPair(w00, g000x, g000y, g000z, g001x, g001y, g001z);
-    lookupPair(w10, g100x, g100y, g100z, g101x, g101y, g101z);
-    lookupPair(w01, g010x, g010y, g010z, g011x, g011y, g011z);
-    lookupPair(w11, g110x, g110y, g110z, g111x, g111y, g111z);
-    const V v000 = g000x * tx0 + g000y * ty0 + g000z * tz0, v100 = g100x * tx1 + g100y * ty0 + g100z * tz0;
-    const V v010 = g010x * tx0 + g010y * ty0 + g010z * tz1, v110 = g110x * tx1 + g110y * ty0 + g110z * tz1;
-    const V v001 = g001x * tx0 + g001y * ty1 + g001z * tz0, v101 = g101x * tx1 + g101y * ty1 + g101z * tz0;
-    const V v011 = g011x * tx0 + g011y * ty1 + g011z * tz1, v111 = g111x * tx1 + g111y * ty1 + g111z * tz1;
-    const V u = c.Smooth(tx0), v = c.Smooth(tz0), w = c.Smooth(ty0);
-    const V du = c.SmoothDerivative(tx0), dv = c.SmoothDerivative(tz0), dw = c.SmoothDerivative(ty0);
-    const V a = v000, b = v100 - v000, cc = v010 - v000, d = v001 - v000;
+    Perlin3DGradients g;
+    lookupPair(w00, g.x[0], g.y[0], g.z[0], g.x[4], g.y[4], g.z[4]);
+    lookupPair(w10, g.x[1], g.y[1], g.z[1], g.x[5], g.y[5], g.z[5]);
+    lookupPair(w01, g.x[2], g.y[2], g.z[2], g.x[6], g.y[6], g.z[6]);
+    lookupPair(w11, g.x[3], g.y[3], g.z[3], g.x[7], g.y[7], g.z[7]);
+    return g;
+}
+
+// What of a vector's arithmetic depends only on its cell and on the fractions along y and z:
+// along a row in x within one cell, the same for every vector of the row.
+struct Perlin3DCellTerms {
+    V gx[8];              // the gradients' x components
+    V py[8], pz[8];       // the y and z products of each corner's dot product
+    V coefficient[3][8];  // the interpolation coefficients of the gradient, per component
+    V v, w, dv, dw;       // the smooth steps along z and y and their derivatives
+};
+
+HWY_INLINE Perlin3DCellTerms Perlin3DCell(const Ctx& c, const Perlin3DGradients& g, V ty0, V tz0) {
+    const V ty1 = ty0 - c.one, tz1 = tz0 - c.one;
+    Perlin3DCellTerms t;
+    for (int k = 0; k < 8; k++) {
+        t.gx[k] = g.x[k];
+        t.py[k] = g.y[k] * (k & 4 ? ty1 : ty0);
+        t.pz[k] = g.z[k] * (k & 2 ? tz1 : tz0);
+    }
+    // The gradient components are small integers, so their coefficients are exact in any order
+    // of summation (and a zero is +0 either way): shared differences give the same bits with
+    // fewer operations. Only the interpolation itself must keep its order.
+    auto coefficients = [&](const V* cg, V* out) {
+        const V c000 = cg[0], c100 = cg[1], c010 = cg[2], c110 = cg[3], c001 = cg[4], c101 = cg[5];
+        const V c011 = cg[6], c111 = cg[7];
+        const V gb = c100 - c000, gc = c010 - c000, gd = c001 - c000;
+        const V ge = (c110 - c010) - gb, d1 = c101 - c001, gf = d1 - gb, gg = (c011 - c001) - gc;
+        out[0] = c000, out[1] = gb, out[2] = gc, out[3] = gd, out[4] = ge, out[5] = gf, out[6] = gg;
+        out[7] = ((c111 - c011) - d1) - ge;
+    };
+    coefficients(g.x, t.coefficient[0]);
+    coefficients(g.y, t.coefficient[1]);
+    coefficients(g.z, t.coefficient[2]);
+    t.v = c.Smooth(tz0), t.w = c.Smooth(ty0);
+    t.dv = c.SmoothDerivative(tz0), t.dw = c.SmoothDerivative(ty0);
+    return t;
+}
+
+// The rest, given the fractions along x (each dot product as (x + y) + z, as the scalar form).
+HWY_INLINE SampleV Perlin3DAlongX(const Ctx& c, const Perlin3DCellTerms& t, V tx0, V fr) {
+    const V tx1 = tx0 - c.one;
+    V d[8];
+    for (int k = 0; k < 8; k++) d[k] = t.gx[k] * (k & 1 ? tx1 : tx0) + t.py[k] + t.pz[k];
+    const V v000 = d[0], v100 = d[1], v010 = d[2], v110 = d[3], v001 = d[4], v101 = d[5], v011 = d[6], v111 = d[7];
+    const V u = c.Smooth(tx0), du = c.SmoothDerivative(tx0);
+    const V v = t.v, w = t.w, dv = t.dv, dw = t.dw;
+    const V a = v000, b = v100 - v000, cc = v010 - v000, dd = v001 - v000;
     const V e = v110 - v010 - v100 + v000, f = v101 - v001 - v100 + v000, g = v011 - v001 - v010 + v000;
     const V h = v111 - v011 - v101 + v001 - v110 + v010 + v100 - v000;
-    // The gradient components are small integers, so their coefficients are exact in any order of
-    // summation (and a zero is +0 either way): shared differences give the same bits with fewer
-    // operations. Only the interpolation itself must keep its order.
-    auto interp = [&](V c000, V c100, V c010, V c110, V c001, V c101, V c011, V c111) {
-        const V ga = c000, gb = c100 - c000, gc = c010 - c000, gd = c001 - c000;
-        const V ge = (c110 - c010) - gb, d1 = c101 - c001, gf = d1 - gb, gg = (c011 - c001) - gc;
-        const V gh = ((c111 - c011) - d1) - ge;
-        return ga + gb * u + (gc + ge * u) * v + (gd + gf * u + (gg + gh * u) * v) * w;
+    auto interp = [&](const V* k) {
+        return k[0] + k[1] * u + (k[2] + k[4] * u) * v + (k[3] + k[5] * u + (k[6] + k[7] * u) * v) * w;
     };
-    const V Gx = interp(g000x, g100x, g010x, g110x, g001x, g101x, g011x, g111x);
-    const V Gy = interp(g000y, g100y, g010y, g110y, g001y, g101y, g011y, g111y);
-    const V Gz = interp(g000z, g100z, g010z, g110z, g001z, g101z, g011z, g111z);
+    const V Gx = interp(t.coefficient[0]), Gy = interp(t.coefficient[1]), Gz = interp(t.coefficient[2]);
     SampleV s;
-    s.value = a + b * u + (cc + e * u) * v + (d + f * u + (g + h * u) * v) * w;
+    s.value = a + b * u + (cc + e * u) * v + (dd + f * u + (g + h * u) * v) * w;
     s.dx = (Gx + du * (b + e * v + (f + h * v) * w)) * fr;
-    s.dy = (Gy + dw * (d + f * u + (g + h * u) * v)) * fr;
+    s.dy = (Gy + dw * (dd + f * u + (g + h * u) * v)) * fr;
     s.dz = (Gz + dv * (cc + e * u + (g + h * u) * w)) * fr;
     return s;
+}
+
+// The arithmetic of one vector of points, given the pair words of its lattice walk and the
+// points' fractions within their cells (found with the cells, before the walk).
+HWY_INLINE SampleV Perlin3DFromWords(const Ctx& c, V x, V y, V z, V fr, const uint32_t* w00, const uint32_t* w10,
+                                     const uint32_t* w01, const uint32_t* w11) {
+    return Perlin3DAlongX(c, Perlin3DCell(c, Perlin3DLookup(c, w00, w10, w01, w11), y, z), x, fr);
 }
 
 // Value3D on the same lattice walk: the pair words carry the corner hashes themselves.
@@ -392,6 +432,55 @@ HWY_INLINE SampleV Perlin2DFromWords(const Ctx& c, V x, V, V z, V f, const uint3
     return s;
 }
 
+// One step of the 3D gradient noise over a block with vectors along x in one cell (alongX):
+// those take the cell's terms, found once for a run of them in the same cell and fractions
+// along y and z; the others run the full arithmetic. Out of line, so that the block driver's
+// loop for scattered points keeps its registers.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void Perlin3DRowStep(const Ctx& c, size_t lanes, const bool* alongX, const int32_t* const* cells,
+                     const float* const* fraction, const uint32_t* const* words, V vf, V amp, bool first, float* pv,
+                     float* pdx, float* pdy, float* pdz) {
+    const size_t N = hn::Lanes(c.d);
+    Perlin3DCellTerms cell;
+    bool cellValid = false;
+    uint32_t cellKey = 0, cellY = 0, cellZ = 0;
+    auto bits = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    for (size_t i = 0; i < lanes; i += N) {
+        SampleV s;
+        if (alongX[i / N]) {
+            const uint32_t key = static_cast<uint32_t>(cells[0][i] | cells[1][i] << 8 | cells[2][i] << 16);
+            const uint32_t fy = bits(fraction[1][i]), fz = bits(fraction[2][i]);
+            if (!cellValid || key != cellKey || fy != cellY || fz != cellZ) {
+                cell = Perlin3DCell(c, Perlin3DLookup(c, words[0] + i, words[1] + i, words[2] + i, words[3] + i),
+                                    hn::Load(c.d, fraction[1] + i), hn::Load(c.d, fraction[2] + i));
+                cellValid = true, cellKey = key, cellY = fy, cellZ = fz;
+            }
+            s = Perlin3DAlongX(c, cell, hn::Load(c.d, fraction[0] + i), vf);
+        } else {
+            s = Perlin3DFromWords(c, hn::Load(c.d, fraction[0] + i), hn::Load(c.d, fraction[1] + i),
+                                  hn::Load(c.d, fraction[2] + i), vf, words[0] + i, words[1] + i, words[2] + i,
+                                  words[3] + i);
+        }
+        if (first) {
+            hn::StoreU(s.value, c.d, pv + i);
+            hn::StoreU(s.dx, c.d, pdx + i);
+            hn::StoreU(s.dy, c.d, pdy + i);
+            hn::StoreU(s.dz, c.d, pdz + i);
+        } else {
+            hn::StoreU(hn::LoadU(c.d, pv + i) + s.value * amp, c.d, pv + i);
+            hn::StoreU(hn::LoadU(c.d, pdx + i) + s.dx * amp, c.d, pdx + i);
+            hn::StoreU(hn::LoadU(c.d, pdy + i) + s.dy * amp, c.d, pdy + i);
+            hn::StoreU(hn::LoadU(c.d, pdz + i) + s.dz * amp, c.d, pdz + i);
+        }
+    }
+}
+
 using FromWords = SampleV (*)(const Ctx&, V, V, V, V, const uint32_t*, const uint32_t*, const uint32_t*,
                               const uint32_t*);
 
@@ -430,6 +519,11 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(const float* x, const float*
     // one lane's walk then serves them all; at scattered points it never holds, and the test
     // that says so is predicted.
     bool oneCell[2][kBlock] = {};
+    // 3D gradient noise: whether a vector in one cell also has one fraction along y and one
+    // along z (a row along x, as the samples stage evaluates). Such vectors share the cell's
+    // terms (Perlin3DCell): a step with any such vector runs in Perlin3DRowStep.
+    constexpr bool kAlongX = kWalk == Walk::kLattice3 && kSelectWords;
+    bool alongX[2][kBlock] = {}, anyAlongX[2] = {};
     struct Step {
         size_t block;  // first point
         int octave;
@@ -451,6 +545,7 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(const float* x, const float*
     constexpr size_t kFixedLanes = hn::MaxLanes(D());
     auto prepare = [&](const Step& st, int buf) {
         const V vf = hn::Set(c.d, st.frequency);
+        anyAlongX[buf] = false;
         const float *px = inputs(st.block, 0), *py = inputs(st.block, 1), *pz = inputs(st.block, 2);
         for (size_t i = 0; i < lanesOf(st.block); i += N) {
             const V X = hn::LoadU(c.d, px + i) * vf, Y = hn::LoadU(c.d, py + i) * vf, Z = hn::LoadU(c.d, pz + i) * vf;
@@ -489,12 +584,35 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(const float* x, const float*
                                   hn::Or(hn::ShiftLeft<8>(hn::Load(c.di, lattice[buf][1] + i)),
                                          hn::ShiftLeft<16>(hn::Load(c.di, lattice[buf][2] + i))));
             oneCell[buf][i / N] = hn::AllTrue(c.di, hn::Eq(key, hn::Set(c.di, hn::GetLane(key))));
+            if constexpr (kAlongX) {
+                // the same bits in every lane (-0 and +0 differ here)
+                const VI fy = hn::BitCast(c.di, hn::Load(c.d, fraction[buf][1] + i));
+                const VI fz = hn::BitCast(c.di, hn::Load(c.d, fraction[buf][2] + i));
+                alongX[buf][i / N] =
+                    oneCell[buf][i / N] && hn::AllTrue(c.di, hn::And(hn::Eq(fy, hn::Set(c.di, hn::GetLane(fy))),
+                                                                     hn::Eq(fz, hn::Set(c.di, hn::GetLane(fz)))));
+                anyAlongX[buf] |= alongX[buf][i / N];
+            }
         }
     };
     const uint32_t* const Q = kSelectWords ? c.t->select8 : c.t->pair8;
     auto walk = [&](int buf, size_t from, size_t lanes) {
         LatticeWalk<kWalk>(c.t->pair8, Q, lattice[buf][0] + from, lattice[buf][1] + from, lattice[buf][2] + from, lanes,
                            words[buf][0] + from, words[buf][1] + from, words[buf][2] + from, words[buf][3] + from);
+    };
+    // One vector of a step's walk, as the interleaved walk below does it.
+    auto walkVector = [&](int nb, size_t i) {
+        if (oneCell[nb][i / N]) {
+            LatticeWalk<kWalk>(c.t->pair8, Q, lattice[nb][0] + i, lattice[nb][1] + i, lattice[nb][2] + i, 1,
+                               words[nb][0] + i, words[nb][1] + i, words[nb][2] + i, words[nb][3] + i);
+            constexpr int kWords = kWalk == Walk::kLattice2 || kWalk == Walk::kSimplex2 ? 2 : 4;
+            for (int k = 0; k < kWords; k++) {
+                uint32_t* w = words[nb][k] + i;
+                hn::Store(hn::Set(c.di, static_cast<int32_t>(w[0])), c.di, reinterpret_cast<int32_t*>(w));
+            }
+        } else {
+            walk(nb, i, kFixedLanes);
+        }
     };
     const V minus1 = hn::Set(c.d, -1.0f);
     Step cur{0, 0, frequency, 1.0f};
@@ -567,11 +685,22 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(const float* x, const float*
                 }
             }
         };
-        if (buf == 0)
-            run(std::integral_constant<int, 0>{});
-        else
-            run(std::integral_constant<int, 1>{});
-        for (size_t i = lanes; i < nextLanes; i += N) walk(buf ^ 1, i, N);
+        bool rowStep = false;
+        if constexpr (kAlongX) rowStep = anyAlongX[buf];
+        if (rowStep) {
+            // The next step's walk first (not interleaved), then this step in its own loop.
+            for (size_t i = 0; i < nextLanes; i += N) walkVector(buf ^ 1, i);
+            const int32_t* cells[3] = {lattice[buf][0], lattice[buf][1], lattice[buf][2]};
+            const float* fractions[3] = {fraction[buf][0], fraction[buf][1], fraction[buf][2]};
+            const uint32_t* w[4] = {words[buf][0], words[buf][1], words[buf][2], words[buf][3]};
+            Perlin3DRowStep(c, lanes, alongX[buf], cells, fractions, w, vf, amp, cur.octave == 0, pv, pdx, pdy, pdz);
+        } else {
+            if (buf == 0)
+                run(std::integral_constant<int, 0>{});
+            else
+                run(std::integral_constant<int, 1>{});
+            for (size_t i = lanes; i < nextLanes; i += N) walk(buf ^ 1, i, N);
+        }
         if (cur.octave + 1 == octaveCount) {
             if (octaves >= 0) {  // Sum: normalise and clamp; a plain evaluation passes octaves < 0
                 const V inv = hn::Set(c.d, 1.0f / range);
