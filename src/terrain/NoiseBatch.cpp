@@ -300,9 +300,8 @@ struct Perlin3DCellTerms {
     V v, w, dv, dw;       // the smooth steps along z and y and their derivatives
 };
 
-HWY_INLINE Perlin3DCellTerms Perlin3DCell(const Ctx& c, const Perlin3DGradients& g, V ty0, V tz0) {
+HWY_INLINE void Perlin3DCellInto(const Ctx& c, const Perlin3DGradients& g, V ty0, V tz0, Perlin3DCellTerms& t) {
     const V ty1 = ty0 - c.one, tz1 = tz0 - c.one;
-    Perlin3DCellTerms t;
     for (int k = 0; k < 8; k++) {
         t.gx[k] = g.x[k];
         t.py[k] = g.y[k] * (k & 4 ? ty1 : ty0);
@@ -324,7 +323,6 @@ HWY_INLINE Perlin3DCellTerms Perlin3DCell(const Ctx& c, const Perlin3DGradients&
     coefficients(g.z, t.coefficient[2]);
     t.v = c.Smooth(tz0), t.w = c.Smooth(ty0);
     t.dv = c.SmoothDerivative(tz0), t.dw = c.SmoothDerivative(ty0);
-    return t;
 }
 
 // The rest, given the fractions along x (each dot product as (x + y) + z, as the scalar form).
@@ -354,7 +352,9 @@ HWY_INLINE SampleV Perlin3DAlongX(const Ctx& c, const Perlin3DCellTerms& t, V tx
 // points' fractions within their cells (found with the cells, before the walk).
 HWY_INLINE SampleV Perlin3DFromWords(const Ctx& c, V x, V y, V z, V fr, const uint32_t* w00, const uint32_t* w10,
                                      const uint32_t* w01, const uint32_t* w11) {
-    return Perlin3DAlongX(c, Perlin3DCell(c, Perlin3DLookup(c, w00, w10, w01, w11), y, z), x, fr);
+    Perlin3DCellTerms t;
+    Perlin3DCellInto(c, Perlin3DLookup(c, w00, w10, w01, w11), y, z, t);
+    return Perlin3DAlongX(c, t, x, fr);
 }
 
 // Value3D on the same lattice walk: the pair words carry the corner hashes themselves.
@@ -434,16 +434,18 @@ HWY_INLINE SampleV Perlin2DFromWords(const Ctx& c, V x, V, V z, V f, const uint3
 
 // One step of the 3D gradient noise over a block with vectors along x in one cell (alongX):
 // those take the cell's terms, found once for a run of them in the same cell and fractions
-// along y and z; the others run the full arithmetic. Out of line, so that the block driver's
-// loop for scattered points keeps its registers.
+// along y and z; the others run the full arithmetic. The step walks its own lattice (one lane
+// for a new cell, every lane for the others): a vector that finds its cell's terms ready needs
+// no walk. Out of line, so that the block driver's loop for scattered points keeps its
+// registers.
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
 void Perlin3DRowStep(const Ctx& c, size_t lanes, const bool* alongX, const int32_t* const* cells,
-                     const float* const* fraction, const uint32_t* const* words, V vf, V amp, bool first, float* pv,
+                     const float* const* fraction, uint32_t* const* words, V vf, V amp, bool first, float* pv,
                      float* pdx, float* pdy, float* pdz) {
     const size_t N = hn::Lanes(c.d);
-    Perlin3DCellTerms cell;
+    Perlin3DCellTerms cell{};  // (set before use; zeroed for the compiler's flow analysis)
     bool cellValid = false;
     uint32_t cellKey = 0, cellY = 0, cellZ = 0;
     auto bits = [](float f) {
@@ -457,12 +459,19 @@ void Perlin3DRowStep(const Ctx& c, size_t lanes, const bool* alongX, const int32
             const uint32_t key = static_cast<uint32_t>(cells[0][i] | cells[1][i] << 8 | cells[2][i] << 16);
             const uint32_t fy = bits(fraction[1][i]), fz = bits(fraction[2][i]);
             if (!cellValid || key != cellKey || fy != cellY || fz != cellZ) {
-                cell = Perlin3DCell(c, Perlin3DLookup(c, words[0] + i, words[1] + i, words[2] + i, words[3] + i),
-                                    hn::Load(c.d, fraction[1] + i), hn::Load(c.d, fraction[2] + i));
+                LatticeWalk<Walk::kLattice3>(c.t->pair8, c.t->select8, cells[0] + i, cells[1] + i, cells[2] + i, 1,
+                                             words[0] + i, words[1] + i, words[2] + i, words[3] + i);
+                HWY_ALIGN uint32_t w[4][Ctx::kLanes];
+                for (int k = 0; k < 4; k++)
+                    hn::Store(hn::Set(c.di, static_cast<int32_t>(words[k][i])), c.di, reinterpret_cast<int32_t*>(w[k]));
+                Perlin3DCellInto(c, Perlin3DLookup(c, w[0], w[1], w[2], w[3]), hn::Load(c.d, fraction[1] + i),
+                                 hn::Load(c.d, fraction[2] + i), cell);
                 cellValid = true, cellKey = key, cellY = fy, cellZ = fz;
             }
             s = Perlin3DAlongX(c, cell, hn::Load(c.d, fraction[0] + i), vf);
         } else {
+            LatticeWalk<Walk::kLattice3>(c.t->pair8, c.t->select8, cells[0] + i, cells[1] + i, cells[2] + i,
+                                         Ctx::kLanes, words[0] + i, words[1] + i, words[2] + i, words[3] + i);
             s = Perlin3DFromWords(c, hn::Load(c.d, fraction[0] + i), hn::Load(c.d, fraction[1] + i),
                                   hn::Load(c.d, fraction[2] + i), vf, words[0] + i, words[1] + i, words[2] + i,
                                   words[3] + i);
@@ -521,7 +530,7 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(const float* x, const float*
     bool oneCell[2][kBlock] = {};
     // 3D gradient noise: whether a vector in one cell also has one fraction along y and one
     // along z (a row along x, as the samples stage evaluates). Such vectors share the cell's
-    // terms (Perlin3DCell): a step with any such vector runs in Perlin3DRowStep.
+    // terms (Perlin3DCellInto): a step with any such vector runs in Perlin3DRowStep.
     constexpr bool kAlongX = kWalk == Walk::kLattice3 && kSelectWords;
     bool alongX[2][kBlock] = {}, anyAlongX[2] = {};
     struct Step {
@@ -688,11 +697,13 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(const float* x, const float*
         bool rowStep = false;
         if constexpr (kAlongX) rowStep = anyAlongX[buf];
         if (rowStep) {
-            // The next step's walk first (not interleaved), then this step in its own loop.
-            for (size_t i = 0; i < nextLanes; i += N) walkVector(buf ^ 1, i);
+            // The next step's walk first (not interleaved; a row step walks its own), then this
+            // step in its own loop.
+            if (!anyAlongX[buf ^ 1])
+                for (size_t i = 0; i < nextLanes; i += N) walkVector(buf ^ 1, i);
             const int32_t* cells[3] = {lattice[buf][0], lattice[buf][1], lattice[buf][2]};
             const float* fractions[3] = {fraction[buf][0], fraction[buf][1], fraction[buf][2]};
-            const uint32_t* w[4] = {words[buf][0], words[buf][1], words[buf][2], words[buf][3]};
+            uint32_t* w[4] = {words[buf][0], words[buf][1], words[buf][2], words[buf][3]};
             Perlin3DRowStep(c, lanes, alongX[buf], cells, fractions, w, vf, amp, cur.octave == 0, pv, pdx, pdy, pdz);
         } else {
             if (buf == 0)

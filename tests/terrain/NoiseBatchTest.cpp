@@ -146,6 +146,16 @@ TEST(NoiseBatch, CoherentRowsMatchTheScalarFormOnEveryInstructionSet) {
             p.y.push_back(s[1]);
             p.z.push_back(s[2]);
         }
+    // Rows of whole vectors that follow each other in one cell, one step apart in z (as the
+    // rows of a tile), then in y, then at -0 and +0 in z: each vector has its own fractions.
+    const float next[][2] = {{3.0f, 40.0f}, {3.0f, 40.0f + step}, {3.0f, 40.0f + 2 * step}, {3.5f, 40.0f + 2 * step},
+                             {3.5f, -0.0f}, {3.5f, 0.0f}};
+    for (const auto& s : next)
+        for (int j = 0; j < 64; j++) {
+            p.x.push_back(100.0f + step * static_cast<float>(j));
+            p.y.push_back(s[0]);
+            p.z.push_back(s[1]);
+        }
     const size_t n = p.x.size();
     std::vector<float> v(n), dx(n), dy(n), dz(n);
     for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
