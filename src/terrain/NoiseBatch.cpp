@@ -530,9 +530,11 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(const float* x, const float*
     bool oneCell[2][kBlock] = {};
     // 3D gradient noise: whether a vector in one cell also has one fraction along y and one
     // along z (a row along x, as the samples stage evaluates). Such vectors share the cell's
-    // terms (Perlin3DCellInto): a step with any such vector runs in Perlin3DRowStep.
+    // terms (Perlin3DCellInto). A step runs in Perlin3DRowStep where at least three in four of
+    // its vectors would reuse the terms of the vector before (four or more vectors a cell: the
+    // first octaves of a row); with fewer the terms cost more than they save.
     constexpr bool kAlongX = kWalk == Walk::kLattice3 && kSelectWords;
-    bool alongX[2][kBlock] = {}, anyAlongX[2] = {};
+    bool alongX[2][kBlock] = {}, rowStep[2] = {};
     struct Step {
         size_t block;  // first point
         int octave;
@@ -554,8 +556,20 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(const float* x, const float*
     constexpr size_t kFixedLanes = hn::MaxLanes(D());
     auto prepare = [&](const Step& st, int buf) {
         const V vf = hn::Set(c.d, st.frequency);
-        anyAlongX[buf] = false;
+        size_t reuses = 0;
+        uint32_t last[3] = {};  // the cell key and fractions of the vector before, if along x
+        bool lastAlongX = false;
         const float *px = inputs(st.block, 0), *py = inputs(st.block, 1), *pz = inputs(st.block, 2);
+        // Rows are looked for only where the first two vectors lie at most a sixteenth of a cell
+        // apart along x (sixteen vectors a cell or more, where sharing the cell's terms pays for
+        // finding them): scattered points and the higher octaves of a row pay one compare a step.
+        bool tryRows = false;
+        if constexpr (kAlongX) {
+            if (lanesOf(st.block) >= 2 * N) {
+                const float advance = std::fabs(px[N] * st.frequency - px[0] * st.frequency);
+                tryRows = advance * 16.0f <= 1.0f;
+            }
+        }
         for (size_t i = 0; i < lanesOf(st.block); i += N) {
             const V X = hn::LoadU(c.d, px + i) * vf, Y = hn::LoadU(c.d, py + i) * vf, Z = hn::LoadU(c.d, pz + i) * vf;
             // the cell of each point, as the method's own arithmetic finds it
@@ -594,15 +608,25 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(const float* x, const float*
                                          hn::ShiftLeft<16>(hn::Load(c.di, lattice[buf][2] + i))));
             oneCell[buf][i / N] = hn::AllTrue(c.di, hn::Eq(key, hn::Set(c.di, hn::GetLane(key))));
             if constexpr (kAlongX) {
-                // the same bits in every lane (-0 and +0 differ here)
-                const VI fy = hn::BitCast(c.di, hn::Load(c.d, fraction[buf][1] + i));
-                const VI fz = hn::BitCast(c.di, hn::Load(c.d, fraction[buf][2] + i));
-                alongX[buf][i / N] =
-                    oneCell[buf][i / N] && hn::AllTrue(c.di, hn::And(hn::Eq(fy, hn::Set(c.di, hn::GetLane(fy))),
-                                                                     hn::Eq(fz, hn::Set(c.di, hn::GetLane(fz)))));
-                anyAlongX[buf] |= alongX[buf][i / N];
+                if (tryRows) {
+                    // the same bits in every lane (-0 and +0 differ here)
+                    const VI fy = hn::BitCast(c.di, hn::Load(c.d, fraction[buf][1] + i));
+                    const VI fz = hn::BitCast(c.di, hn::Load(c.d, fraction[buf][2] + i));
+                    alongX[buf][i / N] =
+                        oneCell[buf][i / N] && hn::AllTrue(c.di, hn::And(hn::Eq(fy, hn::Set(c.di, hn::GetLane(fy))),
+                                                                         hn::Eq(fz, hn::Set(c.di, hn::GetLane(fz)))));
+                    if (alongX[buf][i / N]) {
+                        const uint32_t now[3] = {static_cast<uint32_t>(hn::GetLane(key)),
+                                                 static_cast<uint32_t>(hn::GetLane(fy)),
+                                                 static_cast<uint32_t>(hn::GetLane(fz))};
+                        reuses += lastAlongX && now[0] == last[0] && now[1] == last[1] && now[2] == last[2];
+                        std::copy(now, now + 3, last);
+                    }
+                    lastAlongX = alongX[buf][i / N];
+                }
             }
         }
+        if constexpr (kAlongX) rowStep[buf] = reuses * 4 >= lanesOf(st.block) / N * 3;
     };
     const uint32_t* const Q = kSelectWords ? c.t->select8 : c.t->pair8;
     auto walk = [&](int buf, size_t from, size_t lanes) {
@@ -694,12 +718,12 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(const float* x, const float*
                 }
             }
         };
-        bool rowStep = false;
-        if constexpr (kAlongX) rowStep = anyAlongX[buf];
-        if (rowStep) {
+        bool useRows = false;
+        if constexpr (kAlongX) useRows = rowStep[buf];
+        if (useRows) {
             // The next step's walk first (not interleaved; a row step walks its own), then this
             // step in its own loop.
-            if (!anyAlongX[buf ^ 1])
+            if (!rowStep[buf ^ 1])
                 for (size_t i = 0; i < nextLanes; i += N) walkVector(buf ^ 1, i);
             const int32_t* cells[3] = {lattice[buf][0], lattice[buf][1], lattice[buf][2]};
             const float* fractions[3] = {fraction[buf][0], fraction[buf][1], fraction[buf][2]};
