@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -304,12 +305,26 @@ public:
         /// 5 × 5 grid, each time waiting for the slowest); each tile's own stage then takes its
         /// grids from here. `corners` are set when the pass starts; a tile found in none of them,
         /// or a loop that was stopped, samples the tile on its own as before.
+        /// A tile of the pass, made ahead by the pass's first stages in one loop over all tiles:
+        /// its samples (first samples stage), heights (first heights stage) and texture weights
+        /// (first weights stage). The tile's own stages take them (by exchange) instead of
+        /// computing them; what a stopped loop left is dropped, and the tile computes it itself.
         struct TileSamples {
+            TileSamples() = default;
+            TileSamples(engine::Vector3 c, SampleGrids g) : corner(c), grids(std::move(g)) {}
             engine::Vector3 corner;
             SampleGrids grids;
+            engine::LargeArray<float> heightmap, splatmap;
         };
         std::vector<TileSamples> tilesAhead;
         bool tilesAheadMade = false;
+        bool heightsAheadRun = false, weightsAheadRun = false;  ///< the loops over all tiles ran (or were stopped)
+        /// The entry of tilesAhead of the tile whose stages run (set by its samples stage), or -1.
+        int current = -1;
+        /// The samples of entry `i`: the current tile's were handed over to terrainSamples.
+        const SampleGrids& SamplesOf(size_t i) const {
+            return static_cast<int>(i) == current ? terrainSamples : tilesAhead[i].grids;
+        }
         engine::LargeArray<float> heightmap;  ///< [z * h + x]
         engine::LargeArray<float> splatmap;   ///< [(z * a + x) * layers + layer]
         /// Tiles of the pass whose height grids and texture weights are still to be made: the

@@ -99,8 +99,10 @@ public:
           island_(Landweave::_isIsland),
           maxHeight_(Landweave::_heightmapMaxHeight) {
         const size_t cap = static_cast<size_t>(blockRows) * n;
-        for (auto* a : {&px_, &pz_, &v_, &dx_, &dy_, &dz_, &gx_, &gy_, &gz_, &nx_, &ny_, &nz_}) a->resize(cap);
-        py_.assign(cap, s_.offsetY);
+        Scratch& s = scratch_;
+        for (auto* a : {&s.px, &s.py, &s.pz, &s.v, &s.dx, &s.dy, &s.dz, &s.gx, &s.gy, &s.gz, &s.nx, &s.ny, &s.nz})
+            if (a->size() < cap) a->resize(cap);
+        std::fill_n(s.py.begin(), cap, s_.offsetY);
     }
     // Rows [i0, i0 + rows) of the tile at `corner` into its grids.
     void Run(Vector3 corner, int i0, int rows, Landweave::PassBuffers::SampleGrids& out) {
@@ -108,12 +110,13 @@ public:
         for (int r = 0; r < rows; r++) {
             const float wz = corner.z + step_ * static_cast<float>(i0 + r) - s_.offsetZ;
             for (int j = 0; j < n_; j++) {
-                px_[static_cast<size_t>(r) * n_ + j] = corner.x + step_ * static_cast<float>(j) - s_.offsetX;
-                pz_[static_cast<size_t>(r) * n_ + j] = wz;
+                scratch_.px[static_cast<size_t>(r) * n_ + j] = corner.x + step_ * static_cast<float>(j) - s_.offsetX;
+                scratch_.pz[static_cast<size_t>(r) * n_ + j] = wz;
             }
         }
-        NoiseGenerator::SumBatch(method_, px_.data(), py_.data(), pz_.data(), count, s_.frequency, s_.octaves,
-                                 s_.lacunarity, s_.persistence, v_.data(), dx_.data(), dy_.data(), dz_.data());
+        NoiseGenerator::SumBatch(method_, scratch_.px.data(), scratch_.py.data(), scratch_.pz.data(), count,
+                                 s_.frequency, s_.octaves, s_.lacunarity, s_.persistence, scratch_.v.data(),
+                                 scratch_.dx.data(), scratch_.dy.data(), scratch_.dz.data());
         const size_t first = static_cast<size_t>(i0) * n_;
         float* height = out.height.data() + first;
         float* steepness = out.steepness.data() + first;
@@ -122,17 +125,24 @@ public:
                 const float wz = corner.z + step_ * static_cast<float>(i0 + r);
                 for (int j = 0; j < n_; j++) {
                     const size_t p = static_cast<size_t>(r) * n_ + j;
-                    const TerrainSample t =
-                        Landweave::FinishTerrainSample({corner.x + step_ * static_cast<float>(j), 0.0f, wz},
-                                                       NoiseSample{v_[p], {dx_[p], dy_[p], dz_[p]}});
+                    const TerrainSample t = Landweave::FinishTerrainSample(
+                        {corner.x + step_ * static_cast<float>(j), 0.0f, wz},
+                        NoiseSample{scratch_.v[p], {scratch_.dx[p], scratch_.dy[p], scratch_.dz[p]}});
                     height[p] = t.height;
                     steepness[p] = t.steepness;
                 }
             }
         } else {
-            const TerrainSampleFields fields{height,     gx_.data(), gy_.data(), gz_.data(),
-                                             nx_.data(), ny_.data(), nz_.data(), steepness};
-            FinishTerrainSamplesBatch(v_.data(), dx_.data(), dy_.data(), dz_.data(), count, maxHeight_, fields);
+            const TerrainSampleFields fields{height,
+                                             scratch_.gx.data(),
+                                             scratch_.gy.data(),
+                                             scratch_.gz.data(),
+                                             scratch_.nx.data(),
+                                             scratch_.ny.data(),
+                                             scratch_.nz.data(),
+                                             steepness};
+            FinishTerrainSamplesBatch(scratch_.v.data(), scratch_.dx.data(), scratch_.dy.data(), scratch_.dz.data(),
+                                      count, maxHeight_, fields);
         }
     }
 
@@ -143,8 +153,16 @@ private:
     int method_;
     bool island_;
     float maxHeight_;
-    std::vector<float> px_, py_, pz_, v_, dx_, dy_, dz_, gx_, gy_, gz_, nx_, ny_, nz_;
+    // A block's inputs and outputs, kept per thread from one run to the next: freeing them at the
+    // end of each run would hand the memory back to the system (the allocator trims the heap of
+    // a worker thread once its free top passes a threshold), and every such trim stops all the
+    // process's threads for a TLB flush, after which the next run faults the pages in again.
+    struct Scratch {
+        std::vector<float> px, py, pz, v, dx, dy, dz, gx, gy, gz, nx, ny, nz;
+    };
+    static thread_local Scratch scratch_;
 };
+thread_local RowSampler::Scratch RowSampler::scratch_;
 
 int BlockRows(int n) { return std::max(1, 4096 / n); }
 
@@ -176,13 +194,24 @@ void Landweave::UpdateTiles_TerrainSamplesThread(PassBuffers& b, Vector3 tilePos
         b.tilesAheadMade = SampleTilesAhead(b, abort);
         if (!b.tilesAheadMade) b.tilesAhead.clear();  // stopped: each tile samples on its own
     }
-    for (auto& t : b.tilesAhead) {
-        if (t.corner.x != tilePosition.x || t.corner.z != tilePosition.z || t.grids.height.size() == 0) continue;
-        // Handed over; the grids of the tile before go back to the pool at once.
-        b.terrainSamples.height.swap(t.grids.height);
-        b.terrainSamples.steepness.swap(t.grids.steepness);
-        t.grids = {};
-        return;
+    b.current = -1;
+    for (size_t i = 0; i < b.tilesAhead.size(); i++) {
+        auto& t = b.tilesAhead[i];
+        if (t.corner.x != tilePosition.x || t.corner.z != tilePosition.z) continue;
+        b.current = static_cast<int>(i);
+        if (t.grids.height.size() != 0) {
+            // Handed over; the grids of the tile before go back to the pool at once.
+            b.terrainSamples.height.swap(t.grids.height);
+            b.terrainSamples.steepness.swap(t.grids.steepness);
+            t.grids = {};
+            return;
+        }
+        if (t.heightmap.size() != 0 && (b.layers == 0 || t.splatmap.size() != 0)) {
+            // Heights and weights made ahead: nothing reads this tile's samples.
+            b.terrainSamples = {};
+            return;
+        }
+        break;
     }
     const int blockRows = BlockRows(n);
     b.terrainSamples.resize_for_overwrite(static_cast<size_t>(n) * n);
@@ -212,21 +241,73 @@ void StockTileGrids(Landweave::PassBuffers& b) {
 }
 }  // namespace
 
+namespace {
+// One parallel loop over blocks of `blockRows` of the `rows` rows of every tile ahead that has
+// its samples: make(entry, r0, r1) fills rows [r0, r1) of that tile. Returns false if stopped.
+template <class F>
+bool ForRowsOfTilesAhead(const Landweave::PassBuffers& b, int rows, int blockRows, const std::atomic<bool>& abort,
+                         F&& make) {
+    std::vector<size_t> tiles;
+    for (size_t i = 0; i < b.tilesAhead.size(); i++)
+        if (b.SamplesOf(i).height.size() != 0) tiles.push_back(i);
+    const int blocks = (rows + blockRows - 1) / blockRows;
+    ForRows(
+        static_cast<int>(tiles.size()) * blocks,
+        [&](int k0, int k1) {
+            for (int k = k0; k < k1; k++) {
+                if (abort.load(std::memory_order_relaxed)) return;
+                const int r0 = k % blocks * blockRows;
+                make(tiles[static_cast<size_t>(k / blocks)], r0, std::min(r0 + blockRows, rows));
+            }
+        },
+        1);
+    return !abort.load(std::memory_order_relaxed);
+}
+
+// Whether entry i has everything its later stages would read its samples for.
+bool MadeAhead(const Landweave::PassBuffers& b, const Landweave::PassBuffers::TileSamples& t) {
+    return t.heightmap.size() != 0 && (b.layers == 0 || t.splatmap.size() != 0);
+}
+}  // namespace
+
 void Landweave::UpdateTiles_HeightmapThread(PassBuffers& b, const std::atomic<bool>& abort) {
     if (b.freshHeightmaps > 0 || b.freshSplatmaps > 0) StockTileGrids(b);
     const int k = (b.n - 1) / (b.h - 1);
     const float inv = 1.0f / _heightmapMaxHeight;
+    const size_t cells = static_cast<size_t>(b.h) * b.h;
+    // Clamped here, on the worker, to the 0..1 the terrain data keeps: it takes the buffer as it
+    // is. Heights are 0..max already; this only trims rounding.
+    auto rows = [&](const PassBuffers::SampleGrids& samples, float* out, int r0, int r1) {
+        const float* height = samples.height.data();
+        for (int z = r0; z < r1; z++)
+            ScaleAndClampRow(height + static_cast<size_t>(z * k) * b.n, static_cast<size_t>(k),
+                             static_cast<size_t>(b.h), inv, out + static_cast<size_t>(z) * b.h);
+    };
+    if (b.tilesAheadMade && !b.heightsAheadRun) {
+        // The pass's first heights stage makes the heights of every tile that has its samples,
+        // in one loop (a loop per tile this short is mostly its fork and join).
+        b.heightsAheadRun = true;
+        for (size_t i = 0; i < b.tilesAhead.size(); i++)
+            if (b.SamplesOf(i).height.size() != 0) b.tilesAhead[i].heightmap.resize_for_overwrite(cells);
+        const bool made = ForRowsOfTilesAhead(b, b.h, 64, abort, [&](size_t i, int r0, int r1) {
+            rows(b.SamplesOf(i), b.tilesAhead[i].heightmap.data(), r0, r1);
+        });
+        if (!made)
+            for (auto& t : b.tilesAhead) t.heightmap = {};
+    }
     // The buffer is handed to the terrain data by exchange (see ProcessTile), so it comes back
     // holding the previous grid of that tile, or nothing for a tile never built.
-    b.heightmap.resize_for_overwrite(static_cast<size_t>(b.h) * b.h);
-    const float* height = b.terrainSamples.height.data();
+    if (b.current >= 0 && b.tilesAhead[static_cast<size_t>(b.current)].heightmap.size() != 0) {
+        auto& t = b.tilesAhead[static_cast<size_t>(b.current)];
+        b.heightmap.swap(t.heightmap);
+        t.heightmap = {};  // the grid the tile before handed back
+        return;
+    }
+    b.heightmap.resize_for_overwrite(cells);
     ForRows(b.h, [&](int r0, int r1) {
         for (int z = r0; z < r1; z++) {
             if (abort.load(std::memory_order_relaxed)) return;
-            // Clamped here, on the worker, to the 0..1 the terrain data keeps: it takes the
-            // buffer as it is. Heights are 0..max already; this only trims rounding.
-            ScaleAndClampRow(height + static_cast<size_t>(z * k) * b.n, static_cast<size_t>(k),
-                             static_cast<size_t>(b.h), inv, b.heightmap.data() + static_cast<size_t>(z) * b.h);
+            rows(b.terrainSamples, b.heightmap.data(), z, z + 1);
         }
     });
 }
@@ -237,7 +318,7 @@ void Landweave::UpdateTiles_AlphamapThread(PassBuffers& b, const std::atomic<boo
     const int heights = static_cast<int>(splatTexturesHeightness.size());
     const int slopes = static_cast<int>(splatTexturesSteepness.size());
     const float maxHeight = _heightmapMaxHeight;
-    b.splatmap.resize_for_overwrite(static_cast<size_t>(a) * a * layers);  // may come back from an exchange
+    const size_t cells = static_cast<size_t>(a) * a * layers;
     std::vector<std::vector<engine::Keyframe>> heightCurves;
     for (const auto& t : splatTexturesHeightness) heightCurves.push_back(t.blendCurve.Keys());
     const std::vector<engine::Keyframe> slopeCurve =
@@ -245,20 +326,45 @@ void Landweave::UpdateTiles_AlphamapThread(PassBuffers& b, const std::atomic<boo
     std::vector<CurveKeys> heightKeys;
     for (const auto& c : heightCurves) heightKeys.push_back({c.data(), c.size()});
     const CurveKeys slopeKeys{slopeCurve.data(), slopeCurve.size()};
-    ForRows(a, [&](int r0, int r1) {
-        // A row at a time: its inputs gathered from the samples, then all layers of each cell
-        // evaluated together and written side by side (SIMD).
+    // A row at a time: its inputs gathered from the samples, then all layers of each cell
+    // evaluated together and written side by side (SIMD).
+    auto rows = [&](const PassBuffers::SampleGrids& samples, float* out, int r0, int r1) {
         std::vector<float> relative(a), steepness(a);
         for (int z = r0; z < r1; z++) {
             if (abort.load(std::memory_order_relaxed)) return;
             const size_t row = static_cast<size_t>(z * k) * b.n;
-            GatherHeightAndSlope(b.terrainSamples.height.data() + row, b.terrainSamples.steepness.data() + row,
-                                 static_cast<size_t>(k), static_cast<size_t>(a), maxHeight, relative.data(),
-                                 steepness.data());
+            GatherHeightAndSlope(samples.height.data() + row, samples.steepness.data() + row, static_cast<size_t>(k),
+                                 static_cast<size_t>(a), maxHeight, relative.data(), steepness.data());
             TextureWeightsRow(heightKeys.data(), heights, slopeKeys, slopes, relative.data(), steepness.data(),
-                              static_cast<size_t>(a), b.splatmap.data() + static_cast<size_t>(z) * a * layers);
+                              static_cast<size_t>(a), out + static_cast<size_t>(z) * a * layers);
         }
-    });
+    };
+    if (b.tilesAheadMade && !b.weightsAheadRun && layers > 0) {
+        // The pass's first weights stage weighs every tile that has its samples, in one loop.
+        b.weightsAheadRun = true;
+        for (size_t i = 0; i < b.tilesAhead.size(); i++)
+            if (b.SamplesOf(i).height.size() != 0) b.tilesAhead[i].splatmap.resize_for_overwrite(cells);
+        const bool made = ForRowsOfTilesAhead(b, a, 8, abort, [&](size_t i, int r0, int r1) {
+            rows(b.SamplesOf(i), b.tilesAhead[i].splatmap.data(), r0, r1);
+        });
+        if (!made) {
+            for (auto& t : b.tilesAhead) t.splatmap = {};
+        } else {
+            // Their heights and weights made, the other tiles' samples are read no more.
+            for (size_t i = 0; i < b.tilesAhead.size(); i++)
+                if (static_cast<int>(i) != b.current && MadeAhead(b, b.tilesAhead[i])) b.tilesAhead[i].grids = {};
+        }
+    }
+    // The weights reach the terrain data by exchange at the end of the tile (see ProcessTile), so
+    // the buffer may hold the weights the tile before handed back.
+    if (b.current >= 0 && b.tilesAhead[static_cast<size_t>(b.current)].splatmap.size() != 0) {
+        auto& t = b.tilesAhead[static_cast<size_t>(b.current)];
+        b.splatmap.swap(t.splatmap);
+        t.splatmap = {};
+        return;
+    }
+    b.splatmap.resize_for_overwrite(cells);
+    ForRows(a, [&](int r0, int r1) { rows(b.terrainSamples, b.splatmap.data(), r0, r1); });
 }
 
 void Landweave::UpdateTiles_detailmapThread(PassBuffers& b, const std::atomic<bool>& abort) {

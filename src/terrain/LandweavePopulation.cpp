@@ -51,12 +51,14 @@ public:
           inv_(1.0f / std::max(cell, 1.0f)) {
         if (allPairs_) return;
         side_ = std::clamp(static_cast<int>(std::ceil(size * inv_)) + 1, 1, 4096);
-        head_.assign(static_cast<size_t>(side_) * side_, -1);
     }
     void Add(size_t index, float x, float z, float reach) {
         maxReach_ = std::max(maxReach_, reach);
         count_ = std::max(count_, index + 1);
         if (allPairs_) return;
+        // The cells are cleared on the first entry: a tile whose layers place nothing (a grid
+        // of unit cells over a tile of 1,000 is 4 MB) then costs nothing.
+        if (head_.empty()) head_.assign(static_cast<size_t>(side_) * side_, -1);
         if (next_.size() <= index) next_.resize(index + 1, -1), entries_.resize(index + 1);
         entries_[index] = {x, z, reach};
         int& h = head_[static_cast<size_t>(Cell(z - oz_)) * side_ + Cell(x - ox_)];

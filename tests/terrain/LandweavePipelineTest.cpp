@@ -110,58 +110,74 @@ TEST(WorkerThread, WorkersTakeTurnsOnOneThreadEachWithItsOwnAbort) {
     EXPECT_NE(firstThread, std::this_thread::get_id());
 }
 
+// Every tile's heights, weights and grass are those of the one-point ground sample at their
+// grid points: for one tile (its own stages) and for a 3 × 3 grid (heights and weights of all
+// tiles made ahead, each in one loop over the rows of every tile), on one thread and on three.
 TEST_F(PipelineTest, TileContentIsTheSampledGroundAtEveryStride) {
     const struct {
         Resolution::ResolutionEnum h, a, d;
         int heightStride, weightStride, grassStride;
     } cases[] = {{Resolution::_129, Resolution::_33, Resolution::_33, 1, 4, 1},
                  {Resolution::_33, Resolution::_129, Resolution::_33, 4, 1, 4}};
-    for (const auto& c : cases) {
-        Landweave* lw = Build([&](Landweave& l) {
-            Textured(l);
-            l.heightmapResolution.setResolution(c.h);
-            l.alphamapResolution.setResolution(c.a);
-            l.detailResolution.setResolution(c.d);
-            PropertiesGrass g;
-            g.applyToSplatTexture[0] = true;
-            l.detailsProperties = {g};
-            l.detailResolutionIntPerPatch = 4;
-        });
-        RunPass(*lw);
-        ASSERT_TRUE(AllIdle(*lw));
-        const Tile& tile = *lw->tileList[0];
-        const auto& data = *tile.terrainData;
-        const int h = data.heightmapResolution(), a = data.alphamapResolution(), n = std::max(h, a);
-        const float step = 200.0f / static_cast<float>(n - 1);
-        const Vector3 corner = tile.terrain->transform()->position();
-        auto sampleAt = [&](int i, int j) {
-            return Landweave::GetTerrainSample(
-                {corner.x + step * static_cast<float>(j), 0, corner.z + step * static_cast<float>(i)});
-        };
-        for (int z = 0; z < h; z += 7)
-            for (int x = 0; x < h; x += 5)
-                ASSERT_EQ(data.GetHeight(x, z),
-                          sampleAt(z * c.heightStride, x * c.heightStride).height * (1.0f / 50.0f))
-                    << "height stride " << c.heightStride << " at " << x << "," << z;
-        const auto& hs = lw->splatTexturesHeightness;
-        const auto& slope = lw->splatTexturesSteepness[0].blendCurve;
-        for (int z = 0; z < a; z += 3)
-            for (int x = 0; x < a; x += 4) {
-                const TerrainSample s = sampleAt(z * c.weightStride, x * c.weightStride);
-                const float cw = slope.Evaluate(s.steepness);
-                ASSERT_EQ(data.GetAlphamap(x, z, 0), (1.0f - cw) * hs[0].blendCurve.Evaluate(s.height / 50.0f));
-                ASSERT_EQ(data.GetAlphamap(x, z, 1), (1.0f - cw) * hs[1].blendCurve.Evaluate(s.height / 50.0f));
-                ASSERT_EQ(data.GetAlphamap(x, z, 2), cw);
+    for (const auto& c : cases)
+        for (const TilesLayout::LayoutEnum layout : {TilesLayout::_1x1, TilesLayout::_3x3})
+            for (const int threads : {1, 3}) {
+                SCOPED_TRACE(testing::Message() << "height stride " << c.heightStride << " layout "
+                                                << static_cast<int>(layout) << " threads " << threads);
+                Landweave::workerConcurrency = threads;
+                Landweave* lw = Build([&](Landweave& l) {
+                    Textured(l);
+                    l.tileLayout.setLayout(layout);
+                    l.heightmapResolution.setResolution(c.h);
+                    l.alphamapResolution.setResolution(c.a);
+                    l.detailResolution.setResolution(c.d);
+                    PropertiesGrass g;
+                    g.applyToSplatTexture[0] = true;
+                    l.detailsProperties = {g};
+                    l.detailResolutionIntPerPatch = 4;
+                });
+                RunPass(*lw);
+                ASSERT_TRUE(AllIdle(*lw));
+                ASSERT_EQ(lw->lastPassTileCount, static_cast<int>(lw->tileList.size()));
+                for (const auto& tile : lw->tileList) {
+                    const auto& data = *tile->terrainData;
+                    const int h = data.heightmapResolution(), a = data.alphamapResolution(), n = std::max(h, a);
+                    const float step = 200.0f / static_cast<float>(n - 1);
+                    const Vector3 corner = tile->terrain->transform()->position();
+                    SCOPED_TRACE(testing::Message() << "tile " << corner.x << "," << corner.z);
+                    auto sampleAt = [&](int i, int j) {
+                        return Landweave::GetTerrainSample(
+                            {corner.x + step * static_cast<float>(j), 0, corner.z + step * static_cast<float>(i)});
+                    };
+                    for (int z = 0; z < h; z += 7)
+                        for (int x = 0; x < h; x += 5)
+                            ASSERT_EQ(data.GetHeight(x, z),
+                                      sampleAt(z * c.heightStride, x * c.heightStride).height * (1.0f / 50.0f))
+                                << "height at " << x << "," << z;
+                    const auto& hs = lw->splatTexturesHeightness;
+                    const auto& slope = lw->splatTexturesSteepness[0].blendCurve;
+                    for (int z = 0; z < a; z += 3)
+                        for (int x = 0; x < a; x += 4) {
+                            const TerrainSample s = sampleAt(z * c.weightStride, x * c.weightStride);
+                            const float cw = slope.Evaluate(s.steepness);
+                            ASSERT_EQ(data.GetAlphamap(x, z, 0),
+                                      (1.0f - cw) * hs[0].blendCurve.Evaluate(s.height / 50.0f));
+                            ASSERT_EQ(data.GetAlphamap(x, z, 1),
+                                      (1.0f - cw) * hs[1].blendCurve.Evaluate(s.height / 50.0f));
+                            ASSERT_EQ(data.GetAlphamap(x, z, 2), cw);
+                        }
+                    const int d = data.detailResolution();
+                    const auto& grass = data.GetDetailLayer(0);
+                    for (int z = 0; z < d; z += 2)
+                        for (int x = 0; x < d; x += 3)
+                            ASSERT_EQ(grass[z * d + x],
+                                      static_cast<int>(std::nearbyint(
+                                          data.GetAlphamap(x * c.grassStride, z * c.grassStride, 0) * 4.0f)));
+                }
+                engine::DestroyImmediate(lw->gameObject());
+                engine::DestroyImmediate(playerObject);
             }
-        const int d = data.detailResolution();
-        const auto& grass = data.GetDetailLayer(0);
-        for (int z = 0; z < d; z += 2)
-            for (int x = 0; x < d; x += 3)
-                ASSERT_EQ(
-                    grass[z * d + x],
-                    static_cast<int>(std::nearbyint(data.GetAlphamap(x * c.grassStride, z * c.grassStride, 0) * 4.0f)));
-        engine::DestroyImmediate(lw->gameObject());
-    }
+    Landweave::workerConcurrency = 0;
 }
 
 // The stage workers are shared by every instance: destroying one whose passes are over must not
@@ -308,10 +324,10 @@ TEST_F(PipelineTest, NewTilesTakeEveryGridMadeAheadForThem) {
     RunPass(*lw);
     ASSERT_TRUE(AllIdle(*lw));
     EXPECT_EQ(lw->lastPassTileCount, 3);
-    // The sample grids again, and the weights map the exchanges with the tiles hand back at the
-    // end of the pass (its height grid came from the pool, which the first pass left with more
-    // grids of that size than this one samples, and goes back to it).
-    EXPECT_EQ(engine::LargeArrayPoolBytes(), 2 * 9 * plane + size_t{513} * 513 * 3 * sizeof(float));
+    // The sample grids again, and the three weights maps the tiles hand back in exchange for the
+    // ones made ahead for them (their height grids came from the pool, which the first pass left
+    // with more grids of that size than this one samples, and the old ones go back to it).
+    EXPECT_EQ(engine::LargeArrayPoolBytes(), 2 * 9 * plane + 3 * (size_t{513} * 513 * 3 * sizeof(float)));
     engine::ReleaseLargeArrayPool();
 }
 

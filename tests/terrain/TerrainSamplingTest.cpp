@@ -376,3 +376,35 @@ TEST_F(SamplingTest, StoppedLoopOverTheTilesAheadLeavesEachTileToItsOwnStage) {
                       Landweave::GetTerrainSample({corner.x + step * j, 0.0f, corner.z + step * i}).height)
                 << i << "," << j;
 }
+
+// The same for the pass's first heights stage, which makes the heights of every tile ahead in
+// one loop: stopped, it leaves none of them, and the next tile's stage makes its own heights
+// from its samples (the partial grids of the stopped loop would hold zeros).
+TEST_F(SamplingTest, StoppedHeightsLoopOverTheTilesAheadLeavesEachTileToItsOwnStage) {
+    const int n = 33;
+    Landweave::workerConcurrency = 3;
+    Landweave::PassBuffers b;
+    b.n = b.h = b.a = n;
+    const Vector3 corners[] = {{200.0f, 0.0f, -300.0f}, {-800.0f, 0.0f, -300.0f}};
+    b.tilesAhead = {{corners[0], {}}, {corners[1], {}}};
+    std::atomic<bool> abort{false};
+    Landweave::UpdateTiles_TerrainSamplesThread(b, corners[0], abort);
+    ASSERT_TRUE(b.tilesAheadMade);
+    abort = true;
+    Landweave::UpdateTiles_HeightmapThread(b, abort);
+    EXPECT_TRUE(b.heightsAheadRun);
+    for (const auto& t : b.tilesAhead) EXPECT_EQ(t.heightmap.size(), 0u);
+    abort = false;
+    Landweave::UpdateTiles_TerrainSamplesThread(b, corners[1], abort);
+    Landweave::UpdateTiles_HeightmapThread(b, abort);
+    Landweave::workerConcurrency = 0;
+    ASSERT_EQ(b.heightmap.size(), static_cast<size_t>(n) * n);
+    const float step = Landweave::_heightmapSize / static_cast<float>(n - 1);
+    for (int i = 0; i < n; i += 4)
+        for (int j = 0; j < n; j += 3) {
+            const float ground =
+                Landweave::GetTerrainSample({corners[1].x + step * j, 0.0f, corners[1].z + step * i}).height;
+            ASSERT_EQ(b.heightmap[static_cast<size_t>(i) * n + j], std::clamp(ground * (1.0f / 500.0f), 0.0f, 1.0f))
+                << i << "," << j;
+        }
+}
