@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -282,6 +283,14 @@ public:
     engine::Routine UpdateTiles();
 
     // ---- stage bodies (worker threads; they touch only what they are handed) ----
+    /// The keys of the texture layers' blend curves: by height (one each), by steepness (the
+    /// first layer's curve, shared by all `slopes` of them).
+    struct WeightCurves {
+        std::vector<std::vector<engine::Keyframe>> heights;
+        std::vector<engine::Keyframe> slope;
+        int slopes = 0;
+    };
+    WeightCurves CurrentWeightCurves() const;
     struct PassBuffers {
         int n = 0, h = 0, a = 0, layers = 0;
         /// The tile's ground samples as far as the later stages read them: a grid of heights
@@ -305,10 +314,10 @@ public:
         /// 5 × 5 grid, each time waiting for the slowest); each tile's own stage then takes its
         /// grids from here. `corners` are set when the pass starts; a tile found in none of them,
         /// or a loop that was stopped, samples the tile on its own as before.
-        /// A tile of the pass, made ahead by the pass's first stages in one loop over all tiles:
-        /// its samples (first samples stage), heights (first heights stage) and texture weights
-        /// (first weights stage). The tile's own stages take them (by exchange) instead of
-        /// computing them; what a stopped loop left is dropped, and the tile computes it itself.
+        /// A tile of the pass, made ahead by the pass's first samples stage in one loop over the
+        /// rows of all tiles: its height grid and texture weights (with `curves`), else its
+        /// samples. The tile's own stages take them (by exchange) instead of computing them; a
+        /// stopped loop leaves none, and each tile computes its own.
         struct TileSamples {
             TileSamples() = default;
             TileSamples(engine::Vector3 c, SampleGrids g) : corner(c), grids(std::move(g)) {}
@@ -318,13 +327,10 @@ public:
         };
         std::vector<TileSamples> tilesAhead;
         bool tilesAheadMade = false;
-        bool heightsAheadRun = false, weightsAheadRun = false;  ///< the loops over all tiles ran (or were stopped)
         /// The entry of tilesAhead of the tile whose stages run (set by its samples stage), or -1.
         int current = -1;
-        /// The samples of entry `i`: the current tile's were handed over to terrainSamples.
-        const SampleGrids& SamplesOf(size_t i) const {
-            return static_cast<int>(i) == current ? terrainSamples : tilesAhead[i].grids;
-        }
+        /// The texture layers' curves as the pass began (the pass sets them).
+        std::optional<WeightCurves> curves;
         engine::LargeArray<float> heightmap;  ///< [z * h + x]
         engine::LargeArray<float> splatmap;   ///< [(z * a + x) * layers + layer]
         /// Tiles of the pass whose height grids and texture weights are still to be made: the

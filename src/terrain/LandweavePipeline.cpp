@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "engine/core/Debug.h"
@@ -86,6 +87,21 @@ void CollectBelow(engine::Transform* t, std::vector<engine::Ref<engine::Transfor
 }  // namespace
 
 namespace {
+// A block's inputs and outputs, kept per thread from one run to the next: freeing them at the
+// end of each run would hand the memory back to the system (the allocator trims the heap of a
+// worker thread once its free top passes a threshold), and every such trim stops all the
+// process's threads for a TLB flush, after which the next run faults the pages in again.
+struct BlockScratch {
+    std::vector<float> px, py, pz, v, dx, dy, dz, gx, gy, gz, nx, ny, nz;
+    std::vector<float> height, steepness;  // a block's samples, for a tile made whole
+    std::vector<float> relative, slope;    // a row's inputs to the texture weights
+    void Reserve(size_t points) {
+        for (auto* a : {&px, &py, &pz, &v, &dx, &dy, &dz, &gx, &gy, &gz, &nx, &ny, &nz, &height, &steepness})
+            if (a->size() < points) a->resize(points);
+    }
+};
+thread_local BlockScratch blockScratch;
+
 // Sampling in blocks of whole rows, one noise batch call for each (about 4,096 points): a call
 // per row would spend a good part of a short row on the call's set-up and its last, partly
 // filled vectors. The rows of a block lie one after the other in the sample grids.
@@ -97,52 +113,45 @@ public:
           step_(Landweave::_heightmapSize / static_cast<float>(n - 1)),
           method_(IsKnownNoiseType(s_.type) ? static_cast<int>(s_.type) : 0),  // refused before a pass
           island_(Landweave::_isIsland),
-          maxHeight_(Landweave::_heightmapMaxHeight) {
+          maxHeight_(Landweave::_heightmapMaxHeight),
+          w_(blockScratch) {
         const size_t cap = static_cast<size_t>(blockRows) * n;
-        Scratch& s = scratch_;
-        for (auto* a : {&s.px, &s.py, &s.pz, &s.v, &s.dx, &s.dy, &s.dz, &s.gx, &s.gy, &s.gz, &s.nx, &s.ny, &s.nz})
-            if (a->size() < cap) a->resize(cap);
-        std::fill_n(s.py.begin(), cap, s_.offsetY);
+        w_.Reserve(cap);
+        std::fill_n(w_.py.begin(), cap, s_.offsetY);
     }
     // Rows [i0, i0 + rows) of the tile at `corner` into its grids.
     void Run(Vector3 corner, int i0, int rows, Landweave::PassBuffers::SampleGrids& out) {
+        const size_t first = static_cast<size_t>(i0) * n_;
+        Run(corner, i0, rows, out.height.data() + first, out.steepness.data() + first);
+    }
+    // The same rows into `height` and `steepness`, row after row from their starts.
+    void Run(Vector3 corner, int i0, int rows, float* height, float* steepness) {
         const size_t count = static_cast<size_t>(rows) * n_;
         for (int r = 0; r < rows; r++) {
             const float wz = corner.z + step_ * static_cast<float>(i0 + r) - s_.offsetZ;
             for (int j = 0; j < n_; j++) {
-                scratch_.px[static_cast<size_t>(r) * n_ + j] = corner.x + step_ * static_cast<float>(j) - s_.offsetX;
-                scratch_.pz[static_cast<size_t>(r) * n_ + j] = wz;
+                w_.px[static_cast<size_t>(r) * n_ + j] = corner.x + step_ * static_cast<float>(j) - s_.offsetX;
+                w_.pz[static_cast<size_t>(r) * n_ + j] = wz;
             }
         }
-        NoiseGenerator::SumBatch(method_, scratch_.px.data(), scratch_.py.data(), scratch_.pz.data(), count,
-                                 s_.frequency, s_.octaves, s_.lacunarity, s_.persistence, scratch_.v.data(),
-                                 scratch_.dx.data(), scratch_.dy.data(), scratch_.dz.data());
-        const size_t first = static_cast<size_t>(i0) * n_;
-        float* height = out.height.data() + first;
-        float* steepness = out.steepness.data() + first;
+        NoiseGenerator::SumBatch(method_, w_.px.data(), w_.py.data(), w_.pz.data(), count, s_.frequency, s_.octaves,
+                                 s_.lacunarity, s_.persistence, w_.v.data(), w_.dx.data(), w_.dy.data(), w_.dz.data());
         if (island_) {
             for (int r = 0; r < rows; r++) {
                 const float wz = corner.z + step_ * static_cast<float>(i0 + r);
                 for (int j = 0; j < n_; j++) {
                     const size_t p = static_cast<size_t>(r) * n_ + j;
-                    const TerrainSample t = Landweave::FinishTerrainSample(
-                        {corner.x + step_ * static_cast<float>(j), 0.0f, wz},
-                        NoiseSample{scratch_.v[p], {scratch_.dx[p], scratch_.dy[p], scratch_.dz[p]}});
+                    const TerrainSample t =
+                        Landweave::FinishTerrainSample({corner.x + step_ * static_cast<float>(j), 0.0f, wz},
+                                                       NoiseSample{w_.v[p], {w_.dx[p], w_.dy[p], w_.dz[p]}});
                     height[p] = t.height;
                     steepness[p] = t.steepness;
                 }
             }
         } else {
-            const TerrainSampleFields fields{height,
-                                             scratch_.gx.data(),
-                                             scratch_.gy.data(),
-                                             scratch_.gz.data(),
-                                             scratch_.nx.data(),
-                                             scratch_.ny.data(),
-                                             scratch_.nz.data(),
-                                             steepness};
-            FinishTerrainSamplesBatch(scratch_.v.data(), scratch_.dx.data(), scratch_.dy.data(), scratch_.dz.data(),
-                                      count, maxHeight_, fields);
+            const TerrainSampleFields fields{height,       w_.gx.data(), w_.gy.data(), w_.gz.data(),
+                                             w_.nx.data(), w_.ny.data(), w_.nz.data(), steepness};
+            FinishTerrainSamplesBatch(w_.v.data(), w_.dx.data(), w_.dy.data(), w_.dz.data(), count, maxHeight_, fields);
         }
     }
 
@@ -153,25 +162,90 @@ private:
     int method_;
     bool island_;
     float maxHeight_;
-    // A block's inputs and outputs, kept per thread from one run to the next: freeing them at the
-    // end of each run would hand the memory back to the system (the allocator trims the heap of
-    // a worker thread once its free top passes a threshold), and every such trim stops all the
-    // process's threads for a TLB flush, after which the next run faults the pages in again.
-    struct Scratch {
-        std::vector<float> px, py, pz, v, dx, dy, dz, gx, gy, gz, nx, ny, nz;
-    };
-    static thread_local Scratch scratch_;
+    BlockScratch& w_;
 };
-thread_local RowSampler::Scratch RowSampler::scratch_;
 
 int BlockRows(int n) { return std::max(1, 4096 / n); }
 
+// The height grid rows and texture weight rows of a tile that read sample rows [i0, i0 + rows)
+// (`height` and `steepness` hold those rows, one after the other): the work of the heights and
+// weights stages, in their order and with their functions, for the rows of one block.
+class BlockFinisher {
+public:
+    BlockFinisher(const Landweave::PassBuffers& b, const Landweave::WeightCurves& curves)
+        : n_(b.n),
+          h_(b.h),
+          a_(b.a),
+          layers_(b.layers),
+          kh_((b.n - 1) / (b.h - 1)),
+          ka_((b.n - 1) / (b.a - 1)),
+          slopes_(curves.slopes),
+          inv_(1.0f / Landweave::_heightmapMaxHeight),
+          maxHeight_(Landweave::_heightmapMaxHeight),
+          slopeKeys_{curves.slope.data(), curves.slope.size()} {
+        for (const auto& c : curves.heights) heightKeys_.push_back({c.data(), c.size()});
+    }
+    void Run(Landweave::PassBuffers::TileSamples& t, int i0, int rows, const float* height,
+             const float* steepness) const {
+        const int end = i0 + rows;
+        for (int z = (i0 + kh_ - 1) / kh_; z < h_ && z * kh_ < end; z++)
+            ScaleAndClampRow(height + static_cast<size_t>(z * kh_ - i0) * n_, static_cast<size_t>(kh_),
+                             static_cast<size_t>(h_), inv_, t.heightmap.data() + static_cast<size_t>(z) * h_);
+        if (layers_ == 0) return;
+        BlockScratch& w = blockScratch;
+        if (w.relative.size() < static_cast<size_t>(a_)) w.relative.resize(a_), w.slope.resize(a_);
+        for (int z = (i0 + ka_ - 1) / ka_; z < a_ && z * ka_ < end; z++) {
+            const size_t row = static_cast<size_t>(z * ka_ - i0) * n_;
+            GatherHeightAndSlope(height + row, steepness + row, static_cast<size_t>(ka_), static_cast<size_t>(a_),
+                                 maxHeight_, w.relative.data(), w.slope.data());
+            TextureWeightsRow(heightKeys_.data(), static_cast<int>(heightKeys_.size()), slopeKeys_, slopes_,
+                              w.relative.data(), w.slope.data(), static_cast<size_t>(a_),
+                              t.splatmap.data() + static_cast<size_t>(z) * a_ * layers_);
+        }
+    }
+
+private:
+    int n_, h_, a_, layers_, kh_, ka_, slopes_;
+    float inv_, maxHeight_;
+    std::vector<CurveKeys> heightKeys_;
+    CurveKeys slopeKeys_;
+};
+
+// The height grids and texture weights of the pass's new tiles, made ahead in one go. Fresh
+// memory costs more to fault in than the stages take to fill it, and it costs least as a few
+// huge pages faulted on all pool threads at once; the stages, one tile at a time, would instead
+// fault their one tile's grids page by page as their rows first write them.
+void StockTileGrids(Landweave::PassBuffers& b) {
+    const size_t heights = static_cast<size_t>(b.h) * b.h * sizeof(float);
+    const size_t weights = static_cast<size_t>(b.a) * b.a * b.layers * sizeof(float);
+    engine::LargeArrayStock stock({{heights, static_cast<size_t>(b.freshHeightmaps)},
+                                   {weights, b.layers > 0 ? static_cast<size_t>(b.freshSplatmaps) : 0}});
+    ForRows(
+        static_cast<int>(stock.spans()), [&](int s0, int s1) { stock.FaultIn(s0, s1); }, 1);
+    stock.Commit();
+    b.freshHeightmaps = b.freshSplatmaps = 0;
+}
+
 // Every row of every tile ahead in one parallel loop over their blocks of rows, so that the
-// threads go from one tile to the next without waiting for each other. Returns false if stopped.
+// threads go from one tile to the next without waiting for each other. With the weight curves
+// given, each block's samples go straight on to the tile's height grid and texture weights
+// (while they are in the cache) and no sample grid is kept; without, the loop fills the tiles'
+// sample grids. Returns false if stopped.
 bool SampleTilesAhead(Landweave::PassBuffers& b, const std::atomic<bool>& abort) {
     const int n = b.n, blockRows = BlockRows(n);
     const int blocksPerTile = (n + blockRows - 1) / blockRows;
-    for (auto& t : b.tilesAhead) t.grids.resize_for_overwrite(static_cast<size_t>(n) * n);
+    const bool whole = b.curves.has_value();
+    std::optional<BlockFinisher> finisher;
+    if (whole) {
+        if (b.freshHeightmaps > 0 || b.freshSplatmaps > 0) StockTileGrids(b);
+        finisher.emplace(b, *b.curves);
+        for (auto& t : b.tilesAhead) {
+            t.heightmap.resize_for_overwrite(static_cast<size_t>(b.h) * b.h);
+            t.splatmap.resize_for_overwrite(static_cast<size_t>(b.a) * b.a * b.layers);
+        }
+    } else {
+        for (auto& t : b.tilesAhead) t.grids.resize_for_overwrite(static_cast<size_t>(n) * n);
+    }
     ForRows(
         static_cast<int>(b.tilesAhead.size()) * blocksPerTile,
         [&](int k0, int k1) {
@@ -180,7 +254,14 @@ bool SampleTilesAhead(Landweave::PassBuffers& b, const std::atomic<bool>& abort)
                 if (abort.load(std::memory_order_relaxed)) return;
                 auto& tile = b.tilesAhead[static_cast<size_t>(k / blocksPerTile)];
                 const int i0 = k % blocksPerTile * blockRows;
-                sampler.Run(tile.corner, i0, std::min(blockRows, n - i0), tile.grids);
+                const int rows = std::min(blockRows, n - i0);
+                if (!whole) {
+                    sampler.Run(tile.corner, i0, rows, tile.grids);
+                    continue;
+                }
+                BlockScratch& w = blockScratch;
+                sampler.Run(tile.corner, i0, rows, w.height.data(), w.steepness.data());
+                finisher->Run(tile, i0, rows, w.height.data(), w.steepness.data());
             }
         },
         1);
@@ -206,8 +287,8 @@ void Landweave::UpdateTiles_TerrainSamplesThread(PassBuffers& b, Vector3 tilePos
             t.grids = {};
             return;
         }
-        if (t.heightmap.size() != 0 && (b.layers == 0 || t.splatmap.size() != 0)) {
-            // Heights and weights made ahead: nothing reads this tile's samples.
+        if (t.heightmap.size() != 0) {
+            // Made whole ahead: the later stages take its heights and weights, and read no samples.
             b.terrainSamples = {};
             return;
         }
@@ -224,77 +305,16 @@ void Landweave::UpdateTiles_TerrainSamplesThread(PassBuffers& b, Vector3 tilePos
     });
 }
 
-namespace {
-// The height grids and texture weights of the pass's new tiles, made ahead in one go. Fresh
-// memory costs more to fault in than the stages take to fill it, and it costs least as a few
-// huge pages faulted on all pool threads at once; the stages, one tile at a time, would instead
-// fault their one tile's grids page by page as their rows first write them.
-void StockTileGrids(Landweave::PassBuffers& b) {
-    const size_t heights = static_cast<size_t>(b.h) * b.h * sizeof(float);
-    const size_t weights = static_cast<size_t>(b.a) * b.a * b.layers * sizeof(float);
-    engine::LargeArrayStock stock({{heights, static_cast<size_t>(b.freshHeightmaps)},
-                                   {weights, b.layers > 0 ? static_cast<size_t>(b.freshSplatmaps) : 0}});
-    ForRows(
-        static_cast<int>(stock.spans()), [&](int s0, int s1) { stock.FaultIn(s0, s1); }, 1);
-    stock.Commit();
-    b.freshHeightmaps = b.freshSplatmaps = 0;
+Landweave::WeightCurves Landweave::CurrentWeightCurves() const {
+    WeightCurves c;
+    for (const auto& t : splatTexturesHeightness) c.heights.push_back(t.blendCurve.Keys());
+    c.slopes = static_cast<int>(splatTexturesSteepness.size());
+    if (c.slopes > 0) c.slope = splatTexturesSteepness[0].blendCurve.Keys();
+    return c;
 }
-}  // namespace
-
-namespace {
-// One parallel loop over blocks of `blockRows` of the `rows` rows of every tile ahead that has
-// its samples: make(entry, r0, r1) fills rows [r0, r1) of that tile. Returns false if stopped.
-template <class F>
-bool ForRowsOfTilesAhead(const Landweave::PassBuffers& b, int rows, int blockRows, const std::atomic<bool>& abort,
-                         F&& make) {
-    std::vector<size_t> tiles;
-    for (size_t i = 0; i < b.tilesAhead.size(); i++)
-        if (b.SamplesOf(i).height.size() != 0) tiles.push_back(i);
-    const int blocks = (rows + blockRows - 1) / blockRows;
-    ForRows(
-        static_cast<int>(tiles.size()) * blocks,
-        [&](int k0, int k1) {
-            for (int k = k0; k < k1; k++) {
-                if (abort.load(std::memory_order_relaxed)) return;
-                const int r0 = k % blocks * blockRows;
-                make(tiles[static_cast<size_t>(k / blocks)], r0, std::min(r0 + blockRows, rows));
-            }
-        },
-        1);
-    return !abort.load(std::memory_order_relaxed);
-}
-
-// Whether entry i has everything its later stages would read its samples for.
-bool MadeAhead(const Landweave::PassBuffers& b, const Landweave::PassBuffers::TileSamples& t) {
-    return t.heightmap.size() != 0 && (b.layers == 0 || t.splatmap.size() != 0);
-}
-}  // namespace
 
 void Landweave::UpdateTiles_HeightmapThread(PassBuffers& b, const std::atomic<bool>& abort) {
     if (b.freshHeightmaps > 0 || b.freshSplatmaps > 0) StockTileGrids(b);
-    const int k = (b.n - 1) / (b.h - 1);
-    const float inv = 1.0f / _heightmapMaxHeight;
-    const size_t cells = static_cast<size_t>(b.h) * b.h;
-    // Clamped here, on the worker, to the 0..1 the terrain data keeps: it takes the buffer as it
-    // is. Heights are 0..max already; this only trims rounding.
-    auto rows = [&](const PassBuffers::SampleGrids& samples, float* out, int r0, int r1) {
-        const float* height = samples.height.data();
-        for (int z = r0; z < r1; z++)
-            ScaleAndClampRow(height + static_cast<size_t>(z * k) * b.n, static_cast<size_t>(k),
-                             static_cast<size_t>(b.h), inv, out + static_cast<size_t>(z) * b.h);
-    };
-    if (b.tilesAheadMade && !b.heightsAheadRun) {
-        // The pass's first heights stage makes the heights of every tile that has its samples,
-        // in one loop (a loop per tile this short is mostly its fork and join).
-        b.heightsAheadRun = true;
-        for (size_t i = 0; i < b.tilesAhead.size(); i++)
-            if (b.SamplesOf(i).height.size() != 0) b.tilesAhead[i].heightmap.resize_for_overwrite(cells);
-        const bool made = ForRowsOfTilesAhead(b, b.h, 64, abort, [&](size_t i, int r0, int r1) {
-            rows(b.SamplesOf(i), b.tilesAhead[i].heightmap.data(), r0, r1);
-        });
-        if (!made)
-            for (auto& t : b.tilesAhead) t.heightmap = {};
-    }
     // The buffer is handed to the terrain data by exchange (see ProcessTile), so it comes back
     // holding the previous grid of that tile, or nothing for a tile never built.
     if (b.current >= 0 && b.tilesAhead[static_cast<size_t>(b.current)].heightmap.size() != 0) {
@@ -303,58 +323,22 @@ void Landweave::UpdateTiles_HeightmapThread(PassBuffers& b, const std::atomic<bo
         t.heightmap = {};  // the grid the tile before handed back
         return;
     }
-    b.heightmap.resize_for_overwrite(cells);
+    const int k = (b.n - 1) / (b.h - 1);
+    const float inv = 1.0f / _heightmapMaxHeight;
+    b.heightmap.resize_for_overwrite(static_cast<size_t>(b.h) * b.h);
+    const float* height = b.terrainSamples.height.data();
     ForRows(b.h, [&](int r0, int r1) {
         for (int z = r0; z < r1; z++) {
             if (abort.load(std::memory_order_relaxed)) return;
-            rows(b.terrainSamples, b.heightmap.data(), z, z + 1);
+            // Clamped here, on the worker, to the 0..1 the terrain data keeps: it takes the
+            // buffer as it is. Heights are 0..max already; this only trims rounding.
+            ScaleAndClampRow(height + static_cast<size_t>(z * k) * b.n, static_cast<size_t>(k),
+                             static_cast<size_t>(b.h), inv, b.heightmap.data() + static_cast<size_t>(z) * b.h);
         }
     });
 }
 
 void Landweave::UpdateTiles_AlphamapThread(PassBuffers& b, const std::atomic<bool>& abort) const {
-    const int k = (b.n - 1) / (b.a - 1);
-    const int a = b.a, layers = b.layers;
-    const int heights = static_cast<int>(splatTexturesHeightness.size());
-    const int slopes = static_cast<int>(splatTexturesSteepness.size());
-    const float maxHeight = _heightmapMaxHeight;
-    const size_t cells = static_cast<size_t>(a) * a * layers;
-    std::vector<std::vector<engine::Keyframe>> heightCurves;
-    for (const auto& t : splatTexturesHeightness) heightCurves.push_back(t.blendCurve.Keys());
-    const std::vector<engine::Keyframe> slopeCurve =
-        slopes > 0 ? splatTexturesSteepness[0].blendCurve.Keys() : std::vector<engine::Keyframe>{};
-    std::vector<CurveKeys> heightKeys;
-    for (const auto& c : heightCurves) heightKeys.push_back({c.data(), c.size()});
-    const CurveKeys slopeKeys{slopeCurve.data(), slopeCurve.size()};
-    // A row at a time: its inputs gathered from the samples, then all layers of each cell
-    // evaluated together and written side by side (SIMD).
-    auto rows = [&](const PassBuffers::SampleGrids& samples, float* out, int r0, int r1) {
-        std::vector<float> relative(a), steepness(a);
-        for (int z = r0; z < r1; z++) {
-            if (abort.load(std::memory_order_relaxed)) return;
-            const size_t row = static_cast<size_t>(z * k) * b.n;
-            GatherHeightAndSlope(samples.height.data() + row, samples.steepness.data() + row, static_cast<size_t>(k),
-                                 static_cast<size_t>(a), maxHeight, relative.data(), steepness.data());
-            TextureWeightsRow(heightKeys.data(), heights, slopeKeys, slopes, relative.data(), steepness.data(),
-                              static_cast<size_t>(a), out + static_cast<size_t>(z) * a * layers);
-        }
-    };
-    if (b.tilesAheadMade && !b.weightsAheadRun && layers > 0) {
-        // The pass's first weights stage weighs every tile that has its samples, in one loop.
-        b.weightsAheadRun = true;
-        for (size_t i = 0; i < b.tilesAhead.size(); i++)
-            if (b.SamplesOf(i).height.size() != 0) b.tilesAhead[i].splatmap.resize_for_overwrite(cells);
-        const bool made = ForRowsOfTilesAhead(b, a, 8, abort, [&](size_t i, int r0, int r1) {
-            rows(b.SamplesOf(i), b.tilesAhead[i].splatmap.data(), r0, r1);
-        });
-        if (!made) {
-            for (auto& t : b.tilesAhead) t.splatmap = {};
-        } else {
-            // Their heights and weights made, the other tiles' samples are read no more.
-            for (size_t i = 0; i < b.tilesAhead.size(); i++)
-                if (static_cast<int>(i) != b.current && MadeAhead(b, b.tilesAhead[i])) b.tilesAhead[i].grids = {};
-        }
-    }
     // The weights reach the terrain data by exchange at the end of the tile (see ProcessTile), so
     // the buffer may hold the weights the tile before handed back.
     if (b.current >= 0 && b.tilesAhead[static_cast<size_t>(b.current)].splatmap.size() != 0) {
@@ -363,8 +347,30 @@ void Landweave::UpdateTiles_AlphamapThread(PassBuffers& b, const std::atomic<boo
         t.splatmap = {};
         return;
     }
-    b.splatmap.resize_for_overwrite(cells);
-    ForRows(a, [&](int r0, int r1) { rows(b.terrainSamples, b.splatmap.data(), r0, r1); });
+    const int k = (b.n - 1) / (b.a - 1);
+    const int a = b.a, layers = b.layers;
+    const float maxHeight = _heightmapMaxHeight;
+    b.splatmap.resize_for_overwrite(static_cast<size_t>(a) * a * layers);  // may come back from an exchange
+    if (layers == 0) return;
+    const WeightCurves curves = CurrentWeightCurves();
+    std::vector<CurveKeys> heightKeys;
+    for (const auto& c : curves.heights) heightKeys.push_back({c.data(), c.size()});
+    const CurveKeys slopeKeys{curves.slope.data(), curves.slope.size()};
+    ForRows(a, [&](int r0, int r1) {
+        // A row at a time: its inputs gathered from the samples, then all layers of each cell
+        // evaluated together and written side by side (SIMD).
+        std::vector<float> relative(a), steepness(a);
+        for (int z = r0; z < r1; z++) {
+            if (abort.load(std::memory_order_relaxed)) return;
+            const size_t row = static_cast<size_t>(z * k) * b.n;
+            GatherHeightAndSlope(b.terrainSamples.height.data() + row, b.terrainSamples.steepness.data() + row,
+                                 static_cast<size_t>(k), static_cast<size_t>(a), maxHeight, relative.data(),
+                                 steepness.data());
+            TextureWeightsRow(heightKeys.data(), static_cast<int>(heightKeys.size()), slopeKeys, curves.slopes,
+                              relative.data(), steepness.data(), static_cast<size_t>(a),
+                              b.splatmap.data() + static_cast<size_t>(z) * a * layers);
+        }
+    });
 }
 
 void Landweave::UpdateTiles_detailmapThread(PassBuffers& b, const std::atomic<bool>& abort) {
@@ -465,6 +471,7 @@ Routine Landweave::UpdatePass() {
     buffers->a = alphamapResolution.resolutionInt();
     buffers->n = std::max(buffers->h, buffers->a);
     buffers->layers = static_cast<int>(splatTexturesHeightness.size() + splatTexturesSteepness.size());
+    buffers->curves = CurrentWeightCurves();
     for (const auto& t : tileList) {
         if (t->updateStatus != TileUpdateStatus::UpdateNeeded || !t->gameObject) continue;
         if (t->terrain) buffers->tilesAhead.push_back({t->terrain->transform()->position(), {}});

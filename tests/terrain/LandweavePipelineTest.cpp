@@ -298,9 +298,10 @@ TEST_F(PipelineTest, SameTilesForOneTwoAndEightThreads) {
 }
 
 // A pass over tiles without grids makes their height grids and texture weights ahead and uses
-// every block it made: afterwards the memory pool holds only what the pass itself let go of
-// (the two sample grids, heights and slopes, of each of its tiles). A pass over re-centred tiles, which bring their
-// grids along, makes none ahead.
+// every block it made: afterwards the memory pool holds only what the pass itself let go of,
+// which is nothing (the loop over all tiles makes each tile's grids straight from blocks of
+// samples, and keeps no sample grid). A pass over re-centred tiles, which bring their grids
+// along, makes none ahead.
 TEST_F(PipelineTest, NewTilesTakeEveryGridMadeAheadForThem) {
     engine::ReleaseLargeArrayPool();
     Landweave* lw = Build([](Landweave& l) {
@@ -312,7 +313,7 @@ TEST_F(PipelineTest, NewTilesTakeEveryGridMadeAheadForThem) {
     RunPass(*lw);
     ASSERT_TRUE(AllIdle(*lw));
     const size_t plane = size_t{513} * 513 * sizeof(float);
-    EXPECT_EQ(engine::LargeArrayPoolBytes(), 2 * 9 * plane);
+    EXPECT_EQ(engine::LargeArrayPoolBytes(), 0u);
     std::set<const float*> blocks;
     for (auto& t : lw->tileList) {
         const auto& d = *t->terrainData;
@@ -324,10 +325,9 @@ TEST_F(PipelineTest, NewTilesTakeEveryGridMadeAheadForThem) {
     RunPass(*lw);
     ASSERT_TRUE(AllIdle(*lw));
     EXPECT_EQ(lw->lastPassTileCount, 3);
-    // The sample grids again, and the three weights maps the tiles hand back in exchange for the
-    // ones made ahead for them (their height grids came from the pool, which the first pass left
-    // with more grids of that size than this one samples, and the old ones go back to it).
-    EXPECT_EQ(engine::LargeArrayPoolBytes(), 2 * 9 * plane + 3 * (size_t{513} * 513 * 3 * sizeof(float)));
+    // The height grids and weights maps the three tiles hand back in exchange for the ones made
+    // for them (fresh ones: the first pass left the pool empty), and no sample grid.
+    EXPECT_EQ(engine::LargeArrayPoolBytes(), 3 * (plane + size_t{513} * 513 * 3 * sizeof(float)));
     engine::ReleaseLargeArrayPool();
 }
 
