@@ -162,23 +162,37 @@ void SamplesStageThreads(benchmark::State& state) {
 }
 BENCHMARK(SamplesStageThreads)->Name("SamplesStage513Threads")->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->UseRealTime();
 
-// Thread scaling of the pass's first samples stage over a whole 5 × 5 grid (all 25 tiles in
-// one loop), alone: rounds alternate between one thread and N, the median of each kept.
-void SamplesAheadThreads(benchmark::State& state) {
-    SetUpHeightSettings();
+// Thread scaling of the pass's loop over all 25 tiles of a 5 × 5 grid alone (in its first
+// samples stage: every tile's heights and four layers of texture weights from blocks of
+// samples), without the main thread's frames: rounds alternate between one thread and N, the
+// median of each kept.
+void TilesAheadThreads(benchmark::State& state) {
+    engine::Engine eng;
+    auto* go = engine::GameObject::Create("Terrain");
+    Landweave* lw = go->AddComponent<Landweave>();
+    Tarnwell::PropertiesSplatTexture t;
+    lw->splatTexturesHeightness = {t, t, t};
+    t.blendStart = 20;
+    t.blendEnd = 40;
+    lw->splatTexturesSteepness = {t};
+    lw->CreateSplatTexturesBlendCurves();
+    SetUpHeightSettings();  // after the component, whose start-up sets its own
     std::atomic<bool> abort{false};
     auto timeOnce = [&](int threads) {
         Landweave::workerConcurrency = threads;
         Landweave::PassBuffers b;
         b.n = b.h = b.a = 513;
+        b.layers = 4;
+        b.curves = lw->CurrentWeightCurves();
         for (int z = -2; z <= 2; z++)
             for (int x = -2; x <= 2; x++) b.tilesAhead.push_back({{x * 1000.0f - 500, 0, z * 1000.0f - 500}, {}});
         const auto t0 = std::chrono::steady_clock::now();
         Landweave::UpdateTiles_TerrainSamplesThread(b, b.tilesAhead[0].corner, abort);
         const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
-        benchmark::DoNotOptimize(b.terrainSamples.height.data());
+        benchmark::DoNotOptimize(b.tilesAhead[1].splatmap.data());
         return ns;
     };
+    timeOnce(1);  // the tiles' arrays come from the pool from here on
     std::vector<double> one, many;
     for (auto _ : state) {
         for (int r = 0; r < 5; r++) {
@@ -193,7 +207,7 @@ void SamplesAheadThreads(benchmark::State& state) {
     state.counters["baseline_ns"] = one[one.size() / 2];
     state.counters["speedup"] = one[one.size() / 2] / many[many.size() / 2];
 }
-BENCHMARK(SamplesAheadThreads)->Name("SamplesAhead5x5Threads")->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->UseRealTime();
+BENCHMARK(TilesAheadThreads)->Name("TilesAhead5x5Threads")->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->UseRealTime();
 
 // The other per-cell stages of a 513² tile (4 texture layers), on the default pool.
 void OtherStages(benchmark::State& state) {
