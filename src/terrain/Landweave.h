@@ -309,15 +309,13 @@ public:
                 ForEach([&](engine::LargeArray<float>& g) { g.resize_for_overwrite(count); });
             }
         } terrainSamples;
-        /// The samples of every tile of the pass, made in one parallel loop over all their rows by
-        /// the pass's first samples stage (a loop per tile would join its threads 25 times for a
-        /// 5 × 5 grid, each time waiting for the slowest); each tile's own stage then takes its
-        /// grids from here. `corners` are set when the pass starts; a tile found in none of them,
-        /// or a loop that was stopped, samples the tile on its own as before.
-        /// A tile of the pass, made ahead by the pass's first samples stage in one loop over the
-        /// rows of all tiles: its height grid and texture weights (with `curves`), else its
-        /// samples. The tile's own stages take them (by exchange) instead of computing them; a
-        /// stopped loop leaves none, and each tile computes its own.
+        /// A tile of the pass, made ahead by the pass's first samples stage in one parallel loop
+        /// over the rows of all tiles (a loop per tile and stage would join its threads 25 times
+        /// per stage for a 5 × 5 grid, each time waiting for the slowest): with `curves`, its
+        /// height grid and texture weights, straight from each block of samples (no sample grid
+        /// is kept); without, its sample grids. The tile's own stages take them by exchange.
+        /// `corner`s are set when the pass starts; a tile found in none of them, or a loop that
+        /// was stopped (it leaves none), computes its own as before.
         struct TileSamples {
             TileSamples() = default;
             TileSamples(engine::Vector3 c, SampleGrids g) : corner(c), grids(std::move(g)) {}
@@ -333,8 +331,9 @@ public:
         std::optional<WeightCurves> curves;
         engine::LargeArray<float> heightmap;  ///< [z * h + x]
         engine::LargeArray<float> splatmap;   ///< [(z * a + x) * layers + layer]
-        /// Tiles of the pass whose height grids and texture weights are still to be made: the
-        /// first heights stage makes them all ahead, at once (see UpdateTiles_HeightmapThread).
+        /// Tiles of the pass whose height grids and texture weights are still to be made: their
+        /// memory is faulted in ahead, at once, by the loop over all tiles (or, without it, by the
+        /// first heights stage).
         int freshHeightmaps = 0, freshSplatmaps = 0;
     };
     static void UpdateTiles_TerrainSamplesThread(PassBuffers& buffers, engine::Vector3 tilePosition,
