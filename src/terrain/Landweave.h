@@ -3,6 +3,7 @@
 // rebuilt from noise on worker threads as the player moves.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -322,6 +323,11 @@ public:
             engine::Vector3 corner;
             SampleGrids grids;
             engine::LargeArray<float> heightmap, splatmap;
+            /// Placed by the loop over all tiles (the pass's first objects stage), if `placed`.
+            std::vector<GameObjectToBePlaced> objects;
+            std::vector<engine::TreeInstance> trees;
+            std::vector<TreeInfo> treeInfos;
+            bool objectsPlaced = false, treesPlaced = false;
         };
         std::vector<TileSamples> tilesAhead;
         bool tilesAheadMade = false;
@@ -329,6 +335,7 @@ public:
         int current = -1;
         /// The texture layers' curves as the pass began (the pass sets them).
         std::optional<WeightCurves> curves;
+        bool placementAheadRun = false;       ///< the loop placing all tiles' objects and trees ran
         engine::LargeArray<float> heightmap;  ///< [z * h + x]
         engine::LargeArray<float> splatmap;   ///< [(z * a + x) * layers + layer]
         /// Tiles of the pass whose height grids and texture weights are still to be made: their
@@ -353,6 +360,17 @@ public:
     /// Which tree and object layers have a prototype, read on the main thread before the
     /// placement workers start (they must not read scene handles); the workers take it afresh
     /// when it does not match the layer lists (a direct call on the main thread).
+    /// The objects stage of a tile: the pass's first one places the objects (and, with
+    /// `withTrees`, the trees) of every tile made ahead, in one loop over the tiles; a tile then
+    /// takes what was placed for it, else places its own.
+    void UpdateTiles_PlaceObjects(std::vector<GameObjectToBePlaced>& objects, PassBuffers& buffers,
+                                  engine::Vector3 tilePosition, engine::Vector3 playerPosition, bool withTrees,
+                                  const std::atomic<bool>& abort);
+    /// The trees stage of a tile: the trees placed for it ahead, else its own.
+    void UpdateTiles_PlaceTrees(std::vector<engine::TreeInstance>& trees, std::vector<TreeInfo>& infos,
+                                PassBuffers& buffers, const std::vector<GameObjectToBePlaced>& objects,
+                                engine::Vector3 tilePosition, engine::Vector3 playerPosition,
+                                const std::atomic<bool>& abort);
     void SnapshotPlacementLayers();
     std::vector<char> treeLayerHasPrototype, objectLayerHasPrototype;
     /// Texture weight of `layer` at a cell of the pass's splatmap (0 for a layer it lacks).
@@ -364,6 +382,13 @@ private:
     engine::Routine ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassBuffers> buffers,
                                 engine::Vector3 playerPosition);
     engine::Routine WaitForWorker(WorkerThread& worker, Stage stage);
+    /// Waits for the next frame if this frame has already spent kTileFrameBudget on tiles: with
+    /// their grids made ahead, a tile's stages end within their first poll, and the main-thread
+    /// work of the whole pass (objects, trees, exchanges) would otherwise fall in one frame.
+    engine::Routine TileFrameBudget();
+    static constexpr std::chrono::microseconds kTileFrameBudget{250};
+    uint64_t budgetFrame_ = ~uint64_t{0};
+    std::chrono::steady_clock::time_point budgetStart_{};
     static void AbortWorkers();
     static void JoinWorkers();
     engine::Transform* FindChild(const char* name) const;

@@ -16,6 +16,7 @@
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "terrain/Landweave.h"
 #include "terrain/TerrainSampleBatch.h"
 
@@ -398,6 +399,70 @@ void Landweave::UpdateTiles_detailmapThread(PassBuffers& b, const std::atomic<bo
     }
 }
 
+void Landweave::UpdateTiles_PlaceObjects(std::vector<GameObjectToBePlaced>& objects, PassBuffers& b,
+                                         Vector3 tilePosition, Vector3 playerPosition, bool withTrees,
+                                         const std::atomic<bool>& abort) {
+    if (b.tilesAheadMade && b.curves && !b.placementAheadRun) {
+        // Each tile is placed by one thread, in its own order (seeded), so the loop is over whole
+        // tiles; it reads each tile's weights where they are (the current tile's were taken).
+        b.placementAheadRun = true;
+        const size_t cells = static_cast<size_t>(b.a) * b.a * b.layers;
+        std::vector<size_t> tiles;
+        for (size_t i = 0; i < b.tilesAhead.size(); i++)
+            if (static_cast<int>(i) == b.current || b.tilesAhead[i].splatmap.size() == cells) tiles.push_back(i);
+        ForRows(
+            static_cast<int>(tiles.size()),
+            [&](int k0, int k1) {
+                for (int k = k0; k < k1; k++) {
+                    if (abort.load(std::memory_order_relaxed)) return;
+                    const size_t i = tiles[static_cast<size_t>(k)];
+                    auto& t = b.tilesAhead[i];
+                    PassBuffers own;  // the tile's weights, lent for the placement
+                    own.a = b.a;
+                    own.layers = b.layers;
+                    const bool current = static_cast<int>(i) == b.current;
+                    if (!current) own.splatmap.swap(t.splatmap);
+                    const PassBuffers& weights = current ? b : own;
+                    UpdateTiles_gameObjectsPlacementThread(t.objects, weights, t.corner, playerPosition, abort);
+                    if (withTrees)
+                        UpdateTiles_treesPlacementThread(t.trees, weights, t.objects, t.corner, playerPosition,
+                                                         t.treeInfos, abort);
+                    if (!current) own.splatmap.swap(t.splatmap);
+                    t.objectsPlaced = true;
+                    t.treesPlaced = withTrees;
+                }
+            },
+            1);
+        if (abort.load(std::memory_order_relaxed))  // stopped: what was placed is dropped
+            for (auto& t : b.tilesAhead) {
+                t.objectsPlaced = t.treesPlaced = false;
+                t.objects.clear();
+                t.trees.clear();
+                t.treeInfos.clear();
+            }
+    }
+    if (b.current >= 0 && b.tilesAhead[static_cast<size_t>(b.current)].objectsPlaced) {
+        auto& t = b.tilesAhead[static_cast<size_t>(b.current)];
+        objects = std::move(t.objects);
+        t.objectsPlaced = false;
+        return;
+    }
+    UpdateTiles_gameObjectsPlacementThread(objects, b, tilePosition, playerPosition, abort);
+}
+
+void Landweave::UpdateTiles_PlaceTrees(std::vector<engine::TreeInstance>& trees, std::vector<TreeInfo>& infos,
+                                       PassBuffers& b, const std::vector<GameObjectToBePlaced>& objects,
+                                       Vector3 tilePosition, Vector3 playerPosition, const std::atomic<bool>& abort) {
+    if (b.current >= 0 && b.tilesAhead[static_cast<size_t>(b.current)].treesPlaced) {
+        auto& t = b.tilesAhead[static_cast<size_t>(b.current)];
+        trees = std::move(t.trees);
+        infos = std::move(t.treeInfos);
+        t.treesPlaced = false;
+        return;
+    }
+    UpdateTiles_treesPlacementThread(trees, b, objects, tilePosition, playerPosition, infos, abort);
+}
+
 Routine Landweave::WaitForWorker(WorkerThread& worker, Stage stage) {
     // Under the virtual clock a frame costs no real time, so each frame also grants the worker
     // up to one frame time of real time; with the real clock the frame itself is that time.
@@ -425,6 +490,19 @@ Routine Landweave::WaitForWorker(WorkerThread& worker, Stage stage) {
     t.pollLatency += Seconds(std::chrono::steady_clock::now() - worker.EndedAt()).count();
     t.runs++;
     worker.Join();
+}
+
+Routine Landweave::TileFrameBudget() {
+    const auto now = std::chrono::steady_clock::now();
+    if (engine::Time::frameCount() != budgetFrame_) {
+        budgetFrame_ = engine::Time::frameCount();
+        budgetStart_ = now;
+        co_return;
+    }
+    if (now - budgetStart_ < kTileFrameBudget) co_return;
+    co_await EndOfFrame();
+    budgetFrame_ = engine::Time::frameCount();
+    budgetStart_ = std::chrono::steady_clock::now();
 }
 
 Routine Landweave::UpdateTiles() {
@@ -490,6 +568,7 @@ Routine Landweave::UpdatePass() {
     int built = 0;
     for (const auto& tile : pass) {
         if (tile->updateStatus != TileUpdateStatus::UpdateNeeded || !tile->gameObject) continue;
+        co_await TileFrameBudget();
         co_await ProcessTile(tile, buffers, playerPosition);
         built++;
     }
@@ -582,10 +661,10 @@ Routine Landweave::ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassB
 
     SnapshotPlacementLayers();  // the workers read no scene handles
     auto placed = std::make_shared<std::vector<GameObjectToBePlaced>>();
-    _gameObjectsPlacementThread.Start(
-        [this, buffers, placed, tilePosition, playerPosition](const std::atomic<bool>& abort) {
-            UpdateTiles_gameObjectsPlacementThread(*placed, *buffers, tilePosition, playerPosition, abort);
-        });
+    _gameObjectsPlacementThread.Start([this, buffers, placed, tilePosition, playerPosition,
+                                       trees = drawTreesAndFoliage](const std::atomic<bool>& abort) {
+        UpdateTiles_PlaceObjects(*placed, *buffers, tilePosition, playerPosition, trees, abort);
+    });
     co_await WaitForWorker(_gameObjectsPlacementThread, ObjectsStage);
     _updateStatus += delta * 0.5f;
 
@@ -598,10 +677,10 @@ Routine Landweave::ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassB
         tile->treeInfoList.clear();
         auto trees = std::make_shared<std::vector<engine::TreeInstance>>();
         auto infos = std::make_shared<std::vector<TreeInfo>>();
-        _treesPlacementThread.Start([this, buffers, placed, trees, infos, tilePosition,
-                                     playerPosition](const std::atomic<bool>& abort) {
-            UpdateTiles_treesPlacementThread(*trees, *buffers, *placed, tilePosition, playerPosition, *infos, abort);
-        });
+        _treesPlacementThread.Start(
+            [this, buffers, placed, trees, infos, tilePosition, playerPosition](const std::atomic<bool>& abort) {
+                UpdateTiles_PlaceTrees(*trees, *infos, *buffers, *placed, tilePosition, playerPosition, abort);
+            });
         co_await WaitForWorker(_treesPlacementThread, TreesStage);
         tile->treeInfoList = std::move(*infos);
         if (data) data->SetTreeInstances(std::move(*trees));

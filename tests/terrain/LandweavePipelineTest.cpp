@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <thread>
@@ -484,4 +485,73 @@ TEST_F(PipelineTest, PlacementWorkersFillTreesAndObjectsOfEveryTile) {
         }
         for (auto& t : lw->tileList) t->updateStatus = TileUpdateStatus::UpdateNeeded;
     }
+}
+
+// The pass places the objects and trees of all its tiles in one loop over the tiles; every
+// tile's trees, and the number of its objects, are those the placement workers give for that
+// tile alone from its weights, on one thread and on three, in a new grid and in a re-centred
+// column.
+TEST_F(PipelineTest, TreesAndObjectsPlacedForAllTilesAreEachTilesOwn) {
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << "threads " << threads);
+        Landweave::workerConcurrency = threads;
+        engine::GameObject* tree = engine::GameObject::CreateTemplate("Tree");
+        engine::GameObject* rock = engine::GameObject::CreateTemplate("Rock");
+        Landweave* lw = Build([&](Landweave& l) {
+            l.tileLayout.setLayout(TilesLayout::_3x3);
+            l.splatTexturesHeightness = {Texture(0, 0.5f), Texture(0.4f, 1)};
+            PropertiesTree t;
+            t.prototype = tree;
+            t.density = 3000;
+            t.applyToSplatTexture[0] = t.applyToSplatTexture[1] = true;
+            l.treesProperties = {t};
+            PropertiesGameObject o;
+            o.prototype = rock;
+            o.density = 500;
+            o.maxSteepness = 90;
+            o.applyToSplatTexture[1] = true;
+            l.gameObjectsProperties = {o};
+        });
+        for (int pass = 0; pass < 2; pass++) {
+            SCOPED_TRACE(testing::Message() << "pass " << pass);
+            std::map<const Tile*, int> columns;
+            for (auto& tile : lw->tileList) columns[tile.get()] = tile->gridX;
+            if (pass == 1) playerObject->transform()->SetPosition({150.0f, 0.0f, 0.0f});  // one column moves
+            RunPass(*lw);
+            ASSERT_TRUE(AllIdle(*lw));
+            ASSERT_EQ(lw->lastPassTileCount, pass == 0 ? 9 : 3);
+            for (auto& tile : lw->tileList) {
+                // The tiles this pass built (the player's free zone is where it stood then).
+                if (pass == 1 && columns[tile.get()] == tile->gridX) continue;
+                const auto& data = *tile->terrainData;
+                Landweave::PassBuffers b;
+                b.a = data.alphamapResolution();
+                b.layers = 2;
+                b.splatmap.resize(data.alphamaps().size());
+                std::copy(data.alphamaps().begin(), data.alphamaps().end(), b.splatmap.data());
+                const Vector3 corner = tile->terrain->transform()->position();
+                const Vector3 player = playerObject->transform()->position();
+                std::vector<GameObjectToBePlaced> objects;
+                std::vector<engine::TreeInstance> trees;
+                std::vector<TreeInfo> infos;
+                std::atomic<bool> abort{false};
+                lw->UpdateTiles_gameObjectsPlacementThread(objects, b, corner, player, abort);
+                lw->UpdateTiles_treesPlacementThread(trees, b, objects, corner, player, infos, abort);
+                const auto& got = data.treeInstances();
+                ASSERT_GT(trees.size(), 10u) << tile->gameObject->name;
+                ASSERT_EQ(got.size(), trees.size()) << tile->gameObject->name;
+                for (size_t i = 0; i < trees.size(); i++)
+                    ASSERT_TRUE(std::memcmp(&got[i].position, &trees[i].position, sizeof(Vector3)) == 0 &&
+                                got[i].widthScale == trees[i].widthScale && got[i].color.r == trees[i].color.r)
+                        << tile->gameObject->name << " tree " << i;
+                int active = 0;
+                for (engine::Transform* c : tile->gameObject->transform()->children())
+                    active += c->gameObject()->activeSelf();
+                EXPECT_EQ(active, static_cast<int>(objects.size())) << tile->gameObject->name;
+            }
+        }
+        engine::DestroyImmediate(lw->gameObject());
+        engine::DestroyImmediate(playerObject);
+    }
+    Landweave::workerConcurrency = 0;
 }
