@@ -292,6 +292,18 @@ public:
         int slopes = 0;
     };
     WeightCurves CurrentWeightCurves() const;
+    /// What the grass of a cell is made of: per grass layer its strength and the texture layers
+    /// it grows on; the grid's resolution and the plants per patch.
+    struct GrassRecipe {
+        struct Layer {
+            float strength = 1.0f;
+            std::vector<char> onTexture;
+        };
+        std::vector<Layer> layers;
+        int resolution = 0;
+        float perPatch = 0.0f;
+    };
+    GrassRecipe CurrentGrassRecipe() const;
     struct PassBuffers {
         int n = 0, h = 0, a = 0, layers = 0;
         /// The tile's ground samples as far as the later stages read them: a grid of heights
@@ -323,6 +335,7 @@ public:
             engine::Vector3 corner;
             SampleGrids grids;
             engine::LargeArray<float> heightmap, splatmap;
+            std::vector<std::vector<int>> grass;  ///< per grass layer, made with `grass`
             /// Placed by the loop over all tiles (the pass's first objects stage), if `placed`.
             std::vector<GameObjectToBePlaced> objects;
             std::vector<engine::TreeInstance> trees;
@@ -335,6 +348,9 @@ public:
         int current = -1;
         /// The texture layers' curves as the pass began (the pass sets them).
         std::optional<WeightCurves> curves;
+        /// The grass layers as the pass began (set when the pass draws grass): the loop over all
+        /// tiles then makes their grass too.
+        std::optional<GrassRecipe> grass;
         bool placementAheadRun = false;       ///< the loop placing all tiles' objects and trees ran
         engine::LargeArray<float> heightmap;  ///< [z * h + x]
         engine::LargeArray<float> splatmap;   ///< [(z * a + x) * layers + layer]

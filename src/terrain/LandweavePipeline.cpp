@@ -173,8 +173,10 @@ int BlockRows(int n) { return std::max(1, 4096 / n); }
 // weights stages, in their order and with their functions, for the rows of one block.
 class BlockFinisher {
 public:
-    BlockFinisher(const Landweave::PassBuffers& b, const Landweave::WeightCurves& curves)
-        : n_(b.n),
+    BlockFinisher(const Landweave::PassBuffers& b, const Landweave::WeightCurves& curves,
+                  const Landweave::GrassRecipe* grass)
+        : grass_(grass),
+          n_(b.n),
           h_(b.h),
           a_(b.a),
           layers_(b.layers),
@@ -202,10 +204,35 @@ public:
             TextureWeightsRow(heightKeys_.data(), static_cast<int>(heightKeys_.size()), slopeKeys_, slopes_,
                               w.relative.data(), w.slope.data(), static_cast<size_t>(a_),
                               t.splatmap.data() + static_cast<size_t>(z) * a_ * layers_);
+            if (grass_) GrassRow(t, z);
         }
     }
 
 private:
+    // The grass row that reads weight row z, if any (as the grass stage makes it: per texture
+    // layer the rounded weight times strength and plants per patch, summed).
+    void GrassRow(Landweave::PassBuffers::TileSamples& t, int z) const {
+        const int d = grass_->resolution;
+        const int k = (a_ - 1) / (d - 1);
+        if (z % k != 0 || z / k >= d) return;
+        const int row = z / k;
+        const float* weights = t.splatmap.data() + static_cast<size_t>(z) * a_ * layers_;
+        for (size_t i = 0; i < grass_->layers.size(); i++) {
+            const auto& g = grass_->layers[i];
+            int* out = t.grass[i].data() + static_cast<size_t>(row) * d;
+            const int layers = std::min(static_cast<int>(g.onTexture.size()), layers_);
+            for (int l = 0; l < layers; l++) {
+                if (!g.onTexture[static_cast<size_t>(l)]) continue;
+                for (int x = 0; x < d; x++) {
+                    const float product =
+                        weights[static_cast<size_t>(x * k) * layers_ + l] * g.strength * grass_->perPatch;
+                    out[x] += static_cast<int>(std::nearbyint(product));
+                }
+            }
+        }
+    }
+
+    const Landweave::GrassRecipe* grass_;
     int n_, h_, a_, layers_, kh_, ka_, slopes_;
     float inv_, maxHeight_;
     std::vector<CurveKeys> heightKeys_;
@@ -239,10 +266,14 @@ bool SampleTilesAhead(Landweave::PassBuffers& b, const std::atomic<bool>& abort)
     std::optional<BlockFinisher> finisher;
     if (whole) {
         if (b.freshHeightmaps > 0 || b.freshSplatmaps > 0) StockTileGrids(b);
-        finisher.emplace(b, *b.curves);
+        const bool grass = b.grass && b.layers > 0 && b.grass->resolution > 1;
+        finisher.emplace(b, *b.curves, grass ? &*b.grass : nullptr);
         for (auto& t : b.tilesAhead) {
             t.heightmap.resize_for_overwrite(static_cast<size_t>(b.h) * b.h);
             t.splatmap.resize_for_overwrite(static_cast<size_t>(b.a) * b.a * b.layers);
+            if (grass)
+                t.grass.assign(b.grass->layers.size(),
+                               std::vector<int>(static_cast<size_t>(b.grass->resolution) * b.grass->resolution, 0));
         }
     } else {
         for (auto& t : b.tilesAhead) t.grids.resize_for_overwrite(static_cast<size_t>(n) * n);
@@ -374,8 +405,30 @@ void Landweave::UpdateTiles_AlphamapThread(PassBuffers& b, const std::atomic<boo
     });
 }
 
+Landweave::GrassRecipe Landweave::CurrentGrassRecipe() const {
+    GrassRecipe r;
+    r.resolution = detailResolution.resolutionInt();
+    r.perPatch = static_cast<float>(detailResolutionIntPerPatch);
+    for (const auto& g : detailsProperties)
+        r.layers.push_back({g.strength, {g.applyToSplatTexture.begin(), g.applyToSplatTexture.end()}});
+    return r;
+}
+
 void Landweave::UpdateTiles_detailmapThread(PassBuffers& b, const std::atomic<bool>& abort) {
     const int d = detailResolution.resolutionInt();
+    if (b.current >= 0) {
+        // Made with the tile's weights in the loop over all tiles, if the grass is still as the
+        // pass began.
+        auto& t = b.tilesAhead[static_cast<size_t>(b.current)];
+        if (b.grass && t.grass.size() == detailsProperties.size() && b.grass->resolution == d && !t.grass.empty()) {
+            for (size_t i = 0; i < detailsProperties.size(); i++) {
+                detailsProperties[i].detailLayer = std::move(t.grass[i]);
+                detailsProperties[i].detailLayerSize = d;
+            }
+            t.grass.clear();
+            return;
+        }
+    }
     const int k = (b.a - 1) / (d - 1);
     const float perPatch = static_cast<float>(detailResolutionIntPerPatch);
     for (auto& g : detailsProperties) {
@@ -550,6 +603,7 @@ Routine Landweave::UpdatePass() {
     buffers->n = std::max(buffers->h, buffers->a);
     buffers->layers = static_cast<int>(splatTexturesHeightness.size() + splatTexturesSteepness.size());
     buffers->curves = CurrentWeightCurves();
+    if (drawTreesAndFoliage && !detailsProperties.empty()) buffers->grass = CurrentGrassRecipe();
     for (const auto& t : tileList) {
         if (t->updateStatus != TileUpdateStatus::UpdateNeeded || !t->gameObject) continue;
         if (t->terrain) buffers->tilesAhead.push_back({t->terrain->transform()->position(), {}});
