@@ -162,6 +162,53 @@ void SamplesStageThreads(benchmark::State& state) {
 }
 BENCHMARK(SamplesStageThreads)->Name("SamplesStage513Threads")->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->UseRealTime();
 
+// Thread scaling of the pass's loop over all 25 tiles of a 5 × 5 grid alone (in its first
+// samples stage: every tile's heights and four layers of texture weights from blocks of
+// samples), without the main thread's frames: rounds alternate between one thread and N, the
+// median of each kept.
+void TilesAheadThreads(benchmark::State& state) {
+    engine::Engine eng;
+    auto* go = engine::GameObject::Create("Terrain");
+    Landweave* lw = go->AddComponent<Landweave>();
+    Tarnwell::PropertiesSplatTexture t;
+    lw->splatTexturesHeightness = {t, t, t};
+    t.blendStart = 20;
+    t.blendEnd = 40;
+    lw->splatTexturesSteepness = {t};
+    lw->CreateSplatTexturesBlendCurves();
+    SetUpHeightSettings();  // after the component, whose start-up sets its own
+    std::atomic<bool> abort{false};
+    auto timeOnce = [&](int threads) {
+        Landweave::workerConcurrency = threads;
+        Landweave::PassBuffers b;
+        b.n = b.h = b.a = 513;
+        b.layers = 4;
+        b.curves = lw->CurrentWeightCurves();
+        for (int z = -2; z <= 2; z++)
+            for (int x = -2; x <= 2; x++) b.tilesAhead.push_back({{x * 1000.0f - 500, 0, z * 1000.0f - 500}, {}});
+        const auto t0 = std::chrono::steady_clock::now();
+        Landweave::UpdateTiles_TerrainSamplesThread(b, b.tilesAhead[0].corner, abort);
+        const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        benchmark::DoNotOptimize(b.tilesAhead[1].splatmap.data());
+        return ns;
+    };
+    timeOnce(1);  // the tiles' arrays come from the pool from here on
+    std::vector<double> one, many;
+    for (auto _ : state) {
+        for (int r = 0; r < 5; r++) {
+            one.push_back(timeOnce(1));
+            many.push_back(timeOnce(static_cast<int>(state.range(0))));
+        }
+    }
+    Landweave::workerConcurrency = 0;
+    std::sort(one.begin(), one.end());
+    std::sort(many.begin(), many.end());
+    state.counters["ours_ns"] = many[many.size() / 2];
+    state.counters["baseline_ns"] = one[one.size() / 2];
+    state.counters["speedup"] = one[one.size() / 2] / many[many.size() / 2];
+}
+BENCHMARK(TilesAheadThreads)->Name("TilesAhead5x5Threads")->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->UseRealTime();
+
 // The other per-cell stages of a 513² tile (4 texture layers), on the default pool.
 void OtherStages(benchmark::State& state) {
     SetUpHeightSettings();
@@ -384,26 +431,41 @@ BENCHMARK(WholeGrid)
 
 // Thread scaling of the whole grid (regenerated memory): grids built alternately with one
 // thread and with N (0: the default), the median of each kept; ratio = N threads / one thread.
+// The stage times of both medians are reported beside it (`one_` and `many_`), and the part of
+// the whole time spent outside the stages' bodies (hand-overs, polling, the main thread).
 void WholeGridThreads(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
     Landweave::workerConcurrency = 1;
     BuildGrid(false, false);  // the memory of one grid kept, as in the regenerated row
-    std::vector<double> one, many;
+    std::vector<GridRun> one, many;
     for (auto _ : state) {
         for (int r = 0; r < 5; r++) {
             Landweave::workerConcurrency = 1;
-            one.push_back(BuildGrid(false, false).totalMs);
+            one.push_back(BuildGrid(false, false));
             Landweave::workerConcurrency = threads;
-            many.push_back(BuildGrid(false, false).totalMs);
+            many.push_back(BuildGrid(false, false));
         }
     }
     Landweave::workerConcurrency = 0;
-    std::sort(one.begin(), one.end());
-    std::sort(many.begin(), many.end());
-    const double oneMs = one[one.size() / 2], manyMs = many[many.size() / 2];
-    state.counters["ours_ns"] = manyMs * 1e6;
-    state.counters["baseline_ns"] = oneMs * 1e6;
-    state.counters["speedup"] = oneMs / manyMs;
+    auto median = [](std::vector<GridRun>& runs) -> const GridRun& {
+        std::sort(runs.begin(), runs.end(), [](const GridRun& a, const GridRun& b) { return a.totalMs < b.totalMs; });
+        return runs[runs.size() / 2];
+    };
+    const GridRun& oneRun = median(one);
+    const GridRun& manyRun = median(many);
+    state.counters["ours_ns"] = manyRun.totalMs * 1e6;
+    state.counters["baseline_ns"] = oneRun.totalMs * 1e6;
+    state.counters["speedup"] = oneRun.totalMs / manyRun.totalMs;
+    const char* names[] = {"samples", "heights", "weights", "grass", "objects", "trees"};
+    for (const auto& [prefix, run] : {std::pair<const char*, const GridRun*>{"one_", &oneRun}, {"many_", &manyRun}}) {
+        double stagesMs = 0;
+        for (int i = 0; i < Landweave::StageCount; i++) {
+            const double ms = run->stages[i].run * 1e3;
+            stagesMs += ms;
+            if (ms > 0) state.counters[std::string(prefix) + names[i] + "_ms"] = ms;
+        }
+        state.counters[std::string(prefix) + "outside_stages_ms"] = run->totalMs - stagesMs;
+    }
 }
 BENCHMARK(WholeGridThreads)
     ->Name("WholeGrid5x5_513Threads")

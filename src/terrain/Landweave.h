@@ -3,9 +3,12 @@
 // rebuilt from noise on worker threads as the player moves.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -292,6 +295,26 @@ public:
     engine::Routine UpdateTiles();
 
     // ---- stage bodies (worker threads; they touch only what they are handed) ----
+    /// The keys of the texture layers' blend curves: by height (one each), by steepness (the
+    /// first layer's curve, shared by all `slopes` of them).
+    struct WeightCurves {
+        std::vector<std::vector<engine::Keyframe>> heights;
+        std::vector<engine::Keyframe> slope;
+        int slopes = 0;
+    };
+    WeightCurves CurrentWeightCurves() const;
+    /// What the grass of a cell is made of: per grass layer its strength and the texture layers
+    /// it grows on; the grid's resolution and the plants per patch.
+    struct GrassRecipe {
+        struct Layer {
+            float strength = 1.0f;
+            std::vector<char> onTexture;
+        };
+        std::vector<Layer> layers;
+        int resolution = 0;
+        float perPatch = 0.0f;
+    };
+    GrassRecipe CurrentGrassRecipe() const;
     struct PassBuffers {
         int n = 0, h = 0, a = 0, layers = 0;
         /// The tile's ground samples as far as the later stages read them: a grid of heights
@@ -310,21 +333,41 @@ public:
                 ForEach([&](engine::LargeArray<float>& g) { g.resize_for_overwrite(count); });
             }
         } terrainSamples;
-        /// The samples of every tile of the pass, made in one parallel loop over all their rows by
-        /// the pass's first samples stage (a loop per tile would join its threads 25 times for a
-        /// 5 × 5 grid, each time waiting for the slowest); each tile's own stage then takes its
-        /// grids from here. `corners` are set when the pass starts; a tile found in none of them,
-        /// or a loop that was stopped, samples the tile on its own as before.
+        /// A tile of the pass, made ahead by the pass's first samples stage in one parallel loop
+        /// over the rows of all tiles (a loop per tile and stage would join its threads 25 times
+        /// per stage for a 5 × 5 grid, each time waiting for the slowest): with `curves`, its
+        /// height grid and texture weights, straight from each block of samples (no sample grid
+        /// is kept); without, its sample grids. The tile's own stages take them by exchange.
+        /// `corner`s are set when the pass starts; a tile found in none of them, or a loop that
+        /// was stopped (it leaves none), computes its own as before.
         struct TileSamples {
+            TileSamples() = default;
+            TileSamples(engine::Vector3 c, SampleGrids g) : corner(c), grids(std::move(g)) {}
             engine::Vector3 corner;
             SampleGrids grids;
+            engine::LargeArray<float> heightmap, splatmap;
+            std::vector<std::vector<int>> grass;  ///< per grass layer, made with `grass`
+            /// Placed by the loop over all tiles (the pass's first objects stage), if `placed`.
+            std::vector<GameObjectToBePlaced> objects;
+            std::vector<engine::TreeInstance> trees;
+            std::vector<TreeInfo> treeInfos;
+            bool objectsPlaced = false, treesPlaced = false;
         };
         std::vector<TileSamples> tilesAhead;
         bool tilesAheadMade = false;
+        /// The entry of tilesAhead of the tile whose stages run (set by its samples stage), or -1.
+        int current = -1;
+        /// The texture layers' curves as the pass began (the pass sets them).
+        std::optional<WeightCurves> curves;
+        /// The grass layers as the pass began (set when the pass draws grass): the loop over all
+        /// tiles then makes their grass too.
+        std::optional<GrassRecipe> grass;
+        bool placementAheadRun = false;       ///< the loop placing all tiles' objects and trees ran
         engine::LargeArray<float> heightmap;  ///< [z * h + x]
         engine::LargeArray<float> splatmap;   ///< [(z * a + x) * layers + layer]
-        /// Tiles of the pass whose height grids and texture weights are still to be made: the
-        /// first heights stage makes them all ahead, at once (see UpdateTiles_HeightmapThread).
+        /// Tiles of the pass whose height grids and texture weights are still to be made: their
+        /// memory is faulted in ahead, at once, by the loop over all tiles (or, without it, by the
+        /// first heights stage).
         int freshHeightmaps = 0, freshSplatmaps = 0;
     };
     static void UpdateTiles_TerrainSamplesThread(PassBuffers& buffers, engine::Vector3 tilePosition,
@@ -344,6 +387,17 @@ public:
     /// Which tree and object layers have a prototype, read on the main thread before the
     /// placement workers start (they must not read scene handles); the workers take it afresh
     /// when it does not match the layer lists (a direct call on the main thread).
+    /// The objects stage of a tile: the pass's first one places the objects (and, with
+    /// `withTrees`, the trees) of every tile made ahead, in one loop over the tiles; a tile then
+    /// takes what was placed for it, else places its own.
+    void UpdateTiles_PlaceObjects(std::vector<GameObjectToBePlaced>& objects, PassBuffers& buffers,
+                                  engine::Vector3 tilePosition, engine::Vector3 playerPosition, bool withTrees,
+                                  const std::atomic<bool>& abort);
+    /// The trees stage of a tile: the trees placed for it ahead, else its own.
+    void UpdateTiles_PlaceTrees(std::vector<engine::TreeInstance>& trees, std::vector<TreeInfo>& infos,
+                                PassBuffers& buffers, const std::vector<GameObjectToBePlaced>& objects,
+                                engine::Vector3 tilePosition, engine::Vector3 playerPosition,
+                                const std::atomic<bool>& abort);
     void SnapshotPlacementLayers();
     std::vector<char> treeLayerHasPrototype, objectLayerHasPrototype;
     /// Texture weight of `layer` at a cell of the pass's splatmap (0 for a layer it lacks).
@@ -355,6 +409,13 @@ private:
     engine::Routine ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassBuffers> buffers,
                                 engine::Vector3 playerPosition);
     engine::Routine WaitForWorker(WorkerThread& worker, Stage stage);
+    /// Waits for the next frame if this frame has already spent kTileFrameBudget on tiles: with
+    /// their grids made ahead, a tile's stages end within their first poll, and the main-thread
+    /// work of the whole pass (objects, trees, exchanges) would otherwise fall in one frame.
+    engine::Routine TileFrameBudget();
+    static constexpr std::chrono::microseconds kTileFrameBudget{250};
+    uint64_t budgetFrame_ = ~uint64_t{0};
+    std::chrono::steady_clock::time_point budgetStart_{};
     static void AbortWorkers();
     static void JoinWorkers();
     engine::Transform* FindChild(const char* name) const;

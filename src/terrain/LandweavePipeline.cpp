@@ -10,11 +10,13 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "engine/core/Debug.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "terrain/Landweave.h"
 #include "terrain/TerrainSampleBatch.h"
 
@@ -86,6 +88,21 @@ void CollectBelow(engine::Transform* t, std::vector<engine::Ref<engine::Transfor
 }  // namespace
 
 namespace {
+// A block's inputs and outputs, kept per thread from one run to the next: freeing them at the
+// end of each run would hand the memory back to the system (the allocator trims the heap of a
+// worker thread once its free top passes a threshold), and every such trim stops all the
+// process's threads for a TLB flush, after which the next run faults the pages in again.
+struct BlockScratch {
+    std::vector<float> px, py, pz, v, dx, dy, dz, gx, gy, gz, nx, ny, nz;
+    std::vector<float> height, steepness;  // a block's samples, for a tile made whole
+    std::vector<float> relative, slope;    // a row's inputs to the texture weights
+    void Reserve(size_t points) {
+        for (auto* a : {&px, &py, &pz, &v, &dx, &dy, &dz, &gx, &gy, &gz, &nx, &ny, &nz, &height, &steepness})
+            if (a->size() < points) a->resize(points);
+    }
+};
+thread_local BlockScratch blockScratch;
+
 // Sampling in blocks of whole rows, one noise batch call for each (about 4,096 points): a call
 // per row would spend a good part of a short row on the call's set-up and its last, partly
 // filled vectors. The rows of a block lie one after the other in the sample grids.
@@ -98,26 +115,29 @@ public:
           method_(IsKnownNoiseType(s_.type) ? static_cast<int>(s_.type) : 0),  // refused before a pass
           // Point by point where the ground depends on the position: island falloff, flat areas.
           island_(Landweave::_isIsland || !Landweave::_flatAreas.empty()),
-          maxHeight_(Landweave::_heightmapMaxHeight) {
+          maxHeight_(Landweave::_heightmapMaxHeight),
+          w_(blockScratch) {
         const size_t cap = static_cast<size_t>(blockRows) * n;
-        for (auto* a : {&px_, &pz_, &v_, &dx_, &dy_, &dz_, &gx_, &gy_, &gz_, &nx_, &ny_, &nz_}) a->resize(cap);
-        py_.assign(cap, s_.offsetY);
+        w_.Reserve(cap);
+        std::fill_n(w_.py.begin(), cap, s_.offsetY);
     }
     // Rows [i0, i0 + rows) of the tile at `corner` into its grids.
     void Run(Vector3 corner, int i0, int rows, Landweave::PassBuffers::SampleGrids& out) {
+        const size_t first = static_cast<size_t>(i0) * n_;
+        Run(corner, i0, rows, out.height.data() + first, out.steepness.data() + first);
+    }
+    // The same rows into `height` and `steepness`, row after row from their starts.
+    void Run(Vector3 corner, int i0, int rows, float* height, float* steepness) {
         const size_t count = static_cast<size_t>(rows) * n_;
         for (int r = 0; r < rows; r++) {
             const float wz = corner.z + step_ * static_cast<float>(i0 + r) - s_.offsetZ;
             for (int j = 0; j < n_; j++) {
-                px_[static_cast<size_t>(r) * n_ + j] = corner.x + step_ * static_cast<float>(j) - s_.offsetX;
-                pz_[static_cast<size_t>(r) * n_ + j] = wz;
+                w_.px[static_cast<size_t>(r) * n_ + j] = corner.x + step_ * static_cast<float>(j) - s_.offsetX;
+                w_.pz[static_cast<size_t>(r) * n_ + j] = wz;
             }
         }
-        NoiseGenerator::SumBatch(method_, px_.data(), py_.data(), pz_.data(), count, s_.frequency, s_.octaves,
-                                 s_.lacunarity, s_.persistence, v_.data(), dx_.data(), dy_.data(), dz_.data());
-        const size_t first = static_cast<size_t>(i0) * n_;
-        float* height = out.height.data() + first;
-        float* steepness = out.steepness.data() + first;
+        NoiseGenerator::SumBatch(method_, w_.px.data(), w_.py.data(), w_.pz.data(), count, s_.frequency, s_.octaves,
+                                 s_.lacunarity, s_.persistence, w_.v.data(), w_.dx.data(), w_.dy.data(), w_.dz.data());
         if (island_) {
             for (int r = 0; r < rows; r++) {
                 const float wz = corner.z + step_ * static_cast<float>(i0 + r);
@@ -125,15 +145,15 @@ public:
                     const size_t p = static_cast<size_t>(r) * n_ + j;
                     const TerrainSample t =
                         Landweave::FinishTerrainSample({corner.x + step_ * static_cast<float>(j), 0.0f, wz},
-                                                       NoiseSample{v_[p], {dx_[p], dy_[p], dz_[p]}});
+                                                       NoiseSample{w_.v[p], {w_.dx[p], w_.dy[p], w_.dz[p]}});
                     height[p] = t.height;
                     steepness[p] = t.steepness;
                 }
             }
         } else {
-            const TerrainSampleFields fields{height,     gx_.data(), gy_.data(), gz_.data(),
-                                             nx_.data(), ny_.data(), nz_.data(), steepness};
-            FinishTerrainSamplesBatch(v_.data(), dx_.data(), dy_.data(), dz_.data(), count, maxHeight_, fields);
+            const TerrainSampleFields fields{height,       w_.gx.data(), w_.gy.data(), w_.gz.data(),
+                                             w_.nx.data(), w_.ny.data(), w_.nz.data(), steepness};
+            FinishTerrainSamplesBatch(w_.v.data(), w_.dx.data(), w_.dy.data(), w_.dz.data(), count, maxHeight_, fields);
         }
     }
 
@@ -144,59 +164,82 @@ private:
     int method_;
     bool island_;
     float maxHeight_;
-    std::vector<float> px_, py_, pz_, v_, dx_, dy_, dz_, gx_, gy_, gz_, nx_, ny_, nz_;
+    BlockScratch& w_;
 };
 
 int BlockRows(int n) { return std::max(1, 4096 / n); }
 
-// Every row of every tile ahead in one parallel loop over their blocks of rows, so that the
-// threads go from one tile to the next without waiting for each other. Returns false if stopped.
-bool SampleTilesAhead(Landweave::PassBuffers& b, const std::atomic<bool>& abort) {
-    const int n = b.n, blockRows = BlockRows(n);
-    const int blocksPerTile = (n + blockRows - 1) / blockRows;
-    for (auto& t : b.tilesAhead) t.grids.resize_for_overwrite(static_cast<size_t>(n) * n);
-    ForRows(
-        static_cast<int>(b.tilesAhead.size()) * blocksPerTile,
-        [&](int k0, int k1) {
-            RowSampler sampler(n, blockRows);
-            for (int k = k0; k < k1; k++) {
-                if (abort.load(std::memory_order_relaxed)) return;
-                auto& tile = b.tilesAhead[static_cast<size_t>(k / blocksPerTile)];
-                const int i0 = k % blocksPerTile * blockRows;
-                sampler.Run(tile.corner, i0, std::min(blockRows, n - i0), tile.grids);
-            }
-        },
-        1);
-    return !abort.load(std::memory_order_relaxed);
-}
-}  // namespace
-
-void Landweave::UpdateTiles_TerrainSamplesThread(PassBuffers& b, Vector3 tilePosition, const std::atomic<bool>& abort) {
-    const int n = b.n;
-    if (!b.tilesAhead.empty() && !b.tilesAheadMade) {
-        b.tilesAheadMade = SampleTilesAhead(b, abort);
-        if (!b.tilesAheadMade) b.tilesAhead.clear();  // stopped: each tile samples on its own
+// The height grid rows and texture weight rows of a tile that read sample rows [i0, i0 + rows)
+// (`height` and `steepness` hold those rows, one after the other): the work of the heights and
+// weights stages, in their order and with their functions, for the rows of one block.
+class BlockFinisher {
+public:
+    BlockFinisher(const Landweave::PassBuffers& b, const Landweave::WeightCurves& curves,
+                  const Landweave::GrassRecipe* grass)
+        : grass_(grass),
+          n_(b.n),
+          h_(b.h),
+          a_(b.a),
+          layers_(b.layers),
+          kh_((b.n - 1) / (b.h - 1)),
+          ka_((b.n - 1) / (b.a - 1)),
+          slopes_(curves.slopes),
+          inv_(1.0f / Landweave::_heightmapMaxHeight),
+          maxHeight_(Landweave::_heightmapMaxHeight),
+          slopeKeys_{curves.slope.data(), curves.slope.size()} {
+        for (const auto& c : curves.heights) heightKeys_.push_back({c.data(), c.size()});
     }
-    for (auto& t : b.tilesAhead) {
-        if (t.corner.x != tilePosition.x || t.corner.z != tilePosition.z || t.grids.height.size() == 0) continue;
-        // Handed over; the grids of the tile before go back to the pool at once.
-        b.terrainSamples.height.swap(t.grids.height);
-        b.terrainSamples.steepness.swap(t.grids.steepness);
-        t.grids = {};
-        return;
-    }
-    const int blockRows = BlockRows(n);
-    b.terrainSamples.resize_for_overwrite(static_cast<size_t>(n) * n);
-    ForRows(n, [&](int r0, int r1) {
-        RowSampler sampler(n, std::min(blockRows, r1 - r0));
-        for (int i0 = r0; i0 < r1; i0 += blockRows) {
-            if (abort.load(std::memory_order_relaxed)) return;
-            sampler.Run(tilePosition, i0, std::min(blockRows, r1 - i0), b.terrainSamples);
+    void Run(Landweave::PassBuffers::TileSamples& t, int i0, int rows, const float* height,
+             const float* steepness) const {
+        const int end = i0 + rows;
+        for (int z = (i0 + kh_ - 1) / kh_; z < h_ && z * kh_ < end; z++)
+            ScaleAndClampRow(height + static_cast<size_t>(z * kh_ - i0) * n_, static_cast<size_t>(kh_),
+                             static_cast<size_t>(h_), inv_, t.heightmap.data() + static_cast<size_t>(z) * h_);
+        if (layers_ == 0) return;
+        BlockScratch& w = blockScratch;
+        if (w.relative.size() < static_cast<size_t>(a_)) w.relative.resize(a_), w.slope.resize(a_);
+        for (int z = (i0 + ka_ - 1) / ka_; z < a_ && z * ka_ < end; z++) {
+            const size_t row = static_cast<size_t>(z * ka_ - i0) * n_;
+            GatherHeightAndSlope(height + row, steepness + row, static_cast<size_t>(ka_), static_cast<size_t>(a_),
+                                 maxHeight_, w.relative.data(), w.slope.data());
+            TextureWeightsRow(heightKeys_.data(), static_cast<int>(heightKeys_.size()), slopeKeys_, slopes_,
+                              w.relative.data(), w.slope.data(), static_cast<size_t>(a_),
+                              t.splatmap.data() + static_cast<size_t>(z) * a_ * layers_);
+            if (grass_) GrassRow(t, z);
         }
-    });
-}
+    }
 
-namespace {
+private:
+    // The grass row that reads weight row z, if any (as the grass stage makes it: per texture
+    // layer the rounded weight times strength and plants per patch, summed).
+    void GrassRow(Landweave::PassBuffers::TileSamples& t, int z) const {
+        const int d = grass_->resolution;
+        const int k = (a_ - 1) / (d - 1);
+        if (z % k != 0 || z / k >= d) return;
+        const int row = z / k;
+        const float* weights = t.splatmap.data() + static_cast<size_t>(z) * a_ * layers_;
+        for (size_t i = 0; i < grass_->layers.size(); i++) {
+            const auto& g = grass_->layers[i];
+            int* out = t.grass[i].data() + static_cast<size_t>(row) * d;
+            const int layers = std::min(static_cast<int>(g.onTexture.size()), layers_);
+            for (int l = 0; l < layers; l++) {
+                if (!g.onTexture[static_cast<size_t>(l)]) continue;
+                for (int x = 0; x < d; x++) {
+                    const float product =
+                        weights[static_cast<size_t>(x * k) * layers_ + l] * g.strength * grass_->perPatch;
+                    out[x] += static_cast<int>(std::nearbyint(product));
+                }
+            }
+        }
+    }
+
+    const Landweave::GrassRecipe* grass_;
+    int n_, h_, a_, layers_, kh_, ka_, slopes_;
+    float inv_, maxHeight_;
+    std::vector<CurveKeys> heightKeys_;
+    CurveKeys slopeKeys_;
+};
+
 // The height grids and texture weights of the pass's new tiles, made ahead in one go. Fresh
 // memory costs more to fault in than the stages take to fill it, and it costs least as a few
 // huge pages faulted on all pool threads at once; the stages, one tile at a time, would instead
@@ -211,14 +254,110 @@ void StockTileGrids(Landweave::PassBuffers& b) {
     stock.Commit();
     b.freshHeightmaps = b.freshSplatmaps = 0;
 }
+
+// Every row of every tile ahead in one parallel loop over their blocks of rows, so that the
+// threads go from one tile to the next without waiting for each other. With the weight curves
+// given, each block's samples go straight on to the tile's height grid and texture weights
+// (while they are in the cache) and no sample grid is kept; without, the loop fills the tiles'
+// sample grids. Returns false if stopped.
+bool SampleTilesAhead(Landweave::PassBuffers& b, const std::atomic<bool>& abort) {
+    const int n = b.n, blockRows = BlockRows(n);
+    const int blocksPerTile = (n + blockRows - 1) / blockRows;
+    const bool whole = b.curves.has_value();
+    std::optional<BlockFinisher> finisher;
+    if (whole) {
+        if (b.freshHeightmaps > 0 || b.freshSplatmaps > 0) StockTileGrids(b);
+        const bool grass = b.grass && b.layers > 0 && b.grass->resolution > 1;
+        finisher.emplace(b, *b.curves, grass ? &*b.grass : nullptr);
+        for (auto& t : b.tilesAhead) {
+            t.heightmap.resize_for_overwrite(static_cast<size_t>(b.h) * b.h);
+            t.splatmap.resize_for_overwrite(static_cast<size_t>(b.a) * b.a * b.layers);
+            if (grass)
+                t.grass.assign(b.grass->layers.size(),
+                               std::vector<int>(static_cast<size_t>(b.grass->resolution) * b.grass->resolution, 0));
+        }
+    } else {
+        for (auto& t : b.tilesAhead) t.grids.resize_for_overwrite(static_cast<size_t>(n) * n);
+    }
+    ForRows(
+        static_cast<int>(b.tilesAhead.size()) * blocksPerTile,
+        [&](int k0, int k1) {
+            RowSampler sampler(n, blockRows);
+            for (int k = k0; k < k1; k++) {
+                if (abort.load(std::memory_order_relaxed)) return;
+                auto& tile = b.tilesAhead[static_cast<size_t>(k / blocksPerTile)];
+                const int i0 = k % blocksPerTile * blockRows;
+                const int rows = std::min(blockRows, n - i0);
+                if (!whole) {
+                    sampler.Run(tile.corner, i0, rows, tile.grids);
+                    continue;
+                }
+                BlockScratch& w = blockScratch;
+                sampler.Run(tile.corner, i0, rows, w.height.data(), w.steepness.data());
+                finisher->Run(tile, i0, rows, w.height.data(), w.steepness.data());
+            }
+        },
+        1);
+    return !abort.load(std::memory_order_relaxed);
+}
 }  // namespace
+
+void Landweave::UpdateTiles_TerrainSamplesThread(PassBuffers& b, Vector3 tilePosition, const std::atomic<bool>& abort) {
+    const int n = b.n;
+    if (!b.tilesAhead.empty() && !b.tilesAheadMade) {
+        b.tilesAheadMade = SampleTilesAhead(b, abort);
+        if (!b.tilesAheadMade) b.tilesAhead.clear();  // stopped: each tile samples on its own
+    }
+    b.current = -1;
+    for (size_t i = 0; i < b.tilesAhead.size(); i++) {
+        auto& t = b.tilesAhead[i];
+        if (t.corner.x != tilePosition.x || t.corner.z != tilePosition.z) continue;
+        b.current = static_cast<int>(i);
+        if (t.grids.height.size() != 0) {
+            // Handed over; the grids of the tile before go back to the pool at once.
+            b.terrainSamples.height.swap(t.grids.height);
+            b.terrainSamples.steepness.swap(t.grids.steepness);
+            t.grids = {};
+            return;
+        }
+        if (t.heightmap.size() != 0) {
+            // Made whole ahead: the later stages take its heights and weights, and read no samples.
+            b.terrainSamples = {};
+            return;
+        }
+        break;
+    }
+    const int blockRows = BlockRows(n);
+    b.terrainSamples.resize_for_overwrite(static_cast<size_t>(n) * n);
+    ForRows(n, [&](int r0, int r1) {
+        RowSampler sampler(n, std::min(blockRows, r1 - r0));
+        for (int i0 = r0; i0 < r1; i0 += blockRows) {
+            if (abort.load(std::memory_order_relaxed)) return;
+            sampler.Run(tilePosition, i0, std::min(blockRows, r1 - i0), b.terrainSamples);
+        }
+    });
+}
+
+Landweave::WeightCurves Landweave::CurrentWeightCurves() const {
+    WeightCurves c;
+    for (const auto& t : splatTexturesHeightness) c.heights.push_back(t.blendCurve.Keys());
+    c.slopes = static_cast<int>(splatTexturesSteepness.size());
+    if (c.slopes > 0) c.slope = splatTexturesSteepness[0].blendCurve.Keys();
+    return c;
+}
 
 void Landweave::UpdateTiles_HeightmapThread(PassBuffers& b, const std::atomic<bool>& abort) {
     if (b.freshHeightmaps > 0 || b.freshSplatmaps > 0) StockTileGrids(b);
-    const int k = (b.n - 1) / (b.h - 1);
-    const float inv = 1.0f / _heightmapMaxHeight;
     // The buffer is handed to the terrain data by exchange (see ProcessTile), so it comes back
     // holding the previous grid of that tile, or nothing for a tile never built.
+    if (b.current >= 0 && b.tilesAhead[static_cast<size_t>(b.current)].heightmap.size() != 0) {
+        auto& t = b.tilesAhead[static_cast<size_t>(b.current)];
+        b.heightmap.swap(t.heightmap);
+        t.heightmap = {};  // the grid the tile before handed back
+        return;
+    }
+    const int k = (b.n - 1) / (b.h - 1);
+    const float inv = 1.0f / _heightmapMaxHeight;
     b.heightmap.resize_for_overwrite(static_cast<size_t>(b.h) * b.h);
     const float* height = b.terrainSamples.height.data();
     ForRows(b.h, [&](int r0, int r1) {
@@ -233,19 +372,23 @@ void Landweave::UpdateTiles_HeightmapThread(PassBuffers& b, const std::atomic<bo
 }
 
 void Landweave::UpdateTiles_AlphamapThread(PassBuffers& b, const std::atomic<bool>& abort) const {
+    // The weights reach the terrain data by exchange at the end of the tile (see ProcessTile), so
+    // the buffer may hold the weights the tile before handed back.
+    if (b.current >= 0 && b.tilesAhead[static_cast<size_t>(b.current)].splatmap.size() != 0) {
+        auto& t = b.tilesAhead[static_cast<size_t>(b.current)];
+        b.splatmap.swap(t.splatmap);
+        t.splatmap = {};
+        return;
+    }
     const int k = (b.n - 1) / (b.a - 1);
     const int a = b.a, layers = b.layers;
-    const int heights = static_cast<int>(splatTexturesHeightness.size());
-    const int slopes = static_cast<int>(splatTexturesSteepness.size());
     const float maxHeight = _heightmapMaxHeight;
     b.splatmap.resize_for_overwrite(static_cast<size_t>(a) * a * layers);  // may come back from an exchange
-    std::vector<std::vector<engine::Keyframe>> heightCurves;
-    for (const auto& t : splatTexturesHeightness) heightCurves.push_back(t.blendCurve.Keys());
-    const std::vector<engine::Keyframe> slopeCurve =
-        slopes > 0 ? splatTexturesSteepness[0].blendCurve.Keys() : std::vector<engine::Keyframe>{};
+    if (layers == 0) return;
+    const WeightCurves curves = CurrentWeightCurves();
     std::vector<CurveKeys> heightKeys;
-    for (const auto& c : heightCurves) heightKeys.push_back({c.data(), c.size()});
-    const CurveKeys slopeKeys{slopeCurve.data(), slopeCurve.size()};
+    for (const auto& c : curves.heights) heightKeys.push_back({c.data(), c.size()});
+    const CurveKeys slopeKeys{curves.slope.data(), curves.slope.size()};
     ForRows(a, [&](int r0, int r1) {
         // A row at a time: its inputs gathered from the samples, then all layers of each cell
         // evaluated together and written side by side (SIMD).
@@ -256,14 +399,37 @@ void Landweave::UpdateTiles_AlphamapThread(PassBuffers& b, const std::atomic<boo
             GatherHeightAndSlope(b.terrainSamples.height.data() + row, b.terrainSamples.steepness.data() + row,
                                  static_cast<size_t>(k), static_cast<size_t>(a), maxHeight, relative.data(),
                                  steepness.data());
-            TextureWeightsRow(heightKeys.data(), heights, slopeKeys, slopes, relative.data(), steepness.data(),
-                              static_cast<size_t>(a), b.splatmap.data() + static_cast<size_t>(z) * a * layers);
+            TextureWeightsRow(heightKeys.data(), static_cast<int>(heightKeys.size()), slopeKeys, curves.slopes,
+                              relative.data(), steepness.data(), static_cast<size_t>(a),
+                              b.splatmap.data() + static_cast<size_t>(z) * a * layers);
         }
     });
 }
 
+Landweave::GrassRecipe Landweave::CurrentGrassRecipe() const {
+    GrassRecipe r;
+    r.resolution = detailResolution.resolutionInt();
+    r.perPatch = static_cast<float>(detailResolutionIntPerPatch);
+    for (const auto& g : detailsProperties)
+        r.layers.push_back({g.strength, {g.applyToSplatTexture.begin(), g.applyToSplatTexture.end()}});
+    return r;
+}
+
 void Landweave::UpdateTiles_detailmapThread(PassBuffers& b, const std::atomic<bool>& abort) {
     const int d = detailResolution.resolutionInt();
+    if (b.current >= 0) {
+        // Made with the tile's weights in the loop over all tiles, if the grass is still as the
+        // pass began.
+        auto& t = b.tilesAhead[static_cast<size_t>(b.current)];
+        if (b.grass && t.grass.size() == detailsProperties.size() && b.grass->resolution == d && !t.grass.empty()) {
+            for (size_t i = 0; i < detailsProperties.size(); i++) {
+                detailsProperties[i].detailLayer = std::move(t.grass[i]);
+                detailsProperties[i].detailLayerSize = d;
+            }
+            t.grass.clear();
+            return;
+        }
+    }
     const int k = (b.a - 1) / (d - 1);
     const float perPatch = static_cast<float>(detailResolutionIntPerPatch);
     for (auto& g : detailsProperties) {
@@ -285,6 +451,70 @@ void Landweave::UpdateTiles_detailmapThread(PassBuffers& b, const std::atomic<bo
             });
         }
     }
+}
+
+void Landweave::UpdateTiles_PlaceObjects(std::vector<GameObjectToBePlaced>& objects, PassBuffers& b,
+                                         Vector3 tilePosition, Vector3 playerPosition, bool withTrees,
+                                         const std::atomic<bool>& abort) {
+    if (b.tilesAheadMade && b.curves && !b.placementAheadRun) {
+        // Each tile is placed by one thread, in its own order (seeded), so the loop is over whole
+        // tiles; it reads each tile's weights where they are (the current tile's were taken).
+        b.placementAheadRun = true;
+        const size_t cells = static_cast<size_t>(b.a) * b.a * b.layers;
+        std::vector<size_t> tiles;
+        for (size_t i = 0; i < b.tilesAhead.size(); i++)
+            if (static_cast<int>(i) == b.current || b.tilesAhead[i].splatmap.size() == cells) tiles.push_back(i);
+        ForRows(
+            static_cast<int>(tiles.size()),
+            [&](int k0, int k1) {
+                for (int k = k0; k < k1; k++) {
+                    if (abort.load(std::memory_order_relaxed)) return;
+                    const size_t i = tiles[static_cast<size_t>(k)];
+                    auto& t = b.tilesAhead[i];
+                    PassBuffers own;  // the tile's weights, lent for the placement
+                    own.a = b.a;
+                    own.layers = b.layers;
+                    const bool current = static_cast<int>(i) == b.current;
+                    if (!current) own.splatmap.swap(t.splatmap);
+                    const PassBuffers& weights = current ? b : own;
+                    UpdateTiles_gameObjectsPlacementThread(t.objects, weights, t.corner, playerPosition, abort);
+                    if (withTrees)
+                        UpdateTiles_treesPlacementThread(t.trees, weights, t.objects, t.corner, playerPosition,
+                                                         t.treeInfos, abort);
+                    if (!current) own.splatmap.swap(t.splatmap);
+                    t.objectsPlaced = true;
+                    t.treesPlaced = withTrees;
+                }
+            },
+            1);
+        if (abort.load(std::memory_order_relaxed))  // stopped: what was placed is dropped
+            for (auto& t : b.tilesAhead) {
+                t.objectsPlaced = t.treesPlaced = false;
+                t.objects.clear();
+                t.trees.clear();
+                t.treeInfos.clear();
+            }
+    }
+    if (b.current >= 0 && b.tilesAhead[static_cast<size_t>(b.current)].objectsPlaced) {
+        auto& t = b.tilesAhead[static_cast<size_t>(b.current)];
+        objects = std::move(t.objects);
+        t.objectsPlaced = false;
+        return;
+    }
+    UpdateTiles_gameObjectsPlacementThread(objects, b, tilePosition, playerPosition, abort);
+}
+
+void Landweave::UpdateTiles_PlaceTrees(std::vector<engine::TreeInstance>& trees, std::vector<TreeInfo>& infos,
+                                       PassBuffers& b, const std::vector<GameObjectToBePlaced>& objects,
+                                       Vector3 tilePosition, Vector3 playerPosition, const std::atomic<bool>& abort) {
+    if (b.current >= 0 && b.tilesAhead[static_cast<size_t>(b.current)].treesPlaced) {
+        auto& t = b.tilesAhead[static_cast<size_t>(b.current)];
+        trees = std::move(t.trees);
+        infos = std::move(t.treeInfos);
+        t.treesPlaced = false;
+        return;
+    }
+    UpdateTiles_treesPlacementThread(trees, b, objects, tilePosition, playerPosition, infos, abort);
 }
 
 Routine Landweave::WaitForWorker(WorkerThread& worker, Stage stage) {
@@ -317,6 +547,22 @@ Routine Landweave::WaitForWorker(WorkerThread& worker, Stage stage) {
     t.pollLatency += Seconds(std::chrono::steady_clock::now() - worker.EndedAt()).count();
     t.runs++;
     worker.Join();
+}
+
+Routine Landweave::TileFrameBudget() {
+    // A budget in real time would make the frames a pass takes depend on the machine; a grid
+    // that finishes its stages within the frame promises the same frames everywhere.
+    if (finishStagesWithinFrame) co_return;
+    const auto now = std::chrono::steady_clock::now();
+    if (engine::Time::frameCount() != budgetFrame_) {
+        budgetFrame_ = engine::Time::frameCount();
+        budgetStart_ = now;
+        co_return;
+    }
+    if (now - budgetStart_ < kTileFrameBudget) co_return;
+    co_await EndOfFrame();
+    budgetFrame_ = engine::Time::frameCount();
+    budgetStart_ = std::chrono::steady_clock::now();
 }
 
 Routine Landweave::UpdateTiles() {
@@ -363,6 +609,8 @@ Routine Landweave::UpdatePass() {
     buffers->a = alphamapResolution.resolutionInt();
     buffers->n = std::max(buffers->h, buffers->a);
     buffers->layers = static_cast<int>(splatTexturesHeightness.size() + splatTexturesSteepness.size());
+    buffers->curves = CurrentWeightCurves();
+    if (drawTreesAndFoliage && !detailsProperties.empty()) buffers->grass = CurrentGrassRecipe();
     for (const auto& t : tileList) {
         if (t->updateStatus != TileUpdateStatus::UpdateNeeded || !t->gameObject) continue;
         if (t->terrain) buffers->tilesAhead.push_back({t->terrain->transform()->position(), {}});
@@ -381,6 +629,7 @@ Routine Landweave::UpdatePass() {
     int built = 0;
     for (const auto& tile : pass) {
         if (tile->updateStatus != TileUpdateStatus::UpdateNeeded || !tile->gameObject) continue;
+        co_await TileFrameBudget();
         co_await ProcessTile(tile, buffers, playerPosition);
         built++;
     }
@@ -473,10 +722,10 @@ Routine Landweave::ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassB
 
     SnapshotPlacementLayers();  // the workers read no scene handles
     auto placed = std::make_shared<std::vector<GameObjectToBePlaced>>();
-    _gameObjectsPlacementThread.Start(
-        [this, buffers, placed, tilePosition, playerPosition](const std::atomic<bool>& abort) {
-            UpdateTiles_gameObjectsPlacementThread(*placed, *buffers, tilePosition, playerPosition, abort);
-        });
+    _gameObjectsPlacementThread.Start([this, buffers, placed, tilePosition, playerPosition,
+                                       trees = drawTreesAndFoliage](const std::atomic<bool>& abort) {
+        UpdateTiles_PlaceObjects(*placed, *buffers, tilePosition, playerPosition, trees, abort);
+    });
     co_await WaitForWorker(_gameObjectsPlacementThread, ObjectsStage);
     _updateStatus += delta * 0.5f;
 
@@ -489,10 +738,10 @@ Routine Landweave::ProcessTile(std::shared_ptr<Tile> tile, std::shared_ptr<PassB
         tile->treeInfoList.clear();
         auto trees = std::make_shared<std::vector<engine::TreeInstance>>();
         auto infos = std::make_shared<std::vector<TreeInfo>>();
-        _treesPlacementThread.Start([this, buffers, placed, trees, infos, tilePosition,
-                                     playerPosition](const std::atomic<bool>& abort) {
-            UpdateTiles_treesPlacementThread(*trees, *buffers, *placed, tilePosition, playerPosition, *infos, abort);
-        });
+        _treesPlacementThread.Start(
+            [this, buffers, placed, trees, infos, tilePosition, playerPosition](const std::atomic<bool>& abort) {
+                UpdateTiles_PlaceTrees(*trees, *infos, *buffers, *placed, tilePosition, playerPosition, abort);
+            });
         co_await WaitForWorker(_treesPlacementThread, TreesStage);
         tile->treeInfoList = std::move(*infos);
         if (data) data->SetTreeInstances(std::move(*trees));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <thread>
@@ -110,58 +111,74 @@ TEST(WorkerThread, WorkersTakeTurnsOnOneThreadEachWithItsOwnAbort) {
     EXPECT_NE(firstThread, std::this_thread::get_id());
 }
 
+// Every tile's heights, weights and grass are those of the one-point ground sample at their
+// grid points: for one tile (its own stages) and for a 3 × 3 grid (heights and weights of all
+// tiles made ahead, each in one loop over the rows of every tile), on one thread and on three.
 TEST_F(PipelineTest, TileContentIsTheSampledGroundAtEveryStride) {
     const struct {
         Resolution::ResolutionEnum h, a, d;
         int heightStride, weightStride, grassStride;
     } cases[] = {{Resolution::_129, Resolution::_33, Resolution::_33, 1, 4, 1},
                  {Resolution::_33, Resolution::_129, Resolution::_33, 4, 1, 4}};
-    for (const auto& c : cases) {
-        Landweave* lw = Build([&](Landweave& l) {
-            Textured(l);
-            l.heightmapResolution.setResolution(c.h);
-            l.alphamapResolution.setResolution(c.a);
-            l.detailResolution.setResolution(c.d);
-            PropertiesGrass g;
-            g.applyToSplatTexture[0] = true;
-            l.detailsProperties = {g};
-            l.detailResolutionIntPerPatch = 4;
-        });
-        RunPass(*lw);
-        ASSERT_TRUE(AllIdle(*lw));
-        const Tile& tile = *lw->tileList[0];
-        const auto& data = *tile.terrainData;
-        const int h = data.heightmapResolution(), a = data.alphamapResolution(), n = std::max(h, a);
-        const float step = 200.0f / static_cast<float>(n - 1);
-        const Vector3 corner = tile.terrain->transform()->position();
-        auto sampleAt = [&](int i, int j) {
-            return Landweave::GetTerrainSample(
-                {corner.x + step * static_cast<float>(j), 0, corner.z + step * static_cast<float>(i)});
-        };
-        for (int z = 0; z < h; z += 7)
-            for (int x = 0; x < h; x += 5)
-                ASSERT_EQ(data.GetHeight(x, z),
-                          sampleAt(z * c.heightStride, x * c.heightStride).height * (1.0f / 50.0f))
-                    << "height stride " << c.heightStride << " at " << x << "," << z;
-        const auto& hs = lw->splatTexturesHeightness;
-        const auto& slope = lw->splatTexturesSteepness[0].blendCurve;
-        for (int z = 0; z < a; z += 3)
-            for (int x = 0; x < a; x += 4) {
-                const TerrainSample s = sampleAt(z * c.weightStride, x * c.weightStride);
-                const float cw = slope.Evaluate(s.steepness);
-                ASSERT_EQ(data.GetAlphamap(x, z, 0), (1.0f - cw) * hs[0].blendCurve.Evaluate(s.height / 50.0f));
-                ASSERT_EQ(data.GetAlphamap(x, z, 1), (1.0f - cw) * hs[1].blendCurve.Evaluate(s.height / 50.0f));
-                ASSERT_EQ(data.GetAlphamap(x, z, 2), cw);
+    for (const auto& c : cases)
+        for (const TilesLayout::LayoutEnum layout : {TilesLayout::_1x1, TilesLayout::_3x3})
+            for (const int threads : {1, 3}) {
+                SCOPED_TRACE(testing::Message() << "height stride " << c.heightStride << " layout "
+                                                << static_cast<int>(layout) << " threads " << threads);
+                Landweave::workerConcurrency = threads;
+                Landweave* lw = Build([&](Landweave& l) {
+                    Textured(l);
+                    l.tileLayout.setLayout(layout);
+                    l.heightmapResolution.setResolution(c.h);
+                    l.alphamapResolution.setResolution(c.a);
+                    l.detailResolution.setResolution(c.d);
+                    PropertiesGrass g;
+                    g.applyToSplatTexture[0] = true;
+                    l.detailsProperties = {g};
+                    l.detailResolutionIntPerPatch = 4;
+                });
+                RunPass(*lw);
+                ASSERT_TRUE(AllIdle(*lw));
+                ASSERT_EQ(lw->lastPassTileCount, static_cast<int>(lw->tileList.size()));
+                for (const auto& tile : lw->tileList) {
+                    const auto& data = *tile->terrainData;
+                    const int h = data.heightmapResolution(), a = data.alphamapResolution(), n = std::max(h, a);
+                    const float step = 200.0f / static_cast<float>(n - 1);
+                    const Vector3 corner = tile->terrain->transform()->position();
+                    SCOPED_TRACE(testing::Message() << "tile " << corner.x << "," << corner.z);
+                    auto sampleAt = [&](int i, int j) {
+                        return Landweave::GetTerrainSample(
+                            {corner.x + step * static_cast<float>(j), 0, corner.z + step * static_cast<float>(i)});
+                    };
+                    for (int z = 0; z < h; z += 7)
+                        for (int x = 0; x < h; x += 5)
+                            ASSERT_EQ(data.GetHeight(x, z),
+                                      sampleAt(z * c.heightStride, x * c.heightStride).height * (1.0f / 50.0f))
+                                << "height at " << x << "," << z;
+                    const auto& hs = lw->splatTexturesHeightness;
+                    const auto& slope = lw->splatTexturesSteepness[0].blendCurve;
+                    for (int z = 0; z < a; z += 3)
+                        for (int x = 0; x < a; x += 4) {
+                            const TerrainSample s = sampleAt(z * c.weightStride, x * c.weightStride);
+                            const float cw = slope.Evaluate(s.steepness);
+                            ASSERT_EQ(data.GetAlphamap(x, z, 0),
+                                      (1.0f - cw) * hs[0].blendCurve.Evaluate(s.height / 50.0f));
+                            ASSERT_EQ(data.GetAlphamap(x, z, 1),
+                                      (1.0f - cw) * hs[1].blendCurve.Evaluate(s.height / 50.0f));
+                            ASSERT_EQ(data.GetAlphamap(x, z, 2), cw);
+                        }
+                    const int d = data.detailResolution();
+                    const auto& grass = data.GetDetailLayer(0);
+                    for (int z = 0; z < d; z += 2)
+                        for (int x = 0; x < d; x += 3)
+                            ASSERT_EQ(grass[z * d + x],
+                                      static_cast<int>(std::nearbyint(
+                                          data.GetAlphamap(x * c.grassStride, z * c.grassStride, 0) * 4.0f)));
+                }
+                engine::DestroyImmediate(lw->gameObject());
+                engine::DestroyImmediate(playerObject);
             }
-        const int d = data.detailResolution();
-        const auto& grass = data.GetDetailLayer(0);
-        for (int z = 0; z < d; z += 2)
-            for (int x = 0; x < d; x += 3)
-                ASSERT_EQ(
-                    grass[z * d + x],
-                    static_cast<int>(std::nearbyint(data.GetAlphamap(x * c.grassStride, z * c.grassStride, 0) * 4.0f)));
-        engine::DestroyImmediate(lw->gameObject());
-    }
+    Landweave::workerConcurrency = 0;
 }
 
 // The stage workers are shared by every instance: destroying one whose passes are over must not
@@ -282,9 +299,10 @@ TEST_F(PipelineTest, SameTilesForOneTwoAndEightThreads) {
 }
 
 // A pass over tiles without grids makes their height grids and texture weights ahead and uses
-// every block it made: afterwards the memory pool holds only what the pass itself let go of
-// (the two sample grids, heights and slopes, of each of its tiles). A pass over re-centred tiles, which bring their
-// grids along, makes none ahead.
+// every block it made: afterwards the memory pool holds only what the pass itself let go of,
+// which is nothing (the loop over all tiles makes each tile's grids straight from blocks of
+// samples, and keeps no sample grid). A pass over re-centred tiles, which bring their grids
+// along, makes none ahead.
 TEST_F(PipelineTest, NewTilesTakeEveryGridMadeAheadForThem) {
     engine::ReleaseLargeArrayPool();
     Landweave* lw = Build([](Landweave& l) {
@@ -296,7 +314,7 @@ TEST_F(PipelineTest, NewTilesTakeEveryGridMadeAheadForThem) {
     RunPass(*lw);
     ASSERT_TRUE(AllIdle(*lw));
     const size_t plane = size_t{513} * 513 * sizeof(float);
-    EXPECT_EQ(engine::LargeArrayPoolBytes(), 2 * 9 * plane);
+    EXPECT_EQ(engine::LargeArrayPoolBytes(), 0u);
     std::set<const float*> blocks;
     for (auto& t : lw->tileList) {
         const auto& d = *t->terrainData;
@@ -308,10 +326,9 @@ TEST_F(PipelineTest, NewTilesTakeEveryGridMadeAheadForThem) {
     RunPass(*lw);
     ASSERT_TRUE(AllIdle(*lw));
     EXPECT_EQ(lw->lastPassTileCount, 3);
-    // The sample grids again, and the weights map the exchanges with the tiles hand back at the
-    // end of the pass (its height grid came from the pool, which the first pass left with more
-    // grids of that size than this one samples, and goes back to it).
-    EXPECT_EQ(engine::LargeArrayPoolBytes(), 2 * 9 * plane + size_t{513} * 513 * 3 * sizeof(float));
+    // The height grids and weights maps the three tiles hand back in exchange for the ones made
+    // for them (fresh ones: the first pass left the pool empty), and no sample grid.
+    EXPECT_EQ(engine::LargeArrayPoolBytes(), 3 * (plane + size_t{513} * 513 * 3 * sizeof(float)));
     engine::ReleaseLargeArrayPool();
 }
 
@@ -468,4 +485,73 @@ TEST_F(PipelineTest, PlacementWorkersFillTreesAndObjectsOfEveryTile) {
         }
         for (auto& t : lw->tileList) t->updateStatus = TileUpdateStatus::UpdateNeeded;
     }
+}
+
+// The pass places the objects and trees of all its tiles in one loop over the tiles; every
+// tile's trees, and the number of its objects, are those the placement workers give for that
+// tile alone from its weights, on one thread and on three, in a new grid and in a re-centred
+// column.
+TEST_F(PipelineTest, TreesAndObjectsPlacedForAllTilesAreEachTilesOwn) {
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << "threads " << threads);
+        Landweave::workerConcurrency = threads;
+        engine::GameObject* tree = engine::GameObject::CreateTemplate("Tree");
+        engine::GameObject* rock = engine::GameObject::CreateTemplate("Rock");
+        Landweave* lw = Build([&](Landweave& l) {
+            l.tileLayout.setLayout(TilesLayout::_3x3);
+            l.splatTexturesHeightness = {Texture(0, 0.5f), Texture(0.4f, 1)};
+            PropertiesTree t;
+            t.prototype = tree;
+            t.density = 3000;
+            t.applyToSplatTexture[0] = t.applyToSplatTexture[1] = true;
+            l.treesProperties = {t};
+            PropertiesGameObject o;
+            o.prototype = rock;
+            o.density = 500;
+            o.maxSteepness = 90;
+            o.applyToSplatTexture[1] = true;
+            l.gameObjectsProperties = {o};
+        });
+        for (int pass = 0; pass < 2; pass++) {
+            SCOPED_TRACE(testing::Message() << "pass " << pass);
+            std::map<const Tile*, int> columns;
+            for (auto& tile : lw->tileList) columns[tile.get()] = tile->gridX;
+            if (pass == 1) playerObject->transform()->SetPosition({150.0f, 0.0f, 0.0f});  // one column moves
+            RunPass(*lw);
+            ASSERT_TRUE(AllIdle(*lw));
+            ASSERT_EQ(lw->lastPassTileCount, pass == 0 ? 9 : 3);
+            for (auto& tile : lw->tileList) {
+                // The tiles this pass built (the player's free zone is where it stood then).
+                if (pass == 1 && columns[tile.get()] == tile->gridX) continue;
+                const auto& data = *tile->terrainData;
+                Landweave::PassBuffers b;
+                b.a = data.alphamapResolution();
+                b.layers = 2;
+                b.splatmap.resize(data.alphamaps().size());
+                std::copy(data.alphamaps().begin(), data.alphamaps().end(), b.splatmap.data());
+                const Vector3 corner = tile->terrain->transform()->position();
+                const Vector3 player = playerObject->transform()->position();
+                std::vector<GameObjectToBePlaced> objects;
+                std::vector<engine::TreeInstance> trees;
+                std::vector<TreeInfo> infos;
+                std::atomic<bool> abort{false};
+                lw->UpdateTiles_gameObjectsPlacementThread(objects, b, corner, player, abort);
+                lw->UpdateTiles_treesPlacementThread(trees, b, objects, corner, player, infos, abort);
+                const auto& got = data.treeInstances();
+                ASSERT_GT(trees.size(), 10u) << tile->gameObject->name;
+                ASSERT_EQ(got.size(), trees.size()) << tile->gameObject->name;
+                for (size_t i = 0; i < trees.size(); i++)
+                    ASSERT_TRUE(std::memcmp(&got[i].position, &trees[i].position, sizeof(Vector3)) == 0 &&
+                                got[i].widthScale == trees[i].widthScale && got[i].color.r == trees[i].color.r)
+                        << tile->gameObject->name << " tree " << i;
+                int active = 0;
+                for (engine::Transform* c : tile->gameObject->transform()->children())
+                    active += c->gameObject()->activeSelf();
+                EXPECT_EQ(active, static_cast<int>(objects.size())) << tile->gameObject->name;
+            }
+        }
+        engine::DestroyImmediate(lw->gameObject());
+        engine::DestroyImmediate(playerObject);
+    }
+    Landweave::workerConcurrency = 0;
 }

@@ -453,3 +453,69 @@ TEST_F(SamplingTest, StoppedLoopOverTheTilesAheadLeavesEachTileToItsOwnStage) {
                       Landweave::GetTerrainSample({corner.x + step * j, 0.0f, corner.z + step * i}).height)
                 << i << "," << j;
 }
+
+// Given the weight curves, as a pass gives them, the loop over all tiles makes each tile whole
+// (its height grid and texture weights straight from each block's samples) and keeps no sample
+// grid. Every such height grid, on one thread and on three, at either stride, is the one the
+// tile's own stages make from its own samples; the tile not among those ahead samples itself.
+TEST_F(SamplingTest, TilesMadeWholeAheadHaveTheHeightsOfTheirOwnStages) {
+    const Vector3 corners[] = {{200.0f, 0.0f, -300.0f}, {-800.0f, 0.0f, -300.0f}, {-800.0f, 0.0f, 700.0f}};
+    const struct { int h, a; } sizes[] = {{129, 33}, {33, 129}};
+    std::atomic<bool> abort{false};
+    for (const auto& size : sizes)
+        for (const int threads : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << "heights " << size.h << " weights " << size.a << " threads " << threads);
+            Landweave::workerConcurrency = threads;
+            Landweave::PassBuffers whole, own;
+            for (Landweave::PassBuffers* b : {&whole, &own}) {
+                b->n = std::max(size.h, size.a);
+                b->h = size.h;
+                b->a = size.a;
+            }
+            whole.curves = Landweave::WeightCurves{};
+            whole.tilesAhead = {{corners[0], {}}, {corners[1], {}}};
+            for (const Vector3& corner : corners) {
+                SCOPED_TRACE(testing::Message() << "tile " << corner.x << "," << corner.z);
+                for (Landweave::PassBuffers* b : {&whole, &own}) {
+                    Landweave::UpdateTiles_TerrainSamplesThread(*b, corner, abort);
+                    Landweave::UpdateTiles_HeightmapThread(*b, abort);
+                }
+                ASSERT_TRUE(whole.tilesAheadMade);
+                const bool ahead = corner.x != corners[2].x || corner.z != corners[2].z;
+                EXPECT_EQ(whole.terrainSamples.height.size(), ahead ? 0u : own.terrainSamples.height.size());
+                ASSERT_EQ(whole.heightmap.size(), static_cast<size_t>(size.h) * size.h);
+                ASSERT_EQ(own.heightmap.size(), whole.heightmap.size());
+                EXPECT_EQ(std::memcmp(whole.heightmap.data(), own.heightmap.data(), own.heightmap.size() * 4), 0);
+            }
+        }
+    Landweave::workerConcurrency = 0;
+}
+
+// Stopped, that loop leaves no tile made whole: the next tile samples on its own and makes its
+// heights from them (the partial grids of the stopped loop hold zeros where it did not reach).
+TEST_F(SamplingTest, StoppedLoopMakingTilesWholeLeavesEachTileToItsOwnStages) {
+    const int n = 33;
+    Landweave::workerConcurrency = 3;
+    Landweave::PassBuffers b;
+    b.n = b.h = b.a = n;
+    b.curves = Landweave::WeightCurves{};
+    const Vector3 corners[] = {{200.0f, 0.0f, -300.0f}, {-800.0f, 0.0f, -300.0f}};
+    b.tilesAhead = {{corners[0], {}}, {corners[1], {}}};
+    std::atomic<bool> abort{true};
+    Landweave::UpdateTiles_TerrainSamplesThread(b, corners[0], abort);
+    EXPECT_FALSE(b.tilesAheadMade);
+    EXPECT_TRUE(b.tilesAhead.empty());
+    abort = false;
+    Landweave::UpdateTiles_TerrainSamplesThread(b, corners[1], abort);
+    Landweave::UpdateTiles_HeightmapThread(b, abort);
+    Landweave::workerConcurrency = 0;
+    ASSERT_EQ(b.heightmap.size(), static_cast<size_t>(n) * n);
+    const float step = Landweave::_heightmapSize / static_cast<float>(n - 1);
+    for (int i = 0; i < n; i += 4)
+        for (int j = 0; j < n; j += 3) {
+            const float ground =
+                Landweave::GetTerrainSample({corners[1].x + step * j, 0.0f, corners[1].z + step * i}).height;
+            ASSERT_EQ(b.heightmap[static_cast<size_t>(i) * n + j], std::clamp(ground * (1.0f / 500.0f), 0.0f, 1.0f))
+                << i << "," << j;
+        }
+}
