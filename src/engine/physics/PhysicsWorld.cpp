@@ -774,6 +774,9 @@ void PhysicsWorld::PhysicsStep(float dt) {
                 __builtin_prefetch(&body->getLinearVelocity(), 1);
                 __builtin_prefetch(&body->getAngularVelocity(), 1);
                 __builtin_prefetch(&ahead->rb->drag_);
+                // The transform the pose and stamp go to (the whole object: three lines).
+                const char* t = reinterpret_cast<const char*>(ahead->transform);
+                for (size_t line = 0; line < 3; ++line) __builtin_prefetch(t + line * 64, 1);
             }
         }
         BodyRecord* b = bodies_[i].get();
