@@ -92,10 +92,16 @@ int RunWindowed(const RunOptions& opt, const std::string& scene) {
     engine::SceneManager::LoadSceneNow(scene);
     auto last = std::chrono::steady_clock::now();
     bool shotFailed = false;
+    std::string titled = scene;
     while (!eng.quitRequested() && window->PumpEvents()) {
         if (opt.frames > 0 && eng.clock().frameCount >= static_cast<uint64_t>(opt.frames)) break;
         if (opt.seconds > 0 && eng.clock().time >= opt.seconds - 1e-9) break;
         eng.Step();
+        // The title names the scene the player is in (the lobby leads to the level and back).
+        if (const std::string& shown = eng.activeSceneName(); !shown.empty() && shown != titled) {
+            titled = shown;
+            window->SetTitle("Korvath - " + titled);
+        }
         bool lastFrame = opt.frames > 0 && eng.clock().frameCount >= static_cast<uint64_t>(opt.frames);
         if (lastFrame && !opt.screenshot.empty()) shotFailed = !window->SaveScreenshot(opt.screenshot);
         window->Swap();

@@ -161,8 +161,10 @@ LauncherParts Rig(int index, const Look& look, Transform* guns, Transform* ui, F
     }
     Solid("Housing", PrimitiveMesh::Box({spread * look.tubes + 0.2f, 0.35f, 1.2f}), body,
           {0, -look.tubeRadius - 0.2f, 0.2f}, {}, {1, 1, 1}, pitch->transform());
-    Solid("Sight", PrimitiveMesh::Box({0.25f, 0.25f, 0.6f}), accent, {-spread * look.tubes * 0.5f - 0.3f, 0.3f, 0.1f},
-          {}, {1, 1, 1}, pitch->transform());
+    // The sight rides on the side of the outer tube (a box in the air beside it read as a stray part).
+    const float sightX = -((look.tubes - 1) * 0.5f * spread + look.tubeRadius + 0.12f);
+    Solid("Sight", PrimitiveMesh::Box({0.25f, 0.25f, 0.6f}), accent, {sightX, 0.1f, 0.1f}, {}, {1, 1, 1},
+          pitch->transform());
 
     GameObject* cam = Child(("Gun Camera " + std::to_string(index)).c_str(), pitch->transform());
     cam->transform()->SetLocalPosition({0.0f, 1.3f, -4.6f});

@@ -299,6 +299,10 @@ void Window::OpenGamepads() {
             if (auto* c = SDL_GameControllerOpen(i)) controllers_.push_back(c);
 }
 
+void Window::SetTitle(const std::string& title) {
+    if (window_) SDL_SetWindowTitle(window_, title.c_str());
+}
+
 void Window::SetFullscreen(bool on) {
     // The window is reconfigured while nothing draws into it or presents it.
     if (thread_) thread_->WaitIdle();

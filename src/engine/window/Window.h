@@ -59,6 +59,7 @@ public:
     void SetRenderThread(bool on);
     bool renderThread() const { return thread_ != nullptr; }
     void SetFullscreen(bool on);
+    void SetTitle(const std::string& title);
     bool fullscreen() const { return fullscreen_; }
     /// The size of the window when not fullscreen, in window coordinates (the last one before
     /// fullscreen while fullscreen): what to open with next time.
