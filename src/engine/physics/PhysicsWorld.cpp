@@ -712,15 +712,15 @@ void PhysicsWorld::WriteBack(BodyRecord* b, float dt) {
         body->setAngularVelocity(w);
     }
     const btTransform& wt = body->getWorldTransform();
-    btQuaternion q = wt.getRotation();
+    const Quaternion q = RotationOf(wt.getBasis());
     btVector3 origin = wt.getOrigin();
     if (b->hasCom) origin -= wt.getBasis() * b->comOffset.getOrigin();
     if (b->interpolated) {
         b->prevPose = b->curPose;
-        b->curPose = btTransform(q, origin);
+        b->curPose = btTransform(ToBt(q), origin);
     }
     Transform* t = b->transform;
-    t->SetPositionAndRotation(FromBt(origin), FromBt(q));
+    t->SetPositionAndRotation(FromBt(origin), q);
     b->seenStamp = t->WorldChangeStamp();
 }
 

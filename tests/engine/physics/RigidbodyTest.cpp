@@ -1,7 +1,12 @@
 // Motion of single bodies: force modes, gravity, move-rotation, resting on terrain, determinism.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 #include "PhysicsTestSupport.h"
+#include "engine/physics/detail/PhysicsInternal.h"
 
 using namespace engine;
 
@@ -389,5 +394,48 @@ TEST_F(PhysicsFields, ACopyOfAFallingBodyStartsWithItsVelocity) {
     EXPECT_FLOAT_EQ(start.x, now.x);
     EXPECT_FLOAT_EQ(start.y, now.y);
 }
+// The write-back's rotation of a basis gives Bullet's own result bit for bit, in each of its
+// four cases (a positive trace, then the largest diagonal element x, y or z).
+TEST(BasisRotation, MatchesBulletBitForBitInEveryCase) {
+    auto bits = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    std::vector<btQuaternion> rotations = {
+        btQuaternion::getIdentity(),
+        btQuaternion(btVector3(1, 0, 0), 3.14159265f),  // trace -1, x largest
+        btQuaternion(btVector3(0, 1, 0), 3.14159265f),  // y largest
+        btQuaternion(btVector3(0, 0, 1), 3.14159265f),  // z largest
+        btQuaternion(btVector3(1, 1, 1), 2.0943951f),   // trace 0, all diagonal elements equal
+        btQuaternion(btVector3(0.3f, -0.8f, 0.2f), 0.01f),
+    };
+    RandomGenerator g(99);
+    for (int n = 0; n < 4000; ++n) {
+        btQuaternion q(g.RangeFloat(-1, 1), g.RangeFloat(-1, 1), g.RangeFloat(-1, 1), g.RangeFloat(-1, 1));
+        if (q.length2() > 1e-4f) rotations.push_back(q.normalized());
+    }
+    int cases[4] = {};
+    for (const btQuaternion& r : rotations) {
+        // A basis as the simulation holds it after integrating, scaled slightly off unit so the
+        // test does not rely on orthonormality.
+        btMatrix3x3 m(r);
+        m[0] *= 1.0001f;
+        const float trace = m[0].x() + m[1].y() + m[2].z();
+        if (trace > 0)
+            ++cases[0];
+        else
+            ++cases[1 + (m[0].x() < m[1].y() ? (m[1].y() < m[2].z() ? 2 : 1) : (m[0].x() < m[2].z() ? 2 : 0))];
+        btQuaternion want;
+        m.getRotation(want);
+        const Quaternion got = RotationOf(m);
+        ASSERT_EQ(bits(got.x), bits(want.x()));
+        ASSERT_EQ(bits(got.y), bits(want.y()));
+        ASSERT_EQ(bits(got.z), bits(want.z()));
+        ASSERT_EQ(bits(got.w), bits(want.w()));
+    }
+    for (int c : cases) EXPECT_GT(c, 3);
+}
+
 }  // namespace
 }  // namespace korvath::test
