@@ -96,6 +96,61 @@ TEST_F(PhysicsTest, DragSlowsAndKinematicIgnoresForces) {
     EXPECT_EQ(k->transform()->position(), Vector3(10, 50, 0));
 }
 
+// Drag, angular drag and the spin limit act after each step however the body got them: set
+// before it joined the simulation, changed while simulated, copied by Instantiate, or kept
+// across disabling and enabling.
+TEST_F(PhysicsTest, DampingActsHoweverTheBodyGotIt) {
+    auto damp = [](Rigidbody& r) {
+        r.SetDrag(5.0f);
+        r.SetAngularDrag(1.5f);
+        r.SetMaxAngularVelocity(3.0f);
+    };
+    enum class How { BeforeJoining, WhileSimulated, InACopy, ReEnabled };
+    const struct {
+        const char* name;
+        How how;
+    } cases[] = {{"before joining", How::BeforeJoining},
+                 {"while simulated", How::WhileSimulated},
+                 {"in a copy", How::InACopy},
+                 {"re-enabled", How::ReEnabled}};
+    float x = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        x += 20;
+        auto* o = GameObject::Create("Damped");
+        o->transform()->SetPosition({x, 50, 0});
+        o->AddComponent<SphereCollider>();
+        Rigidbody* rb = c.how == How::BeforeJoining ? o->AddComponent<Rigidbody>(damp) : o->AddComponent<Rigidbody>();
+        rb->SetUseGravity(false);
+        StepFixed(1);
+        if (c.how == How::WhileSimulated) damp(*rb);
+        if (c.how == How::InACopy) {
+            damp(*rb);
+            GameObject* copy = Instantiate(o, Vector3{x, 60, 0}, Quaternion::Identity());
+            DestroyImmediate(o);
+            rb = copy->GetComponent<Rigidbody>();
+            StepFixed(1);
+        }
+        if (c.how == How::ReEnabled) {
+            damp(*rb);
+            rb->SetEnabled(false);
+            StepFixed(1);
+            rb->SetEnabled(true);
+            StepFixed(1);
+        }
+        // 3.05 is under the limit of 3 only after the angular drag (3.05 / 1.03 = 2.96):
+        // without the drag it is cut to 3, with no limit known it is cut to 0.
+        rb->SetVelocity({10, 0, 0});
+        rb->SetAngularVelocity({0, 3.05f, 0});
+        StepFixed(1);
+        EXPECT_NEAR(rb->velocity().x, 10.0f / (1.0f + 5.0f * 0.02f), 1e-4f);
+        EXPECT_NEAR(rb->angularVelocity().y, 3.05f / (1.0f + 1.5f * 0.02f), 1e-4f);
+        rb->SetAngularVelocity({0, 8, 0});
+        StepFixed(1);
+        EXPECT_NEAR(rb->angularVelocity().y, 3.0f, 1e-4f);
+    }
+}
+
 TEST_F(PhysicsTest, MoveRotationTakesEffectInTheNextStep) {
     auto* o = Body<BoxCollider>("Missile", {0, 10, 0});
     auto* rb = o->GetComponent<Rigidbody>();

@@ -97,6 +97,11 @@ struct BodyRecord {
     bool hasCom = false;     // comOffset is not the identity
     bool kinematic = false;  // as built
     bool interpolated = false;
+    // The component's damping settings, kept here by its setters: the write-back of every body
+    // after each step needs nothing else from the component.
+    float drag = 0.0f;
+    float angularDrag = 0.0f;
+    float maxAngularVelocity = 0.0f;
     Rigidbody* rb = nullptr;
     PhysicsWorld* world = nullptr;  // the owner: queuing work needs no subsystem lookup
     uint64_t id = 0;
