@@ -48,7 +48,7 @@ public:
         : allPairs_(search == Landweave::OverlapSearch::AllPairs),
           ox_(originX),
           oz_(originZ),
-          inv_(1.0f / std::max(cell, 1.0f)) {
+          inv_(1.0f / std::max({cell, 1.0f, size / kMaxSide})) {
         if (allPairs_) return;
         side_ = std::clamp(static_cast<int>(std::ceil(size * inv_)) + 1, 1, 4096);
         head_.assign(static_cast<size_t>(side_) * side_, -1);
@@ -89,6 +89,10 @@ public:
     }
 
 private:
+    // Cells per side at most: the window of a search spans whatever cells it needs, so wider
+    // cells give the same answers, and a grid of small clearances over a large tile would
+    // otherwise be cleared and faulted in (megabytes) for every tile.
+    static constexpr float kMaxSide = 64.0f;
     int Cell(float v) const {
         const float c = std::floor(v * inv_);
         return c <= 0.0f ? 0 : c >= static_cast<float>(side_ - 1) ? side_ - 1 : static_cast<int>(c);
@@ -106,8 +110,8 @@ private:
 };
 
 float LayerNoise(const NoiseSampleSettings& s, float x, float z, int octaves, float lacunarity, float persistence) {
-    const NoiseMethod method = NoiseGenerator::methods[static_cast<int>(s.type)];
-    return NoiseGenerator::Sum(method, {x, s.offsetY, z}, s.frequency, octaves, lacunarity, persistence).value;
+    return NoiseGenerator::SumValue(static_cast<int>(s.type), {x, s.offsetY, z}, s.frequency, octaves, lacunarity,
+                                    persistence);
 }
 
 }  // namespace
@@ -236,6 +240,13 @@ void Landweave::UpdateTiles_treesPlacementThread(std::vector<engine::TreeInstanc
     for (size_t i = 0; i < objects.size(); i++)
         placedObjects.Add(i, objects[i].position.x, objects[i].position.z, objects[i].scale * objects[i].minDistance);
     const float maxHeight = _heightmapMaxHeight;
+    // At most one tree per attempt: room for all of them up front (no copies while growing).
+    size_t mostTrees = 0;
+    for (const auto& t : treesProperties)
+        mostTrees += static_cast<size_t>(std::max(0, static_cast<int>(size * (t.density * size) * 0.000001f)));
+    mostTrees = std::min(mostTrees, size_t{1} << 20);  // a reservation, not a limit
+    trees.reserve(mostTrees);
+    treeInfoList.reserve(treeInfoList.size() + mostTrees);
 
     for (int i = 0; i < static_cast<int>(treesProperties.size()); i++) {
         const PropertiesTree& type = treesProperties[i];

@@ -22,18 +22,21 @@ TerrainSample Landweave::GetTerrainSample(Vector3 coordinates) {
     const NoiseSampleSettings& s = HeightSettings();
     // No method, no ground (the generation refuses such settings with an error).
     if (!IsKnownNoiseType(s.type)) return TerrainSample{0.0f, {0, 0, 0}, {0, 1, 0}, 0.0f};
-    const NoiseMethod method = NoiseGenerator::methods[static_cast<int>(s.type)];
-    const NoiseSample n = NoiseGenerator::Sum(method, {coordinates.x - s.offsetX, s.offsetY, coordinates.z - s.offsetZ},
-                                              s.frequency, s.octaves, s.lacunarity, s.persistence);
+    // Sum's bits, the octaves evaluated side by side
+    const NoiseSample n = NoiseGenerator::SumAt(static_cast<int>(s.type),
+                                                {coordinates.x - s.offsetX, s.offsetY, coordinates.z - s.offsetZ},
+                                                s.frequency, s.octaves, s.lacunarity, s.persistence);
     return FinishTerrainSample(coordinates, n);
 }
 
 float Landweave::GetTerrainHeight(Vector3 coordinates) {
     const NoiseSampleSettings& s = HeightSettings();
     if (!IsKnownNoiseType(s.type)) return 0.0f;
-    const NoiseMethod method = NoiseGenerator::methods[static_cast<int>(s.type)];
-    NoiseSample n = NoiseGenerator::Sum(method, {coordinates.x - s.offsetX, s.offsetY, coordinates.z - s.offsetZ},
-                                        s.frequency, s.octaves, s.lacunarity, s.persistence);
+    // Sum's value without its derivative (the same bits, the octaves evaluated side by side).
+    NoiseSample n;
+    n.value = NoiseGenerator::SumValue(static_cast<int>(s.type),
+                                       {coordinates.x - s.offsetX, s.offsetY, coordinates.z - s.offsetZ}, s.frequency,
+                                       s.octaves, s.lacunarity, s.persistence);
     // The value steps of FinishTerrainSample, in its order (the value never depends on the
     // derivative), without the normal and the slope.
     n = (n + 1.0f) * 0.5f;

@@ -234,17 +234,16 @@ HWY_INLINE void LatticeWalk(const uint32_t* P, const uint32_t* Q, const int32_t*
     }
 }
 
-// The arithmetic of one vector of points, given the pair words of its lattice walk and the
-// points' fractions within their cells (found with the cells, before the walk).
-HWY_INLINE SampleV Perlin3DFromWords(const Ctx& c, V x, V y, V z, V fr, const uint32_t* w00, const uint32_t* w10,
-                                     const uint32_t* w01, const uint32_t* w11) {
-    // x, y, z are the fractions within the cell (the block driver finds them with the cell)
-    const V tx0 = x, ty0 = y, tz0 = z;
-    const V tx1 = tx0 - c.one, ty1 = ty0 - c.one, tz1 = tz0 - c.one;
-    // Corner gradients. Each word holds the gradient index of the y = 0 corner in byte 3 and of
-    // the y = 1 corner in byte 2, and the components of both as two-bit codes below (see select8).
-    V g000x, g000y, g000z, g100x, g100y, g100z, g010x, g010y, g010z, g110x, g110y, g110z;
-    V g001x, g001y, g001z, g101x, g101y, g101z, g011x, g011y, g011z, g111x, g111y, g111z;
+// Corner gradients of the 3D gradient noise, corners numbered x + 2 z + 4 y (000, 100, 010,
+// 110, 001, 101, 011, 111 as offsets along x, z, y).
+struct Perlin3DGradients {
+    V x[8], y[8], z[8];
+};
+
+HWY_INLINE Perlin3DGradients Perlin3DLookup(const Ctx& c, const uint32_t* w00, const uint32_t* w10, const uint32_t* w01,
+                                            const uint32_t* w11) {
+    // Each word holds the gradient index of the y = 0 corner in byte 3 and of the y = 1 corner in
+    // byte 2, and the components of both as two-bit codes below (see select8).
     auto lookupPair = [&](const uint32_t* words, V& x0, V& y0, V& z0, V& x1, V& y1, V& z1) {
         const VI w = hn::LoadU(c.di, reinterpret_cast<const int32_t*>(words));
 #if HWY_TARGET == HWY_AVX2
@@ -284,37 +283,78 @@ HWY_INLINE SampleV Perlin3DFromWords(const Ctx& c, V x, V y, V z, V fr, const ui
         }
 #endif
     };
-    lookupPair(w00, g000x, g000y, g000z, g001x, g001y, g001z);
-    lookupPair(w10, g100x, g100y, g100z, g101x, g101y, g101z);
-    lookupPair(w01, g010x, g010y, g010z, g011x, g011y, g011z);
-    lookupPair(w11, g110x, g110y, g110z, g111x, g111y, g111z);
-    const V v000 = g000x * tx0 + g000y * ty0 + g000z * tz0, v100 = g100x * tx1 + g100y * ty0 + g100z * tz0;
-    const V v010 = g010x * tx0 + g010y * ty0 + g010z * tz1, v110 = g110x * tx1 + g110y * ty0 + g110z * tz1;
-    const V v001 = g001x * tx0 + g001y * ty1 + g001z * tz0, v101 = g101x * tx1 + g101y * ty1 + g101z * tz0;
-    const V v011 = g011x * tx0 + g011y * ty1 + g011z * tz1, v111 = g111x * tx1 + g111y * ty1 + g111z * tz1;
-    const V u = c.Smooth(tx0), v = c.Smooth(tz0), w = c.Smooth(ty0);
-    const V du = c.SmoothDerivative(tx0), dv = c.SmoothDerivative(tz0), dw = c.SmoothDerivative(ty0);
-    const V a = v000, b = v100 - v000, cc = v010 - v000, d = v001 - v000;
+    Perlin3DGradients g;
+    lookupPair(w00, g.x[0], g.y[0], g.z[0], g.x[4], g.y[4], g.z[4]);
+    lookupPair(w10, g.x[1], g.y[1], g.z[1], g.x[5], g.y[5], g.z[5]);
+    lookupPair(w01, g.x[2], g.y[2], g.z[2], g.x[6], g.y[6], g.z[6]);
+    lookupPair(w11, g.x[3], g.y[3], g.z[3], g.x[7], g.y[7], g.z[7]);
+    return g;
+}
+
+// What of a vector's arithmetic depends only on its cell and on the fractions along y and z:
+// along a row in x within one cell, the same for every vector of the row.
+struct Perlin3DCellTerms {
+    V gx[8];              // the gradients' x components
+    V py[8], pz[8];       // the y and z products of each corner's dot product
+    V coefficient[3][8];  // the interpolation coefficients of the gradient, per component
+    V v, w, dv, dw;       // the smooth steps along z and y and their derivatives
+};
+
+HWY_INLINE void Perlin3DCellInto(const Ctx& c, const Perlin3DGradients& g, V ty0, V tz0, Perlin3DCellTerms& t) {
+    const V ty1 = ty0 - c.one, tz1 = tz0 - c.one;
+    for (int k = 0; k < 8; k++) {
+        t.gx[k] = g.x[k];
+        t.py[k] = g.y[k] * (k & 4 ? ty1 : ty0);
+        t.pz[k] = g.z[k] * (k & 2 ? tz1 : tz0);
+    }
+    // The gradient components are small integers, so their coefficients are exact in any order
+    // of summation (and a zero is +0 either way): shared differences give the same bits with
+    // fewer operations. Only the interpolation itself must keep its order.
+    auto coefficients = [&](const V* cg, V* out) {
+        const V c000 = cg[0], c100 = cg[1], c010 = cg[2], c110 = cg[3], c001 = cg[4], c101 = cg[5];
+        const V c011 = cg[6], c111 = cg[7];
+        const V gb = c100 - c000, gc = c010 - c000, gd = c001 - c000;
+        const V ge = (c110 - c010) - gb, d1 = c101 - c001, gf = d1 - gb, gg = (c011 - c001) - gc;
+        out[0] = c000, out[1] = gb, out[2] = gc, out[3] = gd, out[4] = ge, out[5] = gf, out[6] = gg;
+        out[7] = ((c111 - c011) - d1) - ge;
+    };
+    coefficients(g.x, t.coefficient[0]);
+    coefficients(g.y, t.coefficient[1]);
+    coefficients(g.z, t.coefficient[2]);
+    t.v = c.Smooth(tz0), t.w = c.Smooth(ty0);
+    t.dv = c.SmoothDerivative(tz0), t.dw = c.SmoothDerivative(ty0);
+}
+
+// The rest, given the fractions along x (each dot product as (x + y) + z, as the scalar form).
+HWY_INLINE SampleV Perlin3DAlongX(const Ctx& c, const Perlin3DCellTerms& t, V tx0, V fr) {
+    const V tx1 = tx0 - c.one;
+    V d[8];
+    for (int k = 0; k < 8; k++) d[k] = t.gx[k] * (k & 1 ? tx1 : tx0) + t.py[k] + t.pz[k];
+    const V v000 = d[0], v100 = d[1], v010 = d[2], v110 = d[3], v001 = d[4], v101 = d[5], v011 = d[6], v111 = d[7];
+    const V u = c.Smooth(tx0), du = c.SmoothDerivative(tx0);
+    const V v = t.v, w = t.w, dv = t.dv, dw = t.dw;
+    const V a = v000, b = v100 - v000, cc = v010 - v000, dd = v001 - v000;
     const V e = v110 - v010 - v100 + v000, f = v101 - v001 - v100 + v000, g = v011 - v001 - v010 + v000;
     const V h = v111 - v011 - v101 + v001 - v110 + v010 + v100 - v000;
-    // The gradient components are small integers, so their coefficients are exact in any order of
-    // summation (and a zero is +0 either way): shared differences give the same bits with fewer
-    // operations. Only the interpolation itself must keep its order.
-    auto interp = [&](V c000, V c100, V c010, V c110, V c001, V c101, V c011, V c111) {
-        const V ga = c000, gb = c100 - c000, gc = c010 - c000, gd = c001 - c000;
-        const V ge = (c110 - c010) - gb, d1 = c101 - c001, gf = d1 - gb, gg = (c011 - c001) - gc;
-        const V gh = ((c111 - c011) - d1) - ge;
-        return ga + gb * u + (gc + ge * u) * v + (gd + gf * u + (gg + gh * u) * v) * w;
+    auto interp = [&](const V* k) {
+        return k[0] + k[1] * u + (k[2] + k[4] * u) * v + (k[3] + k[5] * u + (k[6] + k[7] * u) * v) * w;
     };
-    const V Gx = interp(g000x, g100x, g010x, g110x, g001x, g101x, g011x, g111x);
-    const V Gy = interp(g000y, g100y, g010y, g110y, g001y, g101y, g011y, g111y);
-    const V Gz = interp(g000z, g100z, g010z, g110z, g001z, g101z, g011z, g111z);
+    const V Gx = interp(t.coefficient[0]), Gy = interp(t.coefficient[1]), Gz = interp(t.coefficient[2]);
     SampleV s;
-    s.value = a + b * u + (cc + e * u) * v + (d + f * u + (g + h * u) * v) * w;
+    s.value = a + b * u + (cc + e * u) * v + (dd + f * u + (g + h * u) * v) * w;
     s.dx = (Gx + du * (b + e * v + (f + h * v) * w)) * fr;
-    s.dy = (Gy + dw * (d + f * u + (g + h * u) * v)) * fr;
+    s.dy = (Gy + dw * (dd + f * u + (g + h * u) * v)) * fr;
     s.dz = (Gz + dv * (cc + e * u + (g + h * u) * w)) * fr;
     return s;
+}
+
+// The arithmetic of one vector of points, given the pair words of its lattice walk and the
+// points' fractions within their cells (found with the cells, before the walk).
+HWY_INLINE SampleV Perlin3DFromWords(const Ctx& c, V x, V y, V z, V fr, const uint32_t* w00, const uint32_t* w10,
+                                     const uint32_t* w01, const uint32_t* w11) {
+    Perlin3DCellTerms t;
+    Perlin3DCellInto(c, Perlin3DLookup(c, w00, w10, w01, w11), y, z, t);
+    return Perlin3DAlongX(c, t, x, fr);
 }
 
 // Value3D on the same lattice walk: the pair words carry the corner hashes themselves.
@@ -392,6 +432,64 @@ HWY_INLINE SampleV Perlin2DFromWords(const Ctx& c, V x, V, V z, V f, const uint3
     return s;
 }
 
+// One step of the 3D gradient noise over a block with vectors along x in one cell (alongX):
+// those take the cell's terms, found once for a run of them in the same cell and fractions
+// along y and z; the others run the full arithmetic. The step walks its own lattice (one lane
+// for a new cell, every lane for the others): a vector that finds its cell's terms ready needs
+// no walk. Out of line, so that the block driver's loop for scattered points keeps its
+// registers.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void Perlin3DRowStep(const Ctx& c, size_t lanes, const bool* alongX, const int32_t* const* cells,
+                     const float* const* fraction, uint32_t* const* words, V vf, V amp, bool first, float* pv,
+                     float* pdx, float* pdy, float* pdz) {
+    const size_t N = hn::Lanes(c.d);
+    Perlin3DCellTerms cell{};  // (set before use; zeroed for the compiler's flow analysis)
+    bool cellValid = false;
+    uint32_t cellKey = 0, cellY = 0, cellZ = 0;
+    auto bits = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    for (size_t i = 0; i < lanes; i += N) {
+        SampleV s;
+        if (alongX[i / N]) {
+            const uint32_t key = static_cast<uint32_t>(cells[0][i] | cells[1][i] << 8 | cells[2][i] << 16);
+            const uint32_t fy = bits(fraction[1][i]), fz = bits(fraction[2][i]);
+            if (!cellValid || key != cellKey || fy != cellY || fz != cellZ) {
+                LatticeWalk<Walk::kLattice3>(c.t->pair8, c.t->select8, cells[0] + i, cells[1] + i, cells[2] + i, 1,
+                                             words[0] + i, words[1] + i, words[2] + i, words[3] + i);
+                HWY_ALIGN uint32_t w[4][Ctx::kLanes];
+                for (int k = 0; k < 4; k++)
+                    hn::Store(hn::Set(c.di, static_cast<int32_t>(words[k][i])), c.di, reinterpret_cast<int32_t*>(w[k]));
+                Perlin3DCellInto(c, Perlin3DLookup(c, w[0], w[1], w[2], w[3]), hn::Load(c.d, fraction[1] + i),
+                                 hn::Load(c.d, fraction[2] + i), cell);
+                cellValid = true, cellKey = key, cellY = fy, cellZ = fz;
+            }
+            s = Perlin3DAlongX(c, cell, hn::Load(c.d, fraction[0] + i), vf);
+        } else {
+            LatticeWalk<Walk::kLattice3>(c.t->pair8, c.t->select8, cells[0] + i, cells[1] + i, cells[2] + i,
+                                         Ctx::kLanes, words[0] + i, words[1] + i, words[2] + i, words[3] + i);
+            s = Perlin3DFromWords(c, hn::Load(c.d, fraction[0] + i), hn::Load(c.d, fraction[1] + i),
+                                  hn::Load(c.d, fraction[2] + i), vf, words[0] + i, words[1] + i, words[2] + i,
+                                  words[3] + i);
+        }
+        if (first) {
+            hn::StoreU(s.value, c.d, pv + i);
+            hn::StoreU(s.dx, c.d, pdx + i);
+            hn::StoreU(s.dy, c.d, pdy + i);
+            hn::StoreU(s.dz, c.d, pdz + i);
+        } else {
+            hn::StoreU(hn::LoadU(c.d, pv + i) + s.value * amp, c.d, pv + i);
+            hn::StoreU(hn::LoadU(c.d, pdx + i) + s.dx * amp, c.d, pdx + i);
+            hn::StoreU(hn::LoadU(c.d, pdy + i) + s.dy * amp, c.d, pdy + i);
+            hn::StoreU(hn::LoadU(c.d, pdz + i) + s.dz * amp, c.d, pdz + i);
+        }
+    }
+}
+
 using FromWords = SampleV (*)(const Ctx&, V, V, V, V, const uint32_t*, const uint32_t*, const uint32_t*,
                               const uint32_t*);
 
@@ -430,6 +528,13 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(const float* x, const float*
     // one lane's walk then serves them all; at scattered points it never holds, and the test
     // that says so is predicted.
     bool oneCell[2][kBlock] = {};
+    // 3D gradient noise: whether a vector in one cell also has one fraction along y and one
+    // along z (a row along x, as the samples stage evaluates). Such vectors share the cell's
+    // terms (Perlin3DCellInto). A step runs in Perlin3DRowStep where at least three in four of
+    // its vectors would reuse the terms of the vector before (four or more vectors a cell: the
+    // first octaves of a row); with fewer the terms cost more than they save.
+    constexpr bool kAlongX = kWalk == Walk::kLattice3 && kSelectWords;
+    bool alongX[2][kBlock] = {}, rowStep[2] = {};
     struct Step {
         size_t block;  // first point
         int octave;
@@ -451,7 +556,20 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(const float* x, const float*
     constexpr size_t kFixedLanes = hn::MaxLanes(D());
     auto prepare = [&](const Step& st, int buf) {
         const V vf = hn::Set(c.d, st.frequency);
+        size_t reuses = 0;
+        uint32_t last[3] = {};  // the cell key and fractions of the vector before, if along x
+        bool lastAlongX = false;
         const float *px = inputs(st.block, 0), *py = inputs(st.block, 1), *pz = inputs(st.block, 2);
+        // Rows are looked for only where the first two vectors lie at most a sixteenth of a cell
+        // apart along x (sixteen vectors a cell or more, where sharing the cell's terms pays for
+        // finding them): scattered points and the higher octaves of a row pay one compare a step.
+        bool tryRows = false;
+        if constexpr (kAlongX) {
+            if (lanesOf(st.block) >= 2 * N) {
+                const float advance = std::fabs(px[N] * st.frequency - px[0] * st.frequency);
+                tryRows = advance * 16.0f <= 1.0f;
+            }
+        }
         for (size_t i = 0; i < lanesOf(st.block); i += N) {
             const V X = hn::LoadU(c.d, px + i) * vf, Y = hn::LoadU(c.d, py + i) * vf, Z = hn::LoadU(c.d, pz + i) * vf;
             // the cell of each point, as the method's own arithmetic finds it
@@ -489,12 +607,45 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(const float* x, const float*
                                   hn::Or(hn::ShiftLeft<8>(hn::Load(c.di, lattice[buf][1] + i)),
                                          hn::ShiftLeft<16>(hn::Load(c.di, lattice[buf][2] + i))));
             oneCell[buf][i / N] = hn::AllTrue(c.di, hn::Eq(key, hn::Set(c.di, hn::GetLane(key))));
+            if constexpr (kAlongX) {
+                if (tryRows) {
+                    // the same bits in every lane (-0 and +0 differ here)
+                    const VI fy = hn::BitCast(c.di, hn::Load(c.d, fraction[buf][1] + i));
+                    const VI fz = hn::BitCast(c.di, hn::Load(c.d, fraction[buf][2] + i));
+                    alongX[buf][i / N] =
+                        oneCell[buf][i / N] && hn::AllTrue(c.di, hn::And(hn::Eq(fy, hn::Set(c.di, hn::GetLane(fy))),
+                                                                         hn::Eq(fz, hn::Set(c.di, hn::GetLane(fz)))));
+                    if (alongX[buf][i / N]) {
+                        const uint32_t now[3] = {static_cast<uint32_t>(hn::GetLane(key)),
+                                                 static_cast<uint32_t>(hn::GetLane(fy)),
+                                                 static_cast<uint32_t>(hn::GetLane(fz))};
+                        reuses += lastAlongX && now[0] == last[0] && now[1] == last[1] && now[2] == last[2];
+                        std::copy(now, now + 3, last);
+                    }
+                    lastAlongX = alongX[buf][i / N];
+                }
+            }
         }
+        if constexpr (kAlongX) rowStep[buf] = reuses * 4 >= lanesOf(st.block) / N * 3;
     };
     const uint32_t* const Q = kSelectWords ? c.t->select8 : c.t->pair8;
     auto walk = [&](int buf, size_t from, size_t lanes) {
         LatticeWalk<kWalk>(c.t->pair8, Q, lattice[buf][0] + from, lattice[buf][1] + from, lattice[buf][2] + from, lanes,
                            words[buf][0] + from, words[buf][1] + from, words[buf][2] + from, words[buf][3] + from);
+    };
+    // One vector of a step's walk, as the interleaved walk below does it.
+    auto walkVector = [&](int nb, size_t i) {
+        if (oneCell[nb][i / N]) {
+            LatticeWalk<kWalk>(c.t->pair8, Q, lattice[nb][0] + i, lattice[nb][1] + i, lattice[nb][2] + i, 1,
+                               words[nb][0] + i, words[nb][1] + i, words[nb][2] + i, words[nb][3] + i);
+            constexpr int kWords = kWalk == Walk::kLattice2 || kWalk == Walk::kSimplex2 ? 2 : 4;
+            for (int k = 0; k < kWords; k++) {
+                uint32_t* w = words[nb][k] + i;
+                hn::Store(hn::Set(c.di, static_cast<int32_t>(w[0])), c.di, reinterpret_cast<int32_t*>(w));
+            }
+        } else {
+            walk(nb, i, kFixedLanes);
+        }
     };
     const V minus1 = hn::Set(c.d, -1.0f);
     Step cur{0, 0, frequency, 1.0f};
@@ -567,11 +718,24 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(const float* x, const float*
                 }
             }
         };
-        if (buf == 0)
-            run(std::integral_constant<int, 0>{});
-        else
-            run(std::integral_constant<int, 1>{});
-        for (size_t i = lanes; i < nextLanes; i += N) walk(buf ^ 1, i, N);
+        bool useRows = false;
+        if constexpr (kAlongX) useRows = rowStep[buf];
+        if (useRows) {
+            // The next step's walk first (not interleaved; a row step walks its own), then this
+            // step in its own loop.
+            if (!rowStep[buf ^ 1])
+                for (size_t i = 0; i < nextLanes; i += N) walkVector(buf ^ 1, i);
+            const int32_t* cells[3] = {lattice[buf][0], lattice[buf][1], lattice[buf][2]};
+            const float* fractions[3] = {fraction[buf][0], fraction[buf][1], fraction[buf][2]};
+            uint32_t* w[4] = {words[buf][0], words[buf][1], words[buf][2], words[buf][3]};
+            Perlin3DRowStep(c, lanes, alongX[buf], cells, fractions, w, vf, amp, cur.octave == 0, pv, pdx, pdy, pdz);
+        } else {
+            if (buf == 0)
+                run(std::integral_constant<int, 0>{});
+            else
+                run(std::integral_constant<int, 1>{});
+            for (size_t i = lanes; i < nextLanes; i += N) walk(buf ^ 1, i, N);
+        }
         if (cur.octave + 1 == octaveCount) {
             if (octaves >= 0) {  // Sum: normalise and clamp; a plain evaluation passes octaves < 0
                 const V inv = hn::Set(c.d, 1.0f / range);
@@ -768,6 +932,121 @@ void SumBatchImpl(int method, const float* x, const float* y, const float* z, si
     }
 }
 
+// Sum at one point, the octaves side by side in the lanes (octave o in lane o % N of the
+// o / N-th vector): each lane runs the method's operations at that octave's frequency, as Sum
+// evaluates it, and the lanes are summed in Sum's order. Without kDerivative the derivative is
+// never formed (its operations are dead and compiled out) and out[1..3] are not written.
+template <FromWords M, Walk kWalk, bool kSelectWords, bool kDerivative>
+void SumAt(float px, float py, float pz, float frequency, int octaves, float lacunarity, float persistence,
+           float* out) {
+    const Ctx c(&batch_detail::GetTables());
+    constexpr size_t kN = Ctx::kLanes;
+    const size_t count = static_cast<size_t>(std::clamp(octaves, 1, NoiseGenerator::maxOctaves));
+    constexpr size_t kMost = (NoiseGenerator::maxOctaves + kN - 1) / kN * kN;
+    HWY_ALIGN float freq[kMost] = {};  // unused lanes: frequency 0, a valid cell nobody reads
+    HWY_ALIGN float values[kMost], ddx[kDerivative ? kMost : 1], ddy[kDerivative ? kMost : 1],
+        ddz[kDerivative ? kMost : 1];
+    freq[0] = frequency;
+    for (size_t o = 1; o < count; o++) freq[o] = freq[o - 1] * lacunarity;
+    const uint32_t* const Q = kSelectWords ? c.t->select8 : c.t->pair8;
+    const V x = hn::Set(c.d, px), y = hn::Set(c.d, py), z = hn::Set(c.d, pz);
+    for (size_t i = 0; i < count; i += kN) {
+        HWY_ALIGN int32_t lattice[3][kN] = {};
+        HWY_ALIGN uint32_t words[4][kN] = {};  // lanes past the last octave are not walked
+        const V f = hn::Load(c.d, freq + i);
+        const V X = x * f, Y = y * f, Z = z * f;
+        V fractionX = c.zero, fractionY = c.zero, fractionZ = c.zero;
+        // the cell of each lane, as the block driver's prepare step finds it
+        if constexpr (kWalk == Walk::kLattice2 || kWalk == Walk::kLattice3) {
+            const VI xi = c.FloorToInt(X), yi = c.FloorToInt(Y), zi = c.FloorToInt(Z);
+            hn::Store(hn::And(xi, c.mask255), c.di, lattice[0]);
+            hn::Store(hn::And(zi, c.mask255), c.di, lattice[2]);
+            fractionX = X - hn::ConvertTo(c.d, xi), fractionZ = Z - hn::ConvertTo(c.d, zi);
+            if constexpr (kWalk == Walk::kLattice3) {
+                hn::Store(hn::And(yi, c.mask255), c.di, lattice[1]);
+                fractionY = Y - hn::ConvertTo(c.d, yi);
+            }
+        } else if constexpr (kWalk == Walk::kSimplex2) {
+            const V sk = (X + Z) * hn::Set(c.d, NoiseGenerator::trianglesToSquares);
+            hn::Store(hn::And(c.FloorToInt(X + sk), c.mask255), c.di, lattice[0]);
+            hn::Store(hn::And(c.FloorToInt(Z + sk), c.mask255), c.di, lattice[2]);
+        } else {
+            const V sk = (X + Y + Z) * hn::Set(c.d, 0.33333334f);
+            hn::Store(hn::And(c.FloorToInt(X + sk), c.mask255), c.di, lattice[0]);
+            hn::Store(hn::And(c.FloorToInt(Y + sk), c.mask255), c.di, lattice[1]);
+            hn::Store(hn::And(c.FloorToInt(Z + sk), c.mask255), c.di, lattice[2]);
+        }
+        LatticeWalk<kWalk>(c.t->pair8, Q, lattice[0], lattice[1], lattice[2], std::min(kN, count - i), words[0],
+                           words[1], words[2], words[3]);
+        SampleV s;
+        if constexpr (kWalk == Walk::kLattice2 || kWalk == Walk::kLattice3)
+            s = M(c, fractionX, fractionY, fractionZ, f, words[0], words[1], words[2], words[3]);
+        else
+            s = M(c, x, y, z, f, words[0], words[1], words[2], words[3]);
+        hn::Store(s.value, c.d, values + i);
+        if constexpr (kDerivative) {
+            hn::Store(s.dx, c.d, ddx + i);
+            hn::Store(s.dy, c.d, ddy + i);
+            hn::Store(s.dz, c.d, ddz + i);
+        }
+    }
+    float sum = values[0], amplitude = 1.0f, range = 1.0f;
+    float sx = kDerivative ? ddx[0] : 0.0f, sy = kDerivative ? ddy[0] : 0.0f, sz = kDerivative ? ddz[0] : 0.0f;
+    for (size_t o = 1; o < count; o++) {
+        amplitude *= persistence;
+        range += amplitude;
+        sum = sum + values[o] * amplitude;
+        if constexpr (kDerivative) {
+            sx = sx + ddx[o] * amplitude;
+            sy = sy + ddy[o] * amplitude;
+            sz = sz + ddz[o] * amplitude;
+        }
+    }
+    const float inv = 1.0f / range;
+    out[0] = std::clamp(sum * inv, -1.0f, 1.0f);
+    if constexpr (kDerivative) out[1] = sx * inv, out[2] = sy * inv, out[3] = sz * inv;
+}
+
+template <bool kDerivative>
+void SumAtMethod(int method, float x, float y, float z, float frequency, int octaves, float lacunarity,
+                 float persistence, float* out) {
+    switch (method) {
+        case 0:
+            return SumAt<&Value2DFromWords, Walk::kLattice2, false, kDerivative>(x, y, z, frequency, octaves,
+                                                                                 lacunarity, persistence, out);
+        case 1:
+            return SumAt<&Value3DFromWords, Walk::kLattice3, false, kDerivative>(x, y, z, frequency, octaves,
+                                                                                 lacunarity, persistence, out);
+        case 2:
+            return SumAt<&Perlin2DFromWords, Walk::kLattice2, false, kDerivative>(x, y, z, frequency, octaves,
+                                                                                  lacunarity, persistence, out);
+        case 3:
+            return SumAt<&Perlin3DFromWords, Walk::kLattice3, true, kDerivative>(x, y, z, frequency, octaves,
+                                                                                 lacunarity, persistence, out);
+        case 4:
+            return SumAt<&SimplexValue2D, Walk::kSimplex2, false, kDerivative>(x, y, z, frequency, octaves, lacunarity,
+                                                                               persistence, out);
+        case 5:
+            return SumAt<&SimplexValue3D, Walk::kSimplex3, false, kDerivative>(x, y, z, frequency, octaves, lacunarity,
+                                                                               persistence, out);
+        case 6:
+            return SumAt<&Simplex2D, Walk::kSimplex2, false, kDerivative>(x, y, z, frequency, octaves, lacunarity,
+                                                                          persistence, out);
+        default:
+            return SumAt<&Simplex3D, Walk::kSimplex3, false, kDerivative>(x, y, z, frequency, octaves, lacunarity,
+                                                                          persistence, out);
+    }
+}
+
+// out: the value, or the value and the derivative (x, y, z)
+void SumAtImpl(int method, bool derivative, float x, float y, float z, float frequency, int octaves, float lacunarity,
+               float persistence, float* out) {
+    if (derivative)
+        SumAtMethod<true>(method, x, y, z, frequency, octaves, lacunarity, persistence, out);
+    else
+        SumAtMethod<false>(method, x, y, z, frequency, octaves, lacunarity, persistence, out);
+}
+
 const char* TargetNameImpl() { return hwy::TargetName(HWY_TARGET); }
 
 }  // namespace HWY_NAMESPACE
@@ -778,6 +1057,7 @@ HWY_AFTER_NAMESPACE();
 namespace Tarnwell {
 HWY_EXPORT(SumBatchImpl);
 HWY_EXPORT(TargetNameImpl);
+HWY_EXPORT(SumAtImpl);
 
 void NoiseGenerator::EvaluateBatch(int methodIndex, const float* x, const float* y, const float* z, size_t count,
                                    float frequency, float* value, float* dx, float* dy, float* dz) {
@@ -792,6 +1072,22 @@ void NoiseGenerator::SumBatch(int methodIndex, const float* x, const float* y, c
     // Sum evaluates once for any count below 2, negative ones included; keep -1 for EvaluateBatch.
     HWY_DYNAMIC_DISPATCH(SumBatchImpl)
     (m, x, y, z, count, frequency, std::clamp(octaves, 0, maxOctaves), lacunarity, persistence, value, dx, dy, dz);
+}
+
+float NoiseGenerator::SumValue(int methodIndex, engine::Vector3 point, float frequency, int octaves, float lacunarity,
+                               float persistence) {
+    float out[1];
+    HWY_DYNAMIC_DISPATCH(SumAtImpl)
+    (std::clamp(methodIndex, 0, 7), false, point.x, point.y, point.z, frequency, octaves, lacunarity, persistence, out);
+    return out[0];
+}
+
+NoiseSample NoiseGenerator::SumAt(int methodIndex, engine::Vector3 point, float frequency, int octaves,
+                                  float lacunarity, float persistence) {
+    float out[4];
+    HWY_DYNAMIC_DISPATCH(SumAtImpl)
+    (std::clamp(methodIndex, 0, 7), true, point.x, point.y, point.z, frequency, octaves, lacunarity, persistence, out);
+    return NoiseSample{out[0], {out[1], out[2], out[3]}};
 }
 
 const char* NoiseGenerator::BatchTargetName() { return HWY_DYNAMIC_DISPATCH(TargetNameImpl)(); }

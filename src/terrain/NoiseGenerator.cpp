@@ -30,6 +30,12 @@ inline int FloorToInt(float v) {
     return static_cast<int>(static_cast<unsigned>(i) - below);
 }
 
+// The same floor through the rounding instruction where the caller's target has one (SSE4.1:
+// floor, then the truncation, INT_MIN beyond the lattice and for NaN as above): one conversion
+// shorter than the compare and correction, which coherent rows (where the branching form was
+// always predicted) pay for on every call. Elsewhere it is a library call: only for such targets.
+inline int FloorToIntRounded(float v) { return static_cast<int>(__builtin_floorf(v)); }
+
 // a + b wrapping as the processor's addition (and the batch form's lane adds) does: beyond the
 // 32-bit lattice the simplex corners' coordinate sums leave the int range.
 inline int WrappingSum(int a, int b) { return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b)); }
@@ -257,7 +263,12 @@ inline __attribute__((always_inline)) NoiseSample Perlin3DBody(Lanes2 xy, float 
     using NG = NoiseGenerator;
     const float X = xy[0] * frequency, Y = xy[1] * frequency, Z = z * frequency;
     // floor converted to the 32-bit lattice coordinate; the fraction is taken before masking
-    const int xi = FloorToInt(X), yi = FloorToInt(Y), zi = FloorToInt(Z);
+    int xi, yi, zi;
+    if constexpr (kColumns) {  // the eight-lane form runs where AVX2, and so SSE4.1, is there
+        xi = FloorToIntRounded(X), yi = FloorToIntRounded(Y), zi = FloorToIntRounded(Z);
+    } else {
+        xi = FloorToInt(X), yi = FloorToInt(Y), zi = FloorToInt(Z);
+    }
     // Unsigned lattice indices (all in 0..511): no sign extension before each table load.
     const unsigned i0 = static_cast<unsigned>(xi) & 255u, j0 = static_cast<unsigned>(yi) & 255u;
     const unsigned k0 = static_cast<unsigned>(zi) & 255u;

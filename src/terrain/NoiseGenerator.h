@@ -74,6 +74,15 @@ public:
     static void SumBatch(int methodIndex, const float* x, const float* y, const float* z, size_t count, float frequency,
                          int octaves, float lacunarity, float persistence, float* value, float* dx, float* dy,
                          float* dz);
+    /// Sum(methods[methodIndex], ...).value, bit for bit, without forming the derivative: the
+    /// octaves are evaluated side by side in vector lanes (a height at one point costs about
+    /// one batch vector instead of one point evaluation per octave).
+    static float SumValue(int methodIndex, engine::Vector3 point, float frequency, int octaves, float lacunarity,
+                          float persistence);
+    /// Sum(methods[methodIndex], ...) at one point, bit for bit, with the octaves side by side
+    /// in vector lanes as SumValue evaluates them.
+    static NoiseSample SumAt(int methodIndex, engine::Vector3 point, float frequency, int octaves, float lacunarity,
+                             float persistence);
     /// The SIMD instruction set the batch form runs on here ("AVX2", "SSE4", "EMU128", ...).
     static const char* BatchTargetName();
 };

@@ -146,6 +146,16 @@ TEST(NoiseBatch, CoherentRowsMatchTheScalarFormOnEveryInstructionSet) {
             p.y.push_back(s[1]);
             p.z.push_back(s[2]);
         }
+    // Rows of whole vectors that follow each other in one cell, one step apart in z (as the
+    // rows of a tile), then in y, then at -0 and +0 in z: each vector has its own fractions.
+    const float next[][2] = {{3.0f, 40.0f}, {3.0f, 40.0f + step}, {3.0f, 40.0f + 2 * step}, {3.5f, 40.0f + 2 * step},
+                             {3.5f, -0.0f}, {3.5f, 0.0f}};
+    for (const auto& s : next)
+        for (int j = 0; j < 64; j++) {
+            p.x.push_back(100.0f + step * static_cast<float>(j));
+            p.y.push_back(s[0]);
+            p.z.push_back(s[1]);
+        }
     const size_t n = p.x.size();
     std::vector<float> v(n), dx(n), dy(n), dz(n);
     for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
@@ -197,6 +207,40 @@ TEST(NoiseBatch, EveryInstructionSetMatchesTheScalarFormBeyondTheLattice) {
                     << hwy::TargetName(target) << ": scalar " << s.value << " batch " << v[i];
             }
         }
+    }
+    hwy::SetSupportedTargetsForTest(0);
+}
+
+// The one-point sums (octaves side by side in the lanes), value only and with the derivative,
+// against Sum, on
+// every instruction set built: octave counts below one, within one vector, across several
+// (the widest set has 16 lanes) and past the most a sum evaluates, lacunarities that do and do
+// not keep the frequencies exact, and points on lattice boundaries.
+TEST(NoiseBatch, OnePointSumsMatchTheScalarSumOnEveryInstructionSet) {
+    const Points p = MakePoints(151);
+    for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        for (int m = 0; m < 8; m++)
+            for (int octaves : {-3, 1, 5, 8, 9, 17, std::numeric_limits<int>::max()})
+                for (float lacunarity : {2.0f, 1.37f}) {
+                    const float l = octaves > 9 ? 1.1f : lacunarity, f = 0.0153f;
+                    int mismatches = 0;
+                    for (size_t i = 0; i < p.x.size(); i++) {
+                        const Vector3 q{p.x[i], p.y[i], p.z[i]};
+                        const auto want = NoiseGenerator::Sum(NoiseGenerator::methods[m], q, f, octaves, l, 0.47f);
+                        const float value = NoiseGenerator::SumValue(m, q, f, octaves, l, 0.47f);
+                        const auto got = NoiseGenerator::SumAt(m, q, f, octaves, l, 0.47f);
+                        const bool same = Bits(want.value) == Bits(value) && Bits(want.value) == Bits(got.value) &&
+                                          Bits(want.derivative.x) == Bits(got.derivative.x) &&
+                                          Bits(want.derivative.y) == Bits(got.derivative.y) &&
+                                          Bits(want.derivative.z) == Bits(got.derivative.z);
+                        if (!same && mismatches++ < 3)
+                            ADD_FAILURE() << "method " << m << " octaves " << octaves << " at (" << q.x << ", " << q.y
+                                          << ", " << q.z << ") on " << hwy::TargetName(target) << ": sum " << want.value
+                                          << " value-only " << value << " one-point " << got.value;
+                    }
+                    EXPECT_EQ(mismatches, 0) << "method " << m << " octaves " << octaves << " lacunarity " << l;
+                }
     }
     hwy::SetSupportedTargetsForTest(0);
 }
