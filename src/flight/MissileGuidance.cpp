@@ -157,11 +157,18 @@ bool MissileGuidance::CommandMissile(bool doControl) {
 MissileGuidance::SteerResult MissileGuidance::Steer(BodyState& body, bool doControl) {
     SteerResult r;
     m_raisedEvent = false;
+    // The attitude depends on the body and this law's last command only, so it is taken before
+    // the command (whose arithmetic then runs beside its long chain of roots and divisions) and
+    // taken again from the body read anew when the command raised an event.
+    std::optional<Quaternion> attitude = Attitude(body);
     std::optional<Vector3> cmd = GetCommand(body);
     if (!cmd) return r;
-    if (m_raisedEvent && !ReadBody(body)) return r;
+    if (m_raisedEvent) {
+        if (!ReadBody(body)) return r;
+        attitude = Attitude(body);
+    }
     r.commanded = true;
-    if (std::optional<Quaternion> q = Attitude(body)) {
+    if (std::optional<Quaternion> q = attitude) {
         r.turn = true;
         r.rotation = *q;
     }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "FlightTestSupport.h"
+#include "flight/BodyState.h"
+#include "flight/FlightClock.h"
 #include "flight/KinematicEstimator.h"
 #include "flight/MissileGuidance.h"
 #include "flight/PathFollow.h"
@@ -357,6 +361,53 @@ TEST_F(Guidance, WaypointListenersSeeTheStateBeforeTheChange) {
     EXPECT_TRUE(seen[0].firstSample);
     EXPECT_EQ(pf->lastWaypoint(), 1);
     EXPECT_FALSE(pf->firstSample());
+}
+
+// A waypoint listener that turns the body and changes its velocity: the law's turn for that
+// step blends from the body as the listener left it, not from the state read before.
+TEST_F(Guidance, TurnAfterAWaypointEventStartsFromTheBodyTheListenerLeft) {
+    GameObject* m = MakeBody("M", {100, 0, 0}, {100, 0, 0});
+    auto* rb = m->GetComponent<Rigidbody>();
+    Settings s;
+    s.m_targetType = MissileGuidance::TargetType::PATH;
+    for (Vector3 c : {Vector3{0, 0, 0}, Vector3{400, 0, 0}, Vector3{400, 0, 400}}) {
+        GameObject* w = GameObject::Create("wp");
+        w->transform()->SetPosition(c);
+        s.m_pathObjs.emplace_back(w);
+    }
+    auto g = MissileGuidance::GetNewInstance(m, &s);
+    ASSERT_TRUE(g);
+    NextFixedStep();
+    BodyState first = BodyState::Read(*rb, Orvane::FlightNow());
+    ASSERT_TRUE(g->Steer(first, true).commanded);
+    NextFixedStep();
+    // 100 units before the corner at 100 units/s: the next command moves on to segment 1.
+    m->transform()->SetPosition({300, 0, 0});
+    const Quaternion turned = Quaternion::Euler(0, 40, 0);
+    int events = 0;
+    g->m_eventNextWayPoint.AddListener([&](int) {
+        ++events;
+        m->transform()->SetRotation(turned);
+        rb->SetVelocity({0, 0, 80});
+    });
+    BodyState second = BodyState::Read(*rb, Orvane::FlightNow());
+    const Quaternion before = second.rotation;
+    MissileGuidance::SteerResult r = g->Steer(second, true);
+    ASSERT_EQ(events, 1);
+    ASSERT_TRUE(r.commanded);
+    ASSERT_TRUE(r.turn);
+    EXPECT_EQ(second.velocity, Vector3(0, 0, 80)) << "the state handed back is the one read after the event";
+    const float t = std::clamp((second.now - first.now) / 0.1f, 0.0f, 1.0f);
+    ASSERT_GT(t, 0.0f);
+    ASSERT_LT(t, 1.0f) << "one fixed step: a blend, not the snap";
+    const Quaternion want =
+        Quaternion::Lerp(m->transform()->rotation(), Quaternion::LookRotation({0, 0, 80}, Vector3::Up()), t);
+    const Quaternion stale = Quaternion::Lerp(before, Quaternion::LookRotation(first.velocity, Vector3::Up()), t);
+    EXPECT_NEAR(r.rotation.x, want.x, 1e-6f);
+    EXPECT_NEAR(r.rotation.y, want.y, 1e-6f);
+    EXPECT_NEAR(r.rotation.z, want.z, 1e-6f);
+    EXPECT_NEAR(r.rotation.w, want.w, 1e-6f);
+    EXPECT_GT(Quaternion::Angle(want, stale), 10.0f);
 }
 
 class Motor : public FlightTest {};

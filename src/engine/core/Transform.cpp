@@ -15,7 +15,7 @@ void Transform::Touch() { stamp_ = ++gStamp; }
 
 uint64_t Transform::LastChangeStamp() { return gStamp; }
 
-uint64_t Transform::WorldChangeStamp() const {
+uint64_t Transform::ChildWorldChangeStamp() const {
     uint64_t s = stamp_;
     for (const Transform* p = parent_; p; p = p->parent_) s = std::max(s, *p->stamp_);
     return s;
@@ -64,6 +64,14 @@ void Transform::SetRotation(Quaternion q) {
 }
 
 void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
+    if (!parent_) {
+        // A root: both parts at once with one stamp (physics writes every body's pose this way
+        // after each step); the same values as SetPosition then SetRotation.
+        localPosition_ = p;
+        localRotation_ = q.Normalized();
+        Touch();
+        return;
+    }
     SetPosition(p);
     SetRotation(q);
 }

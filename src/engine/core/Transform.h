@@ -82,7 +82,8 @@ public:
 
     /// Stamp of the last change of this transform's world pose (own or any ancestor's);
     /// increases on every change, so systems can tell whether to resync.
-    uint64_t WorldChangeStamp() const;
+    /// Inline for a root, as position(): physics reads it for every body after each step.
+    uint64_t WorldChangeStamp() const { return parent_ ? ChildWorldChangeStamp() : stamp_.get(); }
     /// The stamp of the latest change of any transform: while it stays the same, no world pose
     /// (and no WorldChangeStamp) anywhere has changed.
     static uint64_t LastChangeStamp();
@@ -94,6 +95,7 @@ private:
     void RemoveChild(Transform* c);
     Vector3 ChildPosition() const;
     Quaternion ChildRotation() const;
+    uint64_t ChildWorldChangeStamp() const;
     Vector3 localPosition_{};
     Quaternion localRotation_{};
     Vector3 localScale_{1, 1, 1};

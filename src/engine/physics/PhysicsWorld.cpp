@@ -144,6 +144,9 @@ void PhysicsWorld::Add(Rigidbody* rb) {
     rec->world = this;
     rec->transform = rb->transform();
     rec->id = rb->InstanceId();
+    rec->drag = rb->drag_;
+    rec->angularDrag = rb->angularDrag_;
+    rec->maxAngularVelocity = rb->maxAngularVelocity_;
     rec->index = bodies_.size();
     rb->record_ = rec.get();
     BodyRecord* b = rec.get();
@@ -703,24 +706,23 @@ void PhysicsWorld::WriteBack(BodyRecord* b, float dt) {
         b->movedThisSync = false;  // followed; a sync skipped for want of changes must not see it again
     } else {
         // Drag and the spin limit act on the velocity the next step starts from.
-        const Rigidbody* rb = b->rb;
-        if (rb->drag_ > 0) body->setLinearVelocity(body->getLinearVelocity() * (1.0f / (1.0f + rb->drag_ * dt)));
+        if (b->drag > 0) body->setLinearVelocity(body->getLinearVelocity() * (1.0f / (1.0f + b->drag * dt)));
         btVector3 w = body->getAngularVelocity();
-        if (rb->angularDrag_ > 0) w *= 1.0f / (1.0f + rb->angularDrag_ * dt);
-        const float maxW = rb->maxAngularVelocity_;
+        if (b->angularDrag > 0) w *= 1.0f / (1.0f + b->angularDrag * dt);
+        const float maxW = b->maxAngularVelocity;
         if (w.length2() > maxW * maxW) w *= maxW / w.length();
         body->setAngularVelocity(w);
     }
     const btTransform& wt = body->getWorldTransform();
-    btQuaternion q = wt.getRotation();
+    const Quaternion q = RotationOf(wt.getBasis());
     btVector3 origin = wt.getOrigin();
     if (b->hasCom) origin -= wt.getBasis() * b->comOffset.getOrigin();
     if (b->interpolated) {
         b->prevPose = b->curPose;
-        b->curPose = btTransform(q, origin);
+        b->curPose = btTransform(ToBt(q), origin);
     }
     Transform* t = b->transform;
-    t->SetPositionAndRotation(FromBt(origin), FromBt(q));
+    t->SetPositionAndRotation(FromBt(origin), q);
     b->seenStamp = t->WorldChangeStamp();
 }
 
@@ -762,7 +764,7 @@ void PhysicsWorld::PhysicsStep(float dt) {
     }
     bt_->world.stepSimulation(dt, 0, dt);
     // As in the loop above: the records a few bodies ahead, then what the write-back of each
-    // reads first (the Bullet body's pose and velocities, the component's damping).
+    // reads first (the Bullet body's pose and velocities; the damping is in the record) and the transform.
     const size_t count = bodies_.size();
     for (size_t i = 0; i < count; ++i) {
         if (i + kRecordsAhead < count) __builtin_prefetch(bodies_[i + kRecordsAhead].get());
@@ -773,7 +775,9 @@ void PhysicsWorld::PhysicsStep(float dt) {
                 __builtin_prefetch(reinterpret_cast<const char*>(&body->getWorldTransform()) + 48, 1);
                 __builtin_prefetch(&body->getLinearVelocity(), 1);
                 __builtin_prefetch(&body->getAngularVelocity(), 1);
-                __builtin_prefetch(&ahead->rb->drag_);
+                // The transform the pose and stamp go to (the whole object: three lines).
+                const char* t = reinterpret_cast<const char*>(ahead->transform);
+                for (size_t line = 0; line < 3; ++line) __builtin_prefetch(t + line * 64, 1);
             }
         }
         BodyRecord* b = bodies_[i].get();

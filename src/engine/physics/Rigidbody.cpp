@@ -64,9 +64,18 @@ void Rigidbody::SetDensity(float density) {
     SetMass(density * volume);
 }
 
-void Rigidbody::SetDrag(float d) { drag_ = std::max(0.0f, d); }
-void Rigidbody::SetAngularDrag(float d) { angularDrag_ = std::max(0.0f, d); }
-void Rigidbody::SetMaxAngularVelocity(float w) { maxAngularVelocity_ = std::max(0.0f, w); }
+void Rigidbody::SetDrag(float d) {
+    drag_ = std::max(0.0f, d);
+    if (record_) record_->drag = drag_;
+}
+void Rigidbody::SetAngularDrag(float d) {
+    angularDrag_ = std::max(0.0f, d);
+    if (record_) record_->angularDrag = angularDrag_;
+}
+void Rigidbody::SetMaxAngularVelocity(float w) {
+    maxAngularVelocity_ = std::max(0.0f, w);
+    if (record_) record_->maxAngularVelocity = maxAngularVelocity_;
+}
 
 void Rigidbody::SetUseGravity(bool value) {
     if (useGravity_ == value) return;

@@ -1,3 +1,6 @@
+#include <cstdint>
+#include <cstring>
+
 #include "EngineFixture.h"
 
 using namespace engine;
@@ -96,4 +99,48 @@ TEST_F(Hierarchy, ChangeStampMovesWithAnyAncestor) {
     auto* q = GameObject::Create("q");
     c->transform()->SetParent(q->transform());
     EXPECT_GT(c->transform()->WorldChangeStamp(), s1);
+}
+
+// Setting both parts at once gives exactly what setting them one after the other gives (the
+// rotation normalised the same way), for a root and for a child, and moves the change stamp.
+TEST_F(Hierarchy, PositionAndRotationTogetherMatchSettingThemInTurn) {
+    struct Case {
+        const char* name;
+        bool child;
+        Vector3 position;
+        Quaternion rotation;
+    };
+    const Case cases[] = {
+        {"root, unnormalised", false, {1.5f, -2.25f, 3.125f}, Quaternion(0.3f, -1.1f, 0.7f, 2.0f)},
+        {"root, unit", false, {-7, 0.1f, 1e4f}, Quaternion::Euler(10, 250, -33)},
+        {"root, near zero", false, {0, 0, 0}, Quaternion(1e-14f, 0, 0, 0)},
+        {"child", true, {4, 5, -6}, Quaternion(0.1f, 0.2f, 0.3f, 0.4f)},
+    };
+    auto bits = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* parent = GameObject::Create("parent");
+        parent->transform()->SetPosition({2, 1, 0});
+        parent->transform()->SetRotation(Quaternion::Euler(0, 30, 0));
+        Transform* together = GameObject::Create("together", c.child ? parent->transform() : nullptr)->transform();
+        Transform* inTurn = GameObject::Create("inTurn", c.child ? parent->transform() : nullptr)->transform();
+        const uint64_t before = together->WorldChangeStamp();
+        together->SetPositionAndRotation(c.position, c.rotation);
+        EXPECT_GT(together->WorldChangeStamp(), before);
+        inTurn->SetPosition(c.position);
+        inTurn->SetRotation(c.rotation);
+        const Vector3 p = together->localPosition(), pe = inTurn->localPosition();
+        const Quaternion q = together->localRotation(), qe = inTurn->localRotation();
+        EXPECT_EQ(bits(p.x), bits(pe.x));
+        EXPECT_EQ(bits(p.y), bits(pe.y));
+        EXPECT_EQ(bits(p.z), bits(pe.z));
+        EXPECT_EQ(bits(q.x), bits(qe.x));
+        EXPECT_EQ(bits(q.y), bits(qe.y));
+        EXPECT_EQ(bits(q.z), bits(qe.z));
+        EXPECT_EQ(bits(q.w), bits(qe.w));
+    }
 }

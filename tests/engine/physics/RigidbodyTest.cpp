@@ -1,7 +1,12 @@
 // Motion of single bodies: force modes, gravity, move-rotation, resting on terrain, determinism.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 #include "PhysicsTestSupport.h"
+#include "engine/physics/detail/PhysicsInternal.h"
 
 using namespace engine;
 
@@ -89,6 +94,61 @@ TEST_F(PhysicsTest, DragSlowsAndKinematicIgnoresForces) {
     rk->AddForce({100, 0, 0}, ForceMode::VelocityChange);
     StepFixed(5);
     EXPECT_EQ(k->transform()->position(), Vector3(10, 50, 0));
+}
+
+// Drag, angular drag and the spin limit act after each step however the body got them: set
+// before it joined the simulation, changed while simulated, copied by Instantiate, or kept
+// across disabling and enabling.
+TEST_F(PhysicsTest, DampingActsHoweverTheBodyGotIt) {
+    auto damp = [](Rigidbody& r) {
+        r.SetDrag(5.0f);
+        r.SetAngularDrag(1.5f);
+        r.SetMaxAngularVelocity(3.0f);
+    };
+    enum class How { BeforeJoining, WhileSimulated, InACopy, ReEnabled };
+    const struct {
+        const char* name;
+        How how;
+    } cases[] = {{"before joining", How::BeforeJoining},
+                 {"while simulated", How::WhileSimulated},
+                 {"in a copy", How::InACopy},
+                 {"re-enabled", How::ReEnabled}};
+    float x = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        x += 20;
+        auto* o = GameObject::Create("Damped");
+        o->transform()->SetPosition({x, 50, 0});
+        o->AddComponent<SphereCollider>();
+        Rigidbody* rb = c.how == How::BeforeJoining ? o->AddComponent<Rigidbody>(damp) : o->AddComponent<Rigidbody>();
+        rb->SetUseGravity(false);
+        StepFixed(1);
+        if (c.how == How::WhileSimulated) damp(*rb);
+        if (c.how == How::InACopy) {
+            damp(*rb);
+            GameObject* copy = Instantiate(o, Vector3{x, 60, 0}, Quaternion::Identity());
+            DestroyImmediate(o);
+            rb = copy->GetComponent<Rigidbody>();
+            StepFixed(1);
+        }
+        if (c.how == How::ReEnabled) {
+            damp(*rb);
+            rb->SetEnabled(false);
+            StepFixed(1);
+            rb->SetEnabled(true);
+            StepFixed(1);
+        }
+        // 3.05 is under the limit of 3 only after the angular drag (3.05 / 1.03 = 2.96):
+        // without the drag it is cut to 3, with no limit known it is cut to 0.
+        rb->SetVelocity({10, 0, 0});
+        rb->SetAngularVelocity({0, 3.05f, 0});
+        StepFixed(1);
+        EXPECT_NEAR(rb->velocity().x, 10.0f / (1.0f + 5.0f * 0.02f), 1e-4f);
+        EXPECT_NEAR(rb->angularVelocity().y, 3.05f / (1.0f + 1.5f * 0.02f), 1e-4f);
+        rb->SetAngularVelocity({0, 8, 0});
+        StepFixed(1);
+        EXPECT_NEAR(rb->angularVelocity().y, 3.0f, 1e-4f);
+    }
 }
 
 TEST_F(PhysicsTest, MoveRotationTakesEffectInTheNextStep) {
@@ -389,5 +449,48 @@ TEST_F(PhysicsFields, ACopyOfAFallingBodyStartsWithItsVelocity) {
     EXPECT_FLOAT_EQ(start.x, now.x);
     EXPECT_FLOAT_EQ(start.y, now.y);
 }
+// The write-back's rotation of a basis gives Bullet's own result bit for bit, in each of its
+// four cases (a positive trace, then the largest diagonal element x, y or z).
+TEST(BasisRotation, MatchesBulletBitForBitInEveryCase) {
+    auto bits = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    std::vector<btQuaternion> rotations = {
+        btQuaternion::getIdentity(),
+        btQuaternion(btVector3(1, 0, 0), 3.14159265f),  // trace -1, x largest
+        btQuaternion(btVector3(0, 1, 0), 3.14159265f),  // y largest
+        btQuaternion(btVector3(0, 0, 1), 3.14159265f),  // z largest
+        btQuaternion(btVector3(1, 1, 1), 2.0943951f),   // trace 0, all diagonal elements equal
+        btQuaternion(btVector3(0.3f, -0.8f, 0.2f), 0.01f),
+    };
+    RandomGenerator g(99);
+    for (int n = 0; n < 4000; ++n) {
+        btQuaternion q(g.RangeFloat(-1, 1), g.RangeFloat(-1, 1), g.RangeFloat(-1, 1), g.RangeFloat(-1, 1));
+        if (q.length2() > 1e-4f) rotations.push_back(q.normalized());
+    }
+    int cases[4] = {};
+    for (const btQuaternion& r : rotations) {
+        // A basis as the simulation holds it after integrating, scaled slightly off unit so the
+        // test does not rely on orthonormality.
+        btMatrix3x3 m(r);
+        m[0] *= 1.0001f;
+        const float trace = m[0].x() + m[1].y() + m[2].z();
+        if (trace > 0)
+            ++cases[0];
+        else
+            ++cases[1 + (m[0].x() < m[1].y() ? (m[1].y() < m[2].z() ? 2 : 1) : (m[0].x() < m[2].z() ? 2 : 0))];
+        btQuaternion want;
+        m.getRotation(want);
+        const Quaternion got = RotationOf(m);
+        ASSERT_EQ(bits(got.x), bits(want.x()));
+        ASSERT_EQ(bits(got.y), bits(want.y()));
+        ASSERT_EQ(bits(got.z), bits(want.z()));
+        ASSERT_EQ(bits(got.w), bits(want.w()));
+    }
+    for (int c : cases) EXPECT_GT(c, 3);
+}
+
 }  // namespace
 }  // namespace korvath::test

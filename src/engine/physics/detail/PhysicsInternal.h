@@ -3,6 +3,7 @@
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,42 @@ inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
 inline Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 inline btTransform ToBt(Vector3 p, Quaternion q) { return btTransform(ToBt(q), ToBt(p)); }
+
+/// The rotation of a basis, operation for operation as Bullet's btMatrix3x3::getRotation (its
+/// scalar form, the one this platform builds), so with the same bits. Inline with each case
+/// spelled out: the write-back takes one per body after every step, and Bullet's own form is
+/// an out-of-line call that goes through an indexed array on the stack.
+inline Quaternion RotationOf(const btMatrix3x3& m) {
+    const float m00 = m[0].x(), m01 = m[0].y(), m02 = m[0].z();
+    const float m10 = m[1].x(), m11 = m[1].y(), m12 = m[1].z();
+    const float m20 = m[2].x(), m21 = m[2].y(), m22 = m[2].z();
+    const float trace = m00 + m11 + m22;
+    if (trace > 0.0f) {
+        float s = std::sqrt(trace + 1.0f);
+        const float w = s * 0.5f;
+        s = 0.5f / s;
+        return {(m21 - m12) * s, (m02 - m20) * s, (m10 - m01) * s, w};
+    }
+    // The largest diagonal element picks the case: i, then j = i + 1 and k = i + 2 (mod 3).
+    const int i = m00 < m11 ? (m11 < m22 ? 2 : 1) : (m00 < m22 ? 2 : 0);
+    if (i == 0) {  // j = 1, k = 2
+        float s = std::sqrt(m00 - m11 - m22 + 1.0f);
+        const float x = s * 0.5f;
+        s = 0.5f / s;
+        return {x, (m10 + m01) * s, (m20 + m02) * s, (m21 - m12) * s};
+    }
+    if (i == 1) {  // j = 2, k = 0
+        float s = std::sqrt(m11 - m22 - m00 + 1.0f);
+        const float y = s * 0.5f;
+        s = 0.5f / s;
+        return {(m01 + m10) * s, y, (m21 + m12) * s, (m02 - m20) * s};
+    }
+    // j = 0, k = 1
+    float s = std::sqrt(m22 - m00 - m11 + 1.0f);
+    const float z = s * 0.5f;
+    s = 0.5f / s;
+    return {(m02 + m20) * s, (m12 + m21) * s, z, (m10 - m01) * s};
+}
 
 struct ColliderRecord {
     Collider* collider = nullptr;
@@ -60,6 +97,11 @@ struct BodyRecord {
     bool hasCom = false;     // comOffset is not the identity
     bool kinematic = false;  // as built
     bool interpolated = false;
+    // The component's damping settings, kept here by its setters: the write-back of every body
+    // after each step needs nothing else from the component.
+    float drag = 0.0f;
+    float angularDrag = 0.0f;
+    float maxAngularVelocity = 0.0f;
     Rigidbody* rb = nullptr;
     PhysicsWorld* world = nullptr;  // the owner: queuing work needs no subsystem lookup
     uint64_t id = 0;
