@@ -13,6 +13,7 @@
 #include "level/LevelRuns.h"
 #include "profile/GameManager.h"
 #include "profile/Profile.h"
+#include "profile/ProfileKeys.h"
 #include "services/DeviceServices.h"
 #ifdef KORVATH_HAS_WINDOW
 #include <chrono>
@@ -171,6 +172,14 @@ int Run(const RunOptions& opt) {
     LevelRuns::SetLimit(opt.levels);
     // The profile is open before the first scene reads it and closed after the last frame.
     engine::Prefs::OpenProfile(opt.profile);
+    // The lobby and the level apply the player's stored quality when they start, so the command
+    // line's level is stored as that choice (as if picked in the lobby); otherwise it would last
+    // only until the first scene. A new profile gets its first-start values first, which would
+    // otherwise overwrite it.
+    if (opt.quality >= 0) {
+        profile::InitialiseIfNew();
+        engine::Prefs::SetInt(ProfileKeys::Quality(), opt.quality);
+    }
     // Every guided body's motor flies at the speed the player's level gives.
     Orvane::Steerwise::ThrustControl::SetSpeedRule(&profile::CurrentMotorSpeed);
     int rc = 0;

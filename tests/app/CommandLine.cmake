@@ -66,6 +66,23 @@ if(WINDOW)
   endif()
 endif()
 
+# The command line's quality holds in the scenes that apply the player's stored one when they
+# start (the lobby and the level): the last level set must be the one asked for.
+set(names Low Medium High)
+foreach(scene Lobby GameScene)
+  foreach(q 0 1)
+    execute_process(COMMAND ${KORVATH} --headless --scene ${scene} --frames 3 --quality ${q}
+                            --profile ${WORK}/quality-${scene}-${q}.db
+                    RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out TIMEOUT 60)
+    string(REGEX MATCHALL "Quality: [A-Za-z]+" levels "${out}${err}")
+    list(GET levels -1 last)
+    list(GET names ${q} want)
+    if(NOT rc EQUAL 0 OR NOT last STREQUAL "Quality: ${want}")
+      list(APPEND failures "--scene ${scene} --quality ${q}: exit ${rc}, levels set: ${levels}")
+    endif()
+  endforeach()
+endforeach()
+
 if(failures)
   list(JOIN failures "\n" text)
   message(FATAL_ERROR "${text}")

@@ -1,5 +1,6 @@
 #include "engine/render/QualitySettings.h"
 
+#include "engine/core/Debug.h"
 #include "engine/math/Mathf.h"
 
 namespace engine {
@@ -23,6 +24,7 @@ void QualitySettings::SetQualityLevel(int level, bool /*applyExpensiveChanges*/)
     if (level == gLevel) return;
     gLevel = level;
     ++gChanges;
+    Debug::Log("Quality: " + Levels()[gLevel].name);
 }
 int QualitySettings::count() { return static_cast<int>(Levels().size()); }
 const QualityLevel& QualitySettings::current() { return Levels()[gLevel]; }
