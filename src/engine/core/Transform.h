@@ -96,12 +96,14 @@ private:
     Vector3 ChildPosition() const;
     Quaternion ChildRotation() const;
     uint64_t ChildWorldChangeStamp() const;
+    // What the physics write-back touches for every body after each step, side by side: the
+    // pose, the parent (whether it is a root) and the stamp, in one or two cache lines.
     Vector3 localPosition_{};
     Quaternion localRotation_{};
-    Vector3 localScale_{1, 1, 1};
     RuntimeOnly<Transform*> parent_;
-    RuntimeOnly<std::vector<Transform*>> children_;
     RuntimeOnly<uint64_t> stamp_;
+    Vector3 localScale_{1, 1, 1};
+    RuntimeOnly<std::vector<Transform*>> children_;
 };
 
 }  // namespace engine

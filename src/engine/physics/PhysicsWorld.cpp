@@ -55,6 +55,40 @@ void InsertById(std::vector<T*>& v, T* x) {
     if (it == v.end() || *it != x) v.insert(it, x);
 }
 
+// The write-back of one body after a step, in two halves. The first damps the velocities the
+// next step starts from and takes the pose (a rotation is a chain of a square root and
+// divisions); the second writes it to the transform. False from the first: nothing to write.
+bool PoseAfterStep(BodyRecord* b, float dt, btVector3& origin, Quaternion& q) {
+    btRigidBody* body = b->bt;
+    if (b->kinematic) {
+        if (!b->movedThisSync) return false;
+        b->movedThisSync = false;  // followed; a sync skipped for want of changes must not see it again
+    } else {
+        // Drag and the spin limit act on the velocity the next step starts from.
+        if (b->drag > 0) body->setLinearVelocity(body->getLinearVelocity() * (1.0f / (1.0f + b->drag * dt)));
+        btVector3 w = body->getAngularVelocity();
+        if (b->angularDrag > 0) w *= 1.0f / (1.0f + b->angularDrag * dt);
+        const float maxW = b->maxAngularVelocity;
+        if (w.length2() > maxW * maxW) w *= maxW / w.length();
+        body->setAngularVelocity(w);
+    }
+    const btTransform& wt = body->getWorldTransform();
+    q = RotationOf(wt.getBasis());
+    origin = wt.getOrigin();
+    if (b->hasCom) origin -= wt.getBasis() * b->comOffset.getOrigin();
+    return true;
+}
+
+void WritePose(BodyRecord* b, const btVector3& origin, Quaternion q) {
+    if (b->interpolated) {
+        b->prevPose = b->curPose;
+        b->curPose = btTransform(ToBt(q), origin);
+    }
+    Transform* t = b->transform;
+    t->SetPositionAndRotation(FromBt(origin), q);
+    b->seenStamp = t->WorldChangeStamp();
+}
+
 }  // namespace
 
 PhysicsWorld::PhysicsWorld() {
@@ -699,33 +733,6 @@ void PhysicsWorld::ApplyPending(BodyRecord* b, float dt) {
     }
 }
 
-void PhysicsWorld::WriteBack(BodyRecord* b, float dt) {
-    btRigidBody* body = b->bt;
-    if (b->kinematic) {
-        if (!b->movedThisSync) return;
-        b->movedThisSync = false;  // followed; a sync skipped for want of changes must not see it again
-    } else {
-        // Drag and the spin limit act on the velocity the next step starts from.
-        if (b->drag > 0) body->setLinearVelocity(body->getLinearVelocity() * (1.0f / (1.0f + b->drag * dt)));
-        btVector3 w = body->getAngularVelocity();
-        if (b->angularDrag > 0) w *= 1.0f / (1.0f + b->angularDrag * dt);
-        const float maxW = b->maxAngularVelocity;
-        if (w.length2() > maxW * maxW) w *= maxW / w.length();
-        body->setAngularVelocity(w);
-    }
-    const btTransform& wt = body->getWorldTransform();
-    const Quaternion q = RotationOf(wt.getBasis());
-    btVector3 origin = wt.getOrigin();
-    if (b->hasCom) origin -= wt.getBasis() * b->comOffset.getOrigin();
-    if (b->interpolated) {
-        b->prevPose = b->curPose;
-        b->curPose = btTransform(ToBt(q), origin);
-    }
-    Transform* t = b->transform;
-    t->SetPositionAndRotation(FromBt(origin), q);
-    b->seenStamp = t->WorldChangeStamp();
-}
-
 void PhysicsWorld::PhysicsStep(float dt) {
     lastDt_ = dt;
     SyncTransforms();
@@ -765,23 +772,35 @@ void PhysicsWorld::PhysicsStep(float dt) {
     bt_->world.stepSimulation(dt, 0, dt);
     // As in the loop above: the records a few bodies ahead, then what the write-back of each
     // reads first (the Bullet body's pose and velocities; the damping is in the record) and the transform.
+    // The bodies go in blocks, the poses of a whole block first: one body's pose is a chain of
+    // square roots and divisions, and a block's chains are independent of each other, so they
+    // overlap instead of each waiting for the one before.
+    constexpr size_t kBlock = 8;
+    btVector3 origins[kBlock];
+    Quaternion rotations[kBlock];
+    BodyRecord* taken[kBlock];
     const size_t count = bodies_.size();
-    for (size_t i = 0; i < count; ++i) {
-        if (i + kRecordsAhead < count) __builtin_prefetch(bodies_[i + kRecordsAhead].get());
-        if (i + kBodiesAhead < count) {
-            const BodyRecord* ahead = bodies_[i + kBodiesAhead].get();
-            if (const btRigidBody* body = ahead->bt) {
-                __builtin_prefetch(&body->getWorldTransform(), 1);
-                __builtin_prefetch(reinterpret_cast<const char*>(&body->getWorldTransform()) + 48, 1);
-                __builtin_prefetch(&body->getLinearVelocity(), 1);
-                __builtin_prefetch(&body->getAngularVelocity(), 1);
-                // The transform the pose and stamp go to (the whole object: three lines).
-                const char* t = reinterpret_cast<const char*>(ahead->transform);
-                for (size_t line = 0; line < 3; ++line) __builtin_prefetch(t + line * 64, 1);
+    for (size_t first = 0; first < count; first += kBlock) {
+        const size_t last = std::min(count, first + kBlock);
+        size_t n = 0;
+        for (size_t i = first; i < last; ++i) {
+            if (i + kRecordsAhead < count) __builtin_prefetch(bodies_[i + kRecordsAhead].get());
+            if (i + kBodiesAhead < count) {
+                const BodyRecord* ahead = bodies_[i + kBodiesAhead].get();
+                if (const btRigidBody* body = ahead->bt) {
+                    __builtin_prefetch(&body->getWorldTransform(), 1);
+                    __builtin_prefetch(reinterpret_cast<const char*>(&body->getWorldTransform()) + 48, 1);
+                    __builtin_prefetch(&body->getLinearVelocity(), 1);
+                    __builtin_prefetch(&body->getAngularVelocity(), 1);
+                    // The transform the pose and stamp go to (the whole object: three lines).
+                    const char* t = reinterpret_cast<const char*>(ahead->transform);
+                    for (size_t line = 0; line < 3; ++line) __builtin_prefetch(t + line * 64, 1);
+                }
             }
+            BodyRecord* b = bodies_[i].get();
+            if (b->bt && PoseAfterStep(b, dt, origins[n], rotations[n])) taken[n++] = b;
         }
-        BodyRecord* b = bodies_[i].get();
-        if (b->bt) WriteBack(b, dt);
+        for (size_t k = 0; k < n; ++k) WritePose(taken[k], origins[k], rotations[k]);
     }
     syncedStamp_ = Transform::LastChangeStamp();
 }

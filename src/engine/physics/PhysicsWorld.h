@@ -101,7 +101,6 @@ private:
     void DestroyBullet(BodyRecord* b);
     void PlaceOwnObject(ColliderRecord* r);
     void ApplyPending(BodyRecord* b, float dt);
-    void WriteBack(BodyRecord* b, float dt);
     void MarkBodyDirty(BodyRecord* b);
     Collider* ColliderOf(const btCollisionObject* obj, int childIndex) const;
     void Deliver(const Overlap& o, bool enter);

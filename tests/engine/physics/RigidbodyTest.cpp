@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "PhysicsTestSupport.h"
@@ -230,6 +232,67 @@ TEST_F(PhysicsTest, MovesByCodeAfterQuietStepsReachTheBody) {
         const bool hit = Physics::Raycast({1.8f, 20, 0}, {0, -1, 0}, 100.0f);
         EXPECT_EQ(hit, c.move == Move::Scale) << c.name;
         DestroyImmediate(holder);
+    }
+}
+
+// Every body's transform takes its own simulated pose after each step, whatever the mix of
+// bodies around it in the world's list: more bodies than the write-back takes at once, with
+// still kinematic bodies (which it skips) among the others.
+TEST_F(PhysicsTest, EveryBodyInAMixedListTakesItsOwnPoseAfterEachStep) {
+    enum class Kind { Free, Damped, StillKinematic, MovedKinematic, OffsetCentre };
+    const Kind pattern[] = {Kind::Free,           Kind::StillKinematic, Kind::Damped,      Kind::Free,
+                            Kind::MovedKinematic, Kind::StillKinematic, Kind::OffsetCentre};
+    constexpr int kBodies = 23;  // not a whole number of any small block size
+    std::vector<Rigidbody*> bodies;
+    std::vector<Kind> kinds;
+    for (int i = 0; i < kBodies; ++i) {
+        const Kind kind = pattern[i % std::size(pattern)];
+        auto* o = Body<BoxCollider>("Body" + std::to_string(i), {static_cast<float>(i) * 5.0f, 20, 0});
+        auto* rb = o->GetComponent<Rigidbody>();
+        rb->SetUseGravity(false);
+        if (kind == Kind::StillKinematic || kind == Kind::MovedKinematic) rb->SetIsKinematic(true);
+        if (kind == Kind::Damped) {
+            rb->SetDrag(2.0f);
+            rb->SetAngularDrag(1.0f);
+        }
+        if (kind == Kind::OffsetCentre) rb->SetCenterOfMass({0.3f, -0.2f, 0.1f});
+        bodies.push_back(rb);
+        kinds.push_back(kind);
+    }
+    StepFixed(1);
+    for (int i = 0; i < kBodies; ++i)
+        if (kinds[i] != Kind::StillKinematic && kinds[i] != Kind::MovedKinematic) {
+            bodies[i]->SetVelocity({0.5f * static_cast<float>(i % 3), 1.0f, -0.25f * static_cast<float>(i % 4)});
+            bodies[i]->SetAngularVelocity({0.3f, 0.1f * static_cast<float>(i % 5), -0.2f});
+        }
+    for (int step = 1; step <= 6; ++step) {
+        for (int i = 0; i < kBodies; ++i)
+            if (kinds[i] == Kind::MovedKinematic)
+                bodies[i]->MovePosition({static_cast<float>(i) * 5.0f, 20.0f + 0.5f * static_cast<float>(step), 0});
+        StepFixed(1);
+        for (int i = 0; i < kBodies; ++i) {
+            SCOPED_TRACE("body " + std::to_string(i) + ", step " + std::to_string(step));
+            const Rigidbody* rb = bodies[i];
+            const Transform* t = rb->transform();
+            if (kinds[i] == Kind::OffsetCentre) {
+                EXPECT_LT(Vector3::Distance(t->position(), rb->position()), 1e-5f);
+            } else {
+                // The body's own pose, bit for bit.
+                EXPECT_EQ(t->position(), rb->position());
+                EXPECT_EQ(t->rotation(), rb->rotation().Normalized());
+            }
+            if (kinds[i] == Kind::StillKinematic) {
+                EXPECT_EQ(t->position(), Vector3(static_cast<float>(i) * 5.0f, 20, 0));
+            }
+            if (kinds[i] == Kind::MovedKinematic) {
+                EXPECT_EQ(t->position().y, 20.0f + 0.5f * static_cast<float>(step));
+            }
+            if (kinds[i] == Kind::Free || kinds[i] == Kind::OffsetCentre) {
+                // moving and turning: not a pose that happens to be left over from the build
+                EXPECT_GT(t->position().y, 20.0f);
+                EXPECT_FALSE(t->rotation() == Quaternion::Identity());
+            }
+        }
     }
 }
 
