@@ -87,6 +87,12 @@ public:
     /// The stamp of the latest change of any transform: while it stays the same, no world pose
     /// (and no WorldChangeStamp) anywhere has changed.
     static uint64_t LastChangeStamp();
+    /// Starts fetching what setting a root's pose touches (the pose, the parent and the stamp,
+    /// one or two cache lines), for a caller about to set the poses of many transforms.
+    void PrefetchPose() const {
+        __builtin_prefetch(&localPosition_, 1);
+        __builtin_prefetch(reinterpret_cast<const char*>(&stamp_) + sizeof(stamp_) - 1, 1);
+    }
 
 private:
     friend class GameObject;

@@ -792,9 +792,7 @@ void PhysicsWorld::PhysicsStep(float dt) {
                     __builtin_prefetch(reinterpret_cast<const char*>(&body->getWorldTransform()) + 48, 1);
                     __builtin_prefetch(&body->getLinearVelocity(), 1);
                     __builtin_prefetch(&body->getAngularVelocity(), 1);
-                    // The transform the pose and stamp go to (the whole object: three lines).
-                    const char* t = reinterpret_cast<const char*>(ahead->transform);
-                    for (size_t line = 0; line < 3; ++line) __builtin_prefetch(t + line * 64, 1);
+                    ahead->transform->PrefetchPose();  // where the pose and stamp go
                 }
             }
             BodyRecord* b = bodies_[i].get();
