@@ -76,6 +76,16 @@ void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
     SetRotation(q);
 }
 
+void Transform::SetRootPose(Vector3 p, Quaternion unit) {
+    if (parent_) {
+        SetPositionAndRotation(p, unit);
+        return;
+    }
+    localPosition_ = p;
+    localRotation_ = unit;
+    Touch();
+}
+
 void Transform::Translate(Vector3 d, Space space) {
     SetPosition(position() + (space == Space::Self ? TransformDirection(d) : d));
 }

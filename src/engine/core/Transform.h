@@ -34,6 +34,9 @@ public:
     void SetPosition(Vector3 p);
     void SetRotation(Quaternion q);
     void SetPositionAndRotation(Vector3 p, Quaternion q);
+    /// As SetPositionAndRotation for a root, with a rotation the caller has already put
+    /// through Quaternion::Normalized, kept as it is. A child normalises it once more.
+    void SetRootPose(Vector3 p, Quaternion unit);
     Vector3 eulerAngles() const { return rotation().EulerAngles(); }
     void SetEulerAngles(Vector3 e) { SetRotation(Quaternion::Euler(e)); }
     /// World scale, ignoring rotation-induced skew.

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
@@ -55,13 +58,26 @@ void InsertById(std::vector<T*>& v, T* x) {
     if (it == v.end() || *it != x) v.insert(it, x);
 }
 
-// The write-back of one body after a step, in two halves. The first damps the velocities the
-// next step starts from and takes the pose (a rotation is a chain of a square root and
-// divisions); the second writes it to the transform. False from the first: nothing to write.
-bool PoseAfterStep(BodyRecord* b, float dt, btVector3& origin, Quaternion& q) {
+// The write-back of the bodies after a step goes in blocks of kBlock: the damping and the
+// poses of a whole block first, then its transforms. One body's rotation is a chain of square
+// roots and divisions; a block takes them four bodies at a time.
+constexpr size_t kBlock = 8;
+
+struct PoseBlock {
+    float m[9][kBlock];  // the bases, row by row, one lane per body
+    float q[4][kBlock];  // their rotations (x, y, z, w)
+    float u[4][kBlock];  // the same normalised, as a transform keeps them
+    btVector3 origin[kBlock];
+    BodyRecord* body[kBlock];
+    size_t n = 0;
+};
+
+// The first half for one body: damps the velocities the next step starts from and takes its
+// basis and origin into the block. Nothing to take from a kinematic body nobody moved.
+void TakePose(BodyRecord* b, float dt, PoseBlock& block) {
     btRigidBody* body = b->bt;
     if (b->kinematic) {
-        if (!b->movedThisSync) return false;
+        if (!b->movedThisSync) return;
         b->movedThisSync = false;  // followed; a sync skipped for want of changes must not see it again
     } else {
         // Drag and the spin limit act on the velocity the next step starts from.
@@ -73,20 +89,93 @@ bool PoseAfterStep(BodyRecord* b, float dt, btVector3& origin, Quaternion& q) {
         body->setAngularVelocity(w);
     }
     const btTransform& wt = body->getWorldTransform();
-    q = RotationOf(wt.getBasis());
-    origin = wt.getOrigin();
-    if (b->hasCom) origin -= wt.getBasis() * b->comOffset.getOrigin();
-    return true;
+    const btMatrix3x3& basis = wt.getBasis();
+    const size_t k = block.n++;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) block.m[r * 3 + c][k] = basis[r][c];
+    btVector3 origin = wt.getOrigin();
+    if (b->hasCom) origin -= basis * b->comOffset.getOrigin();
+    block.origin[k] = origin;
+    block.body[k] = b;
 }
 
-void WritePose(BodyRecord* b, const btVector3& origin, Quaternion q) {
-    if (b->interpolated) {
-        b->prevPose = b->curPose;
-        b->curPose = btTransform(ToBt(q), origin);
+// The rotations of a block's bases and their normalised forms: RotationOf's case of a
+// positive trace, then Quaternion::Normalized, with the same operations in the same order (so
+// the same bits), four lanes at once where the platform has them. The other cases, and a
+// rotation too short to normalise, go through the scalar forms afterwards.
+void BlockRotations(PoseBlock& blk) {
+    float trace[kBlock], mag[kBlock];
+    for (size_t k = blk.n; k < kBlock; ++k)  // unused lanes: the identity
+        for (int e = 0; e < 9; ++e) blk.m[e][k] = (e % 4 == 0) ? 1.0f : 0.0f;
+    auto& m = blk.m;
+#if defined(__SSE2__)
+    for (size_t k = 0; k < kBlock; k += 4) {
+        auto at = [&](int e) { return _mm_loadu_ps(&m[e][k]); };
+        const __m128 t = _mm_add_ps(_mm_add_ps(at(0), at(4)), at(8));
+        __m128 sq = _mm_sqrt_ps(_mm_add_ps(t, _mm_set1_ps(1.0f)));
+        const __m128 w = _mm_mul_ps(sq, _mm_set1_ps(0.5f));
+        sq = _mm_div_ps(_mm_set1_ps(0.5f), sq);
+        const __m128 x = _mm_mul_ps(_mm_sub_ps(at(7), at(5)), sq);
+        const __m128 y = _mm_mul_ps(_mm_sub_ps(at(2), at(6)), sq);
+        const __m128 z = _mm_mul_ps(_mm_sub_ps(at(3), at(1)), sq);
+        const __m128 dot =
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)), _mm_mul_ps(w, w));
+        const __m128 len = _mm_sqrt_ps(dot);
+        _mm_storeu_ps(&trace[k], t);
+        _mm_storeu_ps(&mag[k], len);
+        _mm_storeu_ps(&blk.q[0][k], x);
+        _mm_storeu_ps(&blk.q[1][k], y);
+        _mm_storeu_ps(&blk.q[2][k], z);
+        _mm_storeu_ps(&blk.q[3][k], w);
+        _mm_storeu_ps(&blk.u[0][k], _mm_div_ps(x, len));
+        _mm_storeu_ps(&blk.u[1][k], _mm_div_ps(y, len));
+        _mm_storeu_ps(&blk.u[2][k], _mm_div_ps(z, len));
+        _mm_storeu_ps(&blk.u[3][k], _mm_div_ps(w, len));
     }
-    Transform* t = b->transform;
-    t->SetPositionAndRotation(FromBt(origin), q);
-    b->seenStamp = t->WorldChangeStamp();
+#else
+    for (size_t k = 0; k < kBlock; ++k) {
+        trace[k] = m[0][k] + m[4][k] + m[8][k];
+        float sq = std::sqrt(trace[k] + 1.0f);
+        const float w = sq * 0.5f;
+        sq = 0.5f / sq;
+        const Quaternion q{(m[7][k] - m[5][k]) * sq, (m[2][k] - m[6][k]) * sq, (m[3][k] - m[1][k]) * sq, w};
+        mag[k] = std::sqrt(Quaternion::Dot(q, q));
+        const float qs[4] = {q.x, q.y, q.z, q.w};
+        for (int c = 0; c < 4; ++c) {
+            blk.q[c][k] = qs[c];
+            blk.u[c][k] = qs[c] / mag[k];
+        }
+    }
+#endif
+    for (size_t k = 0; k < blk.n; ++k) {
+        if (trace[k] > 0.0f && !(mag[k] < 1e-12f)) continue;
+        const Quaternion q = RotationOf(blk.body[k]->bt->getWorldTransform().getBasis());
+        const Quaternion u = q.Normalized();
+        const float qs[4] = {q.x, q.y, q.z, q.w}, us[4] = {u.x, u.y, u.z, u.w};
+        for (int c = 0; c < 4; ++c) {
+            blk.q[c][k] = qs[c];
+            blk.u[c][k] = us[c];
+        }
+    }
+}
+
+// The second half: the block's poses to their transforms.
+void WritePoses(const PoseBlock& blk) {
+    for (size_t k = 0; k < blk.n; ++k) {
+        BodyRecord* b = blk.body[k];
+        const Quaternion q{blk.q[0][k], blk.q[1][k], blk.q[2][k], blk.q[3][k]};
+        const btVector3& origin = blk.origin[k];
+        if (b->interpolated) {
+            b->prevPose = b->curPose;
+            b->curPose = btTransform(ToBt(q), origin);
+        }
+        Transform* t = b->transform;
+        if (t->parent())
+            t->SetPositionAndRotation(FromBt(origin), q);
+        else
+            t->SetRootPose(FromBt(origin), {blk.u[0][k], blk.u[1][k], blk.u[2][k], blk.u[3][k]});
+        b->seenStamp = t->WorldChangeStamp();
+    }
 }
 
 }  // namespace
@@ -772,17 +861,12 @@ void PhysicsWorld::PhysicsStep(float dt) {
     bt_->world.stepSimulation(dt, 0, dt);
     // As in the loop above: the records a few bodies ahead, then what the write-back of each
     // reads first (the Bullet body's pose and velocities; the damping is in the record) and the transform.
-    // The bodies go in blocks, the poses of a whole block first: one body's pose is a chain of
-    // square roots and divisions, and a block's chains are independent of each other, so they
-    // overlap instead of each waiting for the one before.
-    constexpr size_t kBlock = 8;
-    btVector3 origins[kBlock];
-    Quaternion rotations[kBlock];
-    BodyRecord* taken[kBlock];
+    // The bodies go in blocks (see kBlock).
+    PoseBlock block;
     const size_t count = bodies_.size();
     for (size_t first = 0; first < count; first += kBlock) {
         const size_t last = std::min(count, first + kBlock);
-        size_t n = 0;
+        block.n = 0;
         for (size_t i = first; i < last; ++i) {
             if (i + kRecordsAhead < count) __builtin_prefetch(bodies_[i + kRecordsAhead].get());
             if (i + kBodiesAhead < count) {
@@ -796,9 +880,11 @@ void PhysicsWorld::PhysicsStep(float dt) {
                 }
             }
             BodyRecord* b = bodies_[i].get();
-            if (b->bt && PoseAfterStep(b, dt, origins[n], rotations[n])) taken[n++] = b;
+            if (b->bt) TakePose(b, dt, block);
         }
-        for (size_t k = 0; k < n; ++k) WritePose(taken[k], origins[k], rotations[k]);
+        if (block.n == 0) continue;
+        BlockRotations(block);
+        WritePoses(block);
     }
     syncedStamp_ = Transform::LastChangeStamp();
 }

@@ -248,6 +248,8 @@ TEST_F(PhysicsTest, EveryBodyInAMixedListTakesItsOwnPoseAfterEachStep) {
     for (int i = 0; i < kBodies; ++i) {
         const Kind kind = pattern[i % std::size(pattern)];
         auto* o = Body<BoxCollider>("Body" + std::to_string(i), {static_cast<float>(i) * 5.0f, 20, 0});
+        // turned every way, so each way of taking a rotation from a basis comes up
+        o->transform()->SetRotation(Quaternion::Euler(static_cast<float>(i) * 31.0f, static_cast<float>(i) * 47.0f, 0));
         auto* rb = o->GetComponent<Rigidbody>();
         rb->SetUseGravity(false);
         if (kind == Kind::StillKinematic || kind == Kind::MovedKinematic) rb->SetIsKinematic(true);
@@ -260,6 +262,8 @@ TEST_F(PhysicsTest, EveryBodyInAMixedListTakesItsOwnPoseAfterEachStep) {
         kinds.push_back(kind);
     }
     StepFixed(1);
+    std::vector<Quaternion> start;
+    for (const Rigidbody* rb : bodies) start.push_back(rb->transform()->rotation());
     for (int i = 0; i < kBodies; ++i)
         if (kinds[i] != Kind::StillKinematic && kinds[i] != Kind::MovedKinematic) {
             bodies[i]->SetVelocity({0.5f * static_cast<float>(i % 3), 1.0f, -0.25f * static_cast<float>(i % 4)});
@@ -274,15 +278,17 @@ TEST_F(PhysicsTest, EveryBodyInAMixedListTakesItsOwnPoseAfterEachStep) {
             SCOPED_TRACE("body " + std::to_string(i) + ", step " + std::to_string(step));
             const Rigidbody* rb = bodies[i];
             const Transform* t = rb->transform();
-            if (kinds[i] == Kind::OffsetCentre) {
+            if (kinds[i] == Kind::StillKinematic) {
+                // left alone: the pose as it was set
+                EXPECT_EQ(t->position(), Vector3(static_cast<float>(i) * 5.0f, 20, 0));
+                EXPECT_EQ(t->rotation(), start[i]);
+            } else if (kinds[i] == Kind::OffsetCentre) {
                 EXPECT_LT(Vector3::Distance(t->position(), rb->position()), 1e-5f);
+                EXPECT_EQ(t->rotation(), rb->rotation().Normalized());
             } else {
                 // The body's own pose, bit for bit.
                 EXPECT_EQ(t->position(), rb->position());
                 EXPECT_EQ(t->rotation(), rb->rotation().Normalized());
-            }
-            if (kinds[i] == Kind::StillKinematic) {
-                EXPECT_EQ(t->position(), Vector3(static_cast<float>(i) * 5.0f, 20, 0));
             }
             if (kinds[i] == Kind::MovedKinematic) {
                 EXPECT_EQ(t->position().y, 20.0f + 0.5f * static_cast<float>(step));
@@ -290,7 +296,7 @@ TEST_F(PhysicsTest, EveryBodyInAMixedListTakesItsOwnPoseAfterEachStep) {
             if (kinds[i] == Kind::Free || kinds[i] == Kind::OffsetCentre) {
                 // moving and turning: not a pose that happens to be left over from the build
                 EXPECT_GT(t->position().y, 20.0f);
-                EXPECT_FALSE(t->rotation() == Quaternion::Identity());
+                EXPECT_FALSE(t->rotation() == start[i]);
             }
         }
     }
