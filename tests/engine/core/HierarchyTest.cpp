@@ -133,14 +133,31 @@ TEST_F(Hierarchy, PositionAndRotationTogetherMatchSettingThemInTurn) {
         EXPECT_GT(together->WorldChangeStamp(), before);
         inTurn->SetPosition(c.position);
         inTurn->SetRotation(c.rotation);
-        const Vector3 p = together->localPosition(), pe = inTurn->localPosition();
-        const Quaternion q = together->localRotation(), qe = inTurn->localRotation();
-        EXPECT_EQ(bits(p.x), bits(pe.x));
-        EXPECT_EQ(bits(p.y), bits(pe.y));
-        EXPECT_EQ(bits(p.z), bits(pe.z));
-        EXPECT_EQ(bits(q.x), bits(qe.x));
-        EXPECT_EQ(bits(q.y), bits(qe.y));
-        EXPECT_EQ(bits(q.z), bits(qe.z));
-        EXPECT_EQ(bits(q.w), bits(qe.w));
+        auto expectSameBits = [&](const Transform* t, const Transform* e) {
+            const Vector3 p = t->localPosition(), pe = e->localPosition();
+            const Quaternion q = t->localRotation(), qe = e->localRotation();
+            EXPECT_EQ(bits(p.x), bits(pe.x));
+            EXPECT_EQ(bits(p.y), bits(pe.y));
+            EXPECT_EQ(bits(p.z), bits(pe.z));
+            EXPECT_EQ(bits(q.x), bits(qe.x));
+            EXPECT_EQ(bits(q.y), bits(qe.y));
+            EXPECT_EQ(bits(q.z), bits(qe.z));
+            EXPECT_EQ(bits(q.w), bits(qe.w));
+        };
+        expectSameBits(together, inTurn);
+        // A pose whose rotation was normalised beforehand: on a root kept as it is, so the same
+        // as normalising it there; a child normalises what it is given once more.
+        Transform* prenormalised =
+            GameObject::Create("prenormalised", c.child ? parent->transform() : nullptr)->transform();
+        const uint64_t beforeRoot = prenormalised->WorldChangeStamp();
+        prenormalised->SetRootPose(c.position, c.rotation.Normalized());
+        EXPECT_GT(prenormalised->WorldChangeStamp(), beforeRoot);
+        Transform* expected = inTurn;
+        if (c.child) {
+            expected = GameObject::Create("inTurnNormalised", parent->transform())->transform();
+            expected->SetPosition(c.position);
+            expected->SetRotation(c.rotation.Normalized());
+        }
+        expectSameBits(prenormalised, expected);
     }
 }
