@@ -39,16 +39,6 @@ Tarnwell::PropertiesSplatTexture Layer(std::shared_ptr<Texture> tex, float start
     return t;
 }
 
-Tarnwell::FlatArea Flat(Vector3 from, Vector3 to, float radius, float falloff, float height) {
-    Tarnwell::FlatArea a;
-    a.start = from;
-    a.end = to;
-    a.radius = radius;
-    a.falloff = falloff;
-    a.heightFraction = height;
-    return a;
-}
-
 // The two maps' differences; everything else is shared.
 struct Look {
     float maxHeight;  // metres of a relative height of 1
@@ -100,10 +90,11 @@ Tarnwell::Landweave* Landscape(Transform* map, const Look& look, uint32_t seed) 
         l.islandRadiusMax = 0.85f;
         l.flatAreas.clear();
         // A shallow basin under the helicopters' circuit where the hills would reach it,
-        if (look.basinHeight >= 0) l.flatAreas.push_back(Flat({0, 0, 120}, {0, 0, 160}, 190, 170, look.basinHeight));
+        if (look.basinHeight >= 0)
+            l.flatAreas.push_back(Tarnwell::FlatArea{{0, 0, 120}, {0, 0, 160}, 190, 170, look.basinHeight});
         // the road of the ground units, from far ahead to the launcher, and the firing position.
-        l.flatAreas.push_back(Flat({0, 0, -30}, {0, 0, 900}, kRoadRadius, 90, 0.0f));
-        l.flatAreas.push_back(Flat({0, 0, 0}, {0, 0, 0}, kFiringRadius, 60, 0.0f));
+        l.flatAreas.push_back(Tarnwell::FlatArea{{0, 0, -30}, {0, 0, 900}, kRoadRadius, 90, 0.0f});
+        l.flatAreas.push_back(Tarnwell::FlatArea{{0, 0, 0}, {0, 0, 0}, kFiringRadius, 60, 0.0f});
         l.splatTexturesHeightness = look.heights;
         l.splatTexturesSteepness = look.slopes;
         l.tileTag = "ground";
@@ -121,23 +112,9 @@ Tarnwell::Landweave* Landscape(Transform* map, const Look& look, uint32_t seed) 
             l.detailsProperties = {grass};
             l.detailObjectDistance = 80.0f;
         }
-        Tarnwell::PropertiesTree conifer;
-        conifer.prototype = ConiferTemplate();
-        conifer.lowDetailPrototype = ConiferTemplate(true);
-        conifer.density = look.conifers;
-        conifer.useNoiseLayer = true;  // in stands, with glades between them
-        conifer.noiseSettings.frequency = 0.005f;
-        conifer.noiseSettings.threshold = 0.45f;
-        conifer.noiseSettings.falloff = 0.35f;
-        conifer.color1 = Color(0.85f, 0.92f, 0.85f);
-        conifer.color2 = Color(1.0f, 1.0f, 1.0f);
-        conifer.minScale = 0.8f;
-        conifer.maxScale = 1.5f;
-        Tarnwell::PropertiesTree broadleaf;
-        broadleaf.prototype = BroadleafTemplate();
-        broadleaf.lowDetailPrototype = BroadleafTemplate(true);
-        broadleaf.density = look.broadleafs;
-        broadleaf.color1 = Color(0.9f, 0.85f, 0.7f);
+        // Conifers in stands with glades between them, broadleaf trees spread among them.
+        Tarnwell::PropertiesTree conifer = ConiferStands(look.conifers, 0.005f, 0.35f, 0.8f, 1.5f);
+        Tarnwell::PropertiesTree broadleaf = BroadleafTrees(look.broadleafs);
         for (int t : look.treeLayers) conifer.applyToSplatTexture[t] = broadleaf.applyToSplatTexture[t] = true;
         l.treesProperties = {};
         if (look.conifers > 0) l.treesProperties.push_back(conifer);

@@ -131,4 +131,29 @@ GameObject* BoulderTemplate(uint32_t seed) {
     return t;
 }
 
+Tarnwell::PropertiesTree ConiferStands(float density, float frequency, float falloff, float minScale, float maxScale) {
+    Tarnwell::PropertiesTree conifer;
+    conifer.prototype = ConiferTemplate();
+    conifer.lowDetailPrototype = ConiferTemplate(true);
+    conifer.density = density;
+    conifer.useNoiseLayer = true;
+    conifer.noiseSettings.frequency = frequency;
+    conifer.noiseSettings.threshold = 0.45f;
+    conifer.noiseSettings.falloff = falloff;
+    conifer.color1 = engine::Color(0.85f, 0.92f, 0.85f);
+    conifer.color2 = engine::Color(1.0f, 1.0f, 1.0f);
+    conifer.minScale = minScale;
+    conifer.maxScale = maxScale;
+    return conifer;
+}
+
+Tarnwell::PropertiesTree BroadleafTrees(float density) {
+    Tarnwell::PropertiesTree broadleaf;
+    broadleaf.prototype = BroadleafTemplate();
+    broadleaf.lowDetailPrototype = BroadleafTemplate(true);
+    broadleaf.density = density;
+    broadleaf.color1 = engine::Color(0.9f, 0.85f, 0.7f);
+    return broadleaf;
+}
+
 }  // namespace korvath

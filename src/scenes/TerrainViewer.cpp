@@ -170,26 +170,11 @@ void BuildTerrainViewer() {
 
         // Forests on the grass: conifers in noise-shaped stands, broadleaf trees between them,
         // boulders on gentle grass and sand. The flags index the texture layers above.
-        Tarnwell::PropertiesTree conifer;
-        conifer.prototype = ConiferTemplate();
-        conifer.lowDetailPrototype = ConiferTemplate(true);
-        conifer.density = 4000.0f;
+        Tarnwell::PropertiesTree conifer = ConiferStands(4000.0f, 0.004f, 0.4f, 0.7f, 1.5f);
         conifer.applyToSplatTexture[1] = true;
-        conifer.useNoiseLayer = true;
-        conifer.noiseSettings.frequency = 0.004f;
-        conifer.noiseSettings.threshold = 0.45f;
-        conifer.noiseSettings.falloff = 0.4f;
-        conifer.color1 = Color(0.85f, 0.92f, 0.85f);
-        conifer.color2 = Color(1.0f, 1.0f, 1.0f);
-        conifer.minScale = 0.7f;
-        conifer.maxScale = 1.5f;
-        Tarnwell::PropertiesTree broadleaf;
-        broadleaf.prototype = BroadleafTemplate();
-        broadleaf.lowDetailPrototype = BroadleafTemplate(true);
-        broadleaf.density = 1800.0f;
+        Tarnwell::PropertiesTree broadleaf = BroadleafTrees(1800.0f);
         broadleaf.applyToSplatTexture[1] = true;
         broadleaf.applyToSplatTexture[0] = true;
-        broadleaf.color1 = Color(0.9f, 0.85f, 0.7f);
         l.treesProperties = {conifer, broadleaf};
         Tarnwell::PropertiesGameObject rocks;
         rocks.prototype = BoulderTemplate(7);
