@@ -30,15 +30,6 @@ constexpr float kBorder = 1400;
 constexpr float kRoadRadius = 25;    // level ground each side of the road's centre line
 constexpr float kFiringRadius = 35;  // level ground around the launcher
 
-Tarnwell::PropertiesSplatTexture Layer(std::shared_ptr<Texture> tex, float start, float end, float tile) {
-    Tarnwell::PropertiesSplatTexture t;
-    t.diffuseTexture = std::move(tex);
-    t.blendStart = start;
-    t.blendEnd = end;
-    t.tileSize = tile;
-    return t;
-}
-
 // The two maps' differences; everything else is shared.
 struct Look {
     float maxHeight;  // metres of a relative height of 1
@@ -185,10 +176,10 @@ std::vector<GameObject*> Maps(Transform* maps) {
     valley.persistence = 0.5f;
     valley.offset = 1234.0f;
     valley.basinHeight = 0.1f;
-    valley.heights = {Layer(Ground({0.46f, 0.38f, 0.27f}, {0.36f, 0.30f, 0.22f}, 7, 11), 0.0f, 0.016f, 6),
-                      Layer(Ground({0.30f, 0.48f, 0.19f}, {0.20f, 0.37f, 0.13f}, 5, 12), 0.008f, 0.6f, 10),
-                      Layer(Ground({0.50f, 0.48f, 0.45f}, {0.36f, 0.35f, 0.33f}, 6, 13), 0.56f, 1.0f, 8)};
-    valley.slopes = {Layer(Ground({0.48f, 0.45f, 0.42f}, {0.30f, 0.29f, 0.28f}, 8, 14), 16.0f, 26.0f, 6)};
+    valley.heights = {SplatLayer(Ground({0.46f, 0.38f, 0.27f}, {0.36f, 0.30f, 0.22f}, 7, 11), 0.0f, 0.016f, 6),
+                      SplatLayer(Ground({0.30f, 0.48f, 0.19f}, {0.20f, 0.37f, 0.13f}, 5, 12), 0.008f, 0.6f, 10),
+                      SplatLayer(Ground({0.50f, 0.48f, 0.45f}, {0.36f, 0.35f, 0.33f}, 6, 13), 0.56f, 1.0f, 8)};
+    valley.slopes = {SplatLayer(Ground({0.48f, 0.45f, 0.42f}, {0.30f, 0.29f, 0.28f}, 8, 14), 16.0f, 26.0f, 6)};
     valley.grassLayer = 1;
     valley.conifers = 6500;
     valley.broadleafs = 1800;
@@ -203,9 +194,9 @@ std::vector<GameObject*> Maps(Transform* maps) {
     dunes.persistence = 0.4f;
     dunes.offset = -2750.0f;
     dunes.basinHeight = 0.3f;  // dunes kept low under the helicopters
-    dunes.heights = {Layer(Ground({0.62f, 0.52f, 0.36f}, {0.54f, 0.45f, 0.31f}, 7, 21), 0.0f, 0.02f, 6),
-                     Layer(Ground({0.84f, 0.74f, 0.52f}, {0.74f, 0.63f, 0.43f}, 5, 22), 0.01f, 1.0f, 10)};
-    dunes.slopes = {Layer(Ground({0.66f, 0.55f, 0.40f}, {0.55f, 0.45f, 0.33f}, 8, 23), 14.0f, 24.0f, 6)};
+    dunes.heights = {SplatLayer(Ground({0.62f, 0.52f, 0.36f}, {0.54f, 0.45f, 0.31f}, 7, 21), 0.0f, 0.02f, 6),
+                     SplatLayer(Ground({0.84f, 0.74f, 0.52f}, {0.74f, 0.63f, 0.43f}, 5, 22), 0.01f, 1.0f, 10)};
+    dunes.slopes = {SplatLayer(Ground({0.66f, 0.55f, 0.40f}, {0.55f, 0.45f, 0.33f}, 8, 23), 14.0f, 24.0f, 6)};
     dunes.grassLayer = -1;
     dunes.conifers = 0;
     dunes.broadleafs = 120;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
@@ -128,6 +129,16 @@ GameObject* BoulderTemplate(uint32_t seed) {
         c.SetConvex(true);
         c.SetMesh(mesh->vertices, mesh->triangles);
     });
+    return t;
+}
+
+Tarnwell::PropertiesSplatTexture SplatLayer(std::shared_ptr<engine::Texture> texture, float start, float end,
+                                            float tile) {
+    Tarnwell::PropertiesSplatTexture t;
+    t.diffuseTexture = std::move(texture);
+    t.blendStart = start;
+    t.blendEnd = end;
+    t.tileSize = tile;
     return t;
 }
 
