@@ -868,7 +868,12 @@ void PhysicsWorld::PhysicsStep(float dt) {
         const size_t last = std::min(count, first + kBlock);
         block.n = 0;
         for (size_t i = first; i < last; ++i) {
-            if (i + kRecordsAhead < count) __builtin_prefetch(bodies_[i + kRecordsAhead].get());
+            if (i + kRecordsAhead < count) {
+                // Both lines of the record's hot state, which starts anywhere in a line
+                const BodyRecord* ahead = bodies_[i + kRecordsAhead].get();
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(&ahead->maxAngularVelocity);
+            }
             if (i + kBodiesAhead < count) {
                 const BodyRecord* ahead = bodies_[i + kBodiesAhead].get();
                 if (const btRigidBody* body = ahead->bt) {
