@@ -525,7 +525,9 @@ void Perlin3DRowStep(const Ctx& c, size_t lanes, const float* px, const float* p
                 hn::Store(hn::Set(c.di, static_cast<int32_t>(w[k][0])), c.di, reinterpret_cast<int32_t*>(b[k]));
             Perlin3DCellInto(c, Perlin3DLookup(c, b[0], b[1], b[2], b[3]), yFraction, zFraction, cell);
             cellValid = true, cellX = x0;
-            continue;  // the vector again, now in the cell at hand
+            store(i, Perlin3DAlongX(c, cell, tx, vf));
+            i += N;
+            continue;
         }
         V ty, tz;
         hn::Store(xc, c.di, cells[0]);
