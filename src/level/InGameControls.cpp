@@ -47,6 +47,7 @@ void InGameControls::Awake() {
     if (gun < static_cast<int>(guns.size())) SetActive(guns[gun], true);
     if (gun < static_cast<int>(gunButtons.size())) SetActive(gunButtons[gun], true);
     if (gun < static_cast<int>(gunCameras.size())) gunCamera = gunCameras[gun];
+    if (Camera* cam = gunCamera ? gunCamera->GetComponent<Camera>() : nullptr) gunCameraFieldOfView = cam->fieldOfView;
     // The launcher's idle sway.
     if (gunCamera) Tween::ShakePosition(gunCamera->transform(), 1000.0f, Vector3{0, 0.5f, 0.5f}, 10, 90, false, true);
 }
@@ -256,6 +257,10 @@ void InGameControls::ControlAim() {
     fovFocus = !fovFocus;
     Camera* cam = mainCamera ? mainCamera->GetComponent<Camera>() : nullptr;
     if (cam) Tween::FieldOfView(cam, fovFocus ? 20.0f : 60.0f, 0.5f);
+    // The launcher's camera draws above the main camera while it is on, so it zooms too: the
+    // zoom is then seen whichever of the two the player looks through.
+    Camera* gun = gunCamera ? gunCamera->GetComponent<Camera>() : nullptr;
+    if (gun) Tween::FieldOfView(gun, fovFocus ? 20.0f : gunCameraFieldOfView, 0.5f);
 }
 
 void InGameControls::SetControl(int type) {

@@ -68,6 +68,9 @@ public:
     bool fovFocus = false;
     /// The selected launcher's camera.
     engine::Ref<engine::GameObject> gunCamera;
+    /// The launcher camera's own field of view, taken when it is selected (the aim zoom returns
+    /// it there).
+    float gunCameraFieldOfView = 60;
     /// The level music (the audio source on the controller's own object, taken on the first frame).
     engine::Ref<engine::AudioSource> audioSource;
     /// Effect settings of the volume's profile, taken on the first frame (null without a volume).

@@ -35,6 +35,7 @@
 #include "level/EnemySpawner.h"
 #include "level/InGameControls.h"
 #include "level/LevelBot.h"
+#include "profile/GameManager.h"
 #include "scenes/Authoring.h"
 #include "scenes/Templates.h"
 #include "services/AdsController.h"
@@ -177,9 +178,11 @@ void BuildGameScene() {
         c.farClipPlane = 1500;
         c.usePostProcessing = true;
     });
-    // Device-orientation aiming of the main camera (the mouse-look fallback off a phone); the
-    // launcher's own camera draws above it, and the death sequence switches it off.
-    mainCam->AddComponent<MoveWithGyro>();
+    // Device-orientation aiming of the main camera on a phone; the death sequence switches it
+    // off. Off a phone the launcher is aimed with the mouse's right button, the keys or a gamepad
+    // (DesktopAim) and the camera rides on it; a mouse-look of its own would swing the view
+    // whenever the pointer goes to a button.
+    mainCam->AddComponent<MoveWithGyro>()->SetEnabled(Application::isMobilePlatform());
     mainCam->AddComponent<CameraPathFollower>([](CameraPathFollower& f) {
         f.path = DeathPath();
         f.duration = 5;
@@ -199,6 +202,19 @@ void BuildGameScene() {
     // ---- launcher and map slots ----
     GameObject* guns = GameObject::Create("Guns");
     std::vector<templates::LauncherParts> launchers = templates::Launchers(guns->transform(), ui);
+    // The player looks through the main camera, which rides on the chosen launcher's pitch pivot
+    // where the launcher's own camera sits: it turns with the launcher, the aim zoom is what the
+    // player sees, and the lock markers are drawn for that view. The launcher's camera is the
+    // night-vision view, off until night vision is switched on.
+    {
+        const int chosen = GameManager::GetCurrentGun();
+        const size_t g = chosen >= 0 && static_cast<size_t>(chosen) < launchers.size() ? chosen : 0;
+        Transform* mount = launchers[g].camera->transform();
+        mainCam->transform()->SetParent(mount->parent(), false);
+        mainCam->transform()->SetLocalPosition(mount->localPosition());
+        mainCam->transform()->SetLocalRotation(mount->localRotation());
+        for (const templates::LauncherParts& l : launchers) l.camera->SetActive(false);
+    }
     GameObject* maps = GameObject::Create("Maps");
     std::vector<GameObject*> mapList = templates::Maps(maps->transform());
     GameObject* checkpoint = GameObject::Create("Checkpoint");

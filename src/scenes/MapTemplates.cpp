@@ -30,25 +30,6 @@ constexpr float kBorder = 1400;
 constexpr float kRoadRadius = 25;    // level ground each side of the road's centre line
 constexpr float kFiringRadius = 35;  // level ground around the launcher
 
-Tarnwell::PropertiesSplatTexture Layer(std::shared_ptr<Texture> tex, float start, float end, float tile) {
-    Tarnwell::PropertiesSplatTexture t;
-    t.diffuseTexture = std::move(tex);
-    t.blendStart = start;
-    t.blendEnd = end;
-    t.tileSize = tile;
-    return t;
-}
-
-Tarnwell::FlatArea Flat(Vector3 from, Vector3 to, float radius, float falloff, float height) {
-    Tarnwell::FlatArea a;
-    a.start = from;
-    a.end = to;
-    a.radius = radius;
-    a.falloff = falloff;
-    a.heightFraction = height;
-    return a;
-}
-
 // The two maps' differences; everything else is shared.
 struct Look {
     float maxHeight;  // metres of a relative height of 1
@@ -100,10 +81,11 @@ Tarnwell::Landweave* Landscape(Transform* map, const Look& look, uint32_t seed) 
         l.islandRadiusMax = 0.85f;
         l.flatAreas.clear();
         // A shallow basin under the helicopters' circuit where the hills would reach it,
-        if (look.basinHeight >= 0) l.flatAreas.push_back(Flat({0, 0, 120}, {0, 0, 160}, 190, 170, look.basinHeight));
+        if (look.basinHeight >= 0)
+            l.flatAreas.push_back(Tarnwell::FlatArea{{0, 0, 120}, {0, 0, 160}, 190, 170, look.basinHeight});
         // the road of the ground units, from far ahead to the launcher, and the firing position.
-        l.flatAreas.push_back(Flat({0, 0, -30}, {0, 0, 900}, kRoadRadius, 90, 0.0f));
-        l.flatAreas.push_back(Flat({0, 0, 0}, {0, 0, 0}, kFiringRadius, 60, 0.0f));
+        l.flatAreas.push_back(Tarnwell::FlatArea{{0, 0, -30}, {0, 0, 900}, kRoadRadius, 90, 0.0f});
+        l.flatAreas.push_back(Tarnwell::FlatArea{{0, 0, 0}, {0, 0, 0}, kFiringRadius, 60, 0.0f});
         l.splatTexturesHeightness = look.heights;
         l.splatTexturesSteepness = look.slopes;
         l.tileTag = "ground";
@@ -121,23 +103,9 @@ Tarnwell::Landweave* Landscape(Transform* map, const Look& look, uint32_t seed) 
             l.detailsProperties = {grass};
             l.detailObjectDistance = 80.0f;
         }
-        Tarnwell::PropertiesTree conifer;
-        conifer.prototype = ConiferTemplate();
-        conifer.lowDetailPrototype = ConiferTemplate(true);
-        conifer.density = look.conifers;
-        conifer.useNoiseLayer = true;  // in stands, with glades between them
-        conifer.noiseSettings.frequency = 0.005f;
-        conifer.noiseSettings.threshold = 0.45f;
-        conifer.noiseSettings.falloff = 0.35f;
-        conifer.color1 = Color(0.85f, 0.92f, 0.85f);
-        conifer.color2 = Color(1.0f, 1.0f, 1.0f);
-        conifer.minScale = 0.8f;
-        conifer.maxScale = 1.5f;
-        Tarnwell::PropertiesTree broadleaf;
-        broadleaf.prototype = BroadleafTemplate();
-        broadleaf.lowDetailPrototype = BroadleafTemplate(true);
-        broadleaf.density = look.broadleafs;
-        broadleaf.color1 = Color(0.9f, 0.85f, 0.7f);
+        // Conifers in stands with glades between them, broadleaf trees spread among them.
+        Tarnwell::PropertiesTree conifer = ConiferStands(look.conifers, 0.005f, 0.35f, 0.8f, 1.5f);
+        Tarnwell::PropertiesTree broadleaf = BroadleafTrees(look.broadleafs);
         for (int t : look.treeLayers) conifer.applyToSplatTexture[t] = broadleaf.applyToSplatTexture[t] = true;
         l.treesProperties = {};
         if (look.conifers > 0) l.treesProperties.push_back(conifer);
@@ -208,10 +176,10 @@ std::vector<GameObject*> Maps(Transform* maps) {
     valley.persistence = 0.5f;
     valley.offset = 1234.0f;
     valley.basinHeight = 0.1f;
-    valley.heights = {Layer(Ground({0.46f, 0.38f, 0.27f}, {0.36f, 0.30f, 0.22f}, 7, 11), 0.0f, 0.016f, 6),
-                      Layer(Ground({0.30f, 0.48f, 0.19f}, {0.20f, 0.37f, 0.13f}, 5, 12), 0.008f, 0.6f, 10),
-                      Layer(Ground({0.50f, 0.48f, 0.45f}, {0.36f, 0.35f, 0.33f}, 6, 13), 0.56f, 1.0f, 8)};
-    valley.slopes = {Layer(Ground({0.48f, 0.45f, 0.42f}, {0.30f, 0.29f, 0.28f}, 8, 14), 16.0f, 26.0f, 6)};
+    valley.heights = {SplatLayer(Ground({0.46f, 0.38f, 0.27f}, {0.36f, 0.30f, 0.22f}, 7, 11), 0.0f, 0.016f, 6),
+                      SplatLayer(Ground({0.30f, 0.48f, 0.19f}, {0.20f, 0.37f, 0.13f}, 5, 12), 0.008f, 0.6f, 10),
+                      SplatLayer(Ground({0.50f, 0.48f, 0.45f}, {0.36f, 0.35f, 0.33f}, 6, 13), 0.56f, 1.0f, 8)};
+    valley.slopes = {SplatLayer(Ground({0.48f, 0.45f, 0.42f}, {0.30f, 0.29f, 0.28f}, 8, 14), 16.0f, 26.0f, 6)};
     valley.grassLayer = 1;
     valley.conifers = 6500;
     valley.broadleafs = 1800;
@@ -226,9 +194,9 @@ std::vector<GameObject*> Maps(Transform* maps) {
     dunes.persistence = 0.4f;
     dunes.offset = -2750.0f;
     dunes.basinHeight = 0.3f;  // dunes kept low under the helicopters
-    dunes.heights = {Layer(Ground({0.62f, 0.52f, 0.36f}, {0.54f, 0.45f, 0.31f}, 7, 21), 0.0f, 0.02f, 6),
-                     Layer(Ground({0.84f, 0.74f, 0.52f}, {0.74f, 0.63f, 0.43f}, 5, 22), 0.01f, 1.0f, 10)};
-    dunes.slopes = {Layer(Ground({0.66f, 0.55f, 0.40f}, {0.55f, 0.45f, 0.33f}, 8, 23), 14.0f, 24.0f, 6)};
+    dunes.heights = {SplatLayer(Ground({0.62f, 0.52f, 0.36f}, {0.54f, 0.45f, 0.31f}, 7, 21), 0.0f, 0.02f, 6),
+                     SplatLayer(Ground({0.84f, 0.74f, 0.52f}, {0.74f, 0.63f, 0.43f}, 5, 22), 0.01f, 1.0f, 10)};
+    dunes.slopes = {SplatLayer(Ground({0.66f, 0.55f, 0.40f}, {0.55f, 0.45f, 0.33f}, 8, 23), 14.0f, 24.0f, 6)};
     dunes.grassLayer = -1;
     dunes.conifers = 0;
     dunes.broadleafs = 120;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
@@ -129,6 +130,41 @@ GameObject* BoulderTemplate(uint32_t seed) {
         c.SetMesh(mesh->vertices, mesh->triangles);
     });
     return t;
+}
+
+Tarnwell::PropertiesSplatTexture SplatLayer(std::shared_ptr<engine::Texture> texture, float start, float end,
+                                            float tile) {
+    Tarnwell::PropertiesSplatTexture t;
+    t.diffuseTexture = std::move(texture);
+    t.blendStart = start;
+    t.blendEnd = end;
+    t.tileSize = tile;
+    return t;
+}
+
+Tarnwell::PropertiesTree ConiferStands(float density, float frequency, float falloff, float minScale, float maxScale) {
+    Tarnwell::PropertiesTree conifer;
+    conifer.prototype = ConiferTemplate();
+    conifer.lowDetailPrototype = ConiferTemplate(true);
+    conifer.density = density;
+    conifer.useNoiseLayer = true;
+    conifer.noiseSettings.frequency = frequency;
+    conifer.noiseSettings.threshold = 0.45f;
+    conifer.noiseSettings.falloff = falloff;
+    conifer.color1 = engine::Color(0.85f, 0.92f, 0.85f);
+    conifer.color2 = engine::Color(1.0f, 1.0f, 1.0f);
+    conifer.minScale = minScale;
+    conifer.maxScale = maxScale;
+    return conifer;
+}
+
+Tarnwell::PropertiesTree BroadleafTrees(float density) {
+    Tarnwell::PropertiesTree broadleaf;
+    broadleaf.prototype = BroadleafTemplate();
+    broadleaf.lowDetailPrototype = BroadleafTemplate(true);
+    broadleaf.density = density;
+    broadleaf.color1 = engine::Color(0.9f, 0.85f, 0.7f);
+    return broadleaf;
 }
 
 }  // namespace korvath

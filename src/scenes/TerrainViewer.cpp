@@ -75,15 +75,6 @@ public:
     }
 };
 
-Tarnwell::PropertiesSplatTexture Layer(std::shared_ptr<engine::Texture> tex, float start, float end, float tile) {
-    Tarnwell::PropertiesSplatTexture t;
-    t.diffuseTexture = std::move(tex);
-    t.blendStart = start;
-    t.blendEnd = end;
-    t.tileSize = tile;
-    return t;
-}
-
 template <class W>
 W* Widget(const char* name, engine::Transform* parent, engine::Vector2 anchor, engine::Vector2 pos,
           engine::Vector2 size) {
@@ -147,14 +138,14 @@ void BuildTerrainViewer() {
         // The generated ground lies at about 0.3-0.65 of the height range with gentle slopes:
         // sand in the hollows, grass on the middle slopes, snow on the crests, rock where steep.
         l.splatTexturesHeightness = {
-            Layer(engine::Texture::Noise(64, 6, Color(0.82f, 0.74f, 0.52f), Color(0.70f, 0.62f, 0.42f), 1), 0.0f, 0.44f,
-                  8),
-            Layer(engine::Texture::Noise(64, 5, Color(0.30f, 0.50f, 0.20f), Color(0.20f, 0.38f, 0.13f), 2), 0.38f,
-                  0.60f, 10),
+            SplatLayer(engine::Texture::Noise(64, 6, Color(0.82f, 0.74f, 0.52f), Color(0.70f, 0.62f, 0.42f), 1), 0.0f,
+                       0.44f, 8),
+            SplatLayer(engine::Texture::Noise(64, 5, Color(0.30f, 0.50f, 0.20f), Color(0.20f, 0.38f, 0.13f), 2), 0.38f,
+                       0.60f, 10),
             // Snow a little below white, so that the sun still shades it.
-            Layer(engine::Texture::Noise(64, 4, Color(0.80f, 0.82f, 0.86f), Color(0.66f, 0.70f, 0.78f), 3), 0.58f, 1.0f,
-                  12)};
-        l.splatTexturesSteepness = {Layer(
+            SplatLayer(engine::Texture::Noise(64, 4, Color(0.80f, 0.82f, 0.86f), Color(0.66f, 0.70f, 0.78f), 3), 0.58f,
+                       1.0f, 12)};
+        l.splatTexturesSteepness = {SplatLayer(
             engine::Texture::Noise(64, 8, Color(0.48f, 0.45f, 0.42f), Color(0.30f, 0.29f, 0.28f), 4), 8.0f, 16.0f, 6)};
         // Grass tufts near the flyer: knee-high, in two greens, dense within 90 units.
         Tarnwell::PropertiesGrass grass;
@@ -170,26 +161,11 @@ void BuildTerrainViewer() {
 
         // Forests on the grass: conifers in noise-shaped stands, broadleaf trees between them,
         // boulders on gentle grass and sand. The flags index the texture layers above.
-        Tarnwell::PropertiesTree conifer;
-        conifer.prototype = ConiferTemplate();
-        conifer.lowDetailPrototype = ConiferTemplate(true);
-        conifer.density = 4000.0f;
+        Tarnwell::PropertiesTree conifer = ConiferStands(4000.0f, 0.004f, 0.4f, 0.7f, 1.5f);
         conifer.applyToSplatTexture[1] = true;
-        conifer.useNoiseLayer = true;
-        conifer.noiseSettings.frequency = 0.004f;
-        conifer.noiseSettings.threshold = 0.45f;
-        conifer.noiseSettings.falloff = 0.4f;
-        conifer.color1 = Color(0.85f, 0.92f, 0.85f);
-        conifer.color2 = Color(1.0f, 1.0f, 1.0f);
-        conifer.minScale = 0.7f;
-        conifer.maxScale = 1.5f;
-        Tarnwell::PropertiesTree broadleaf;
-        broadleaf.prototype = BroadleafTemplate();
-        broadleaf.lowDetailPrototype = BroadleafTemplate(true);
-        broadleaf.density = 1800.0f;
+        Tarnwell::PropertiesTree broadleaf = BroadleafTrees(1800.0f);
         broadleaf.applyToSplatTexture[1] = true;
         broadleaf.applyToSplatTexture[0] = true;
-        broadleaf.color1 = Color(0.9f, 0.85f, 0.7f);
         l.treesProperties = {conifer, broadleaf};
         Tarnwell::PropertiesGameObject rocks;
         rocks.prototype = BoulderTemplate(7);

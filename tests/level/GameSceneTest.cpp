@@ -354,12 +354,19 @@ TEST_F(GameSceneTest, NightVisionSwitchesToTheGunCameraWithItsEffects) {
 TEST_F(GameSceneTest, AimSoundMusicAndControlButtons) {
     InGameControls& c = Load(0);
     Camera* cam = c.mainCamera->GetComponent<Camera>();
+    // The launcher's camera is the view the player sees while it is on: it zooms as well, and
+    // comes back to its own field of view.
+    Camera* gun = c.gunCamera->GetComponent<Camera>();
+    const float gunFov = gun->fieldOfView;
+    ASSERT_NE(gunFov, 20.0f);
     Tap<Button>("Aim Button");
     engine.RunSeconds(0.6f);
     EXPECT_NEAR(cam->fieldOfView, 20, 1e-3);
+    EXPECT_NEAR(gun->fieldOfView, 20, 1e-3);
     Tap<Button>("Aim Button");
     engine.RunSeconds(0.6f);
     EXPECT_NEAR(cam->fieldOfView, 60, 1e-3);
+    EXPECT_NEAR(gun->fieldOfView, gunFov, 1e-3);
 
     AudioListener::SetVolume(0.5f);  // set elsewhere
     Tap<Button>("Sound Button");

@@ -14,16 +14,6 @@ using namespace Tarnwell;
 using engine::Vector3;
 
 namespace {
-FlatArea Flat(Vector3 from, Vector3 to, float radius, float falloff, float height) {
-    FlatArea a;
-    a.start = from;
-    a.end = to;
-    a.radius = radius;
-    a.falloff = falloff;
-    a.heightFraction = height;
-    return a;
-}
-
 // Sets the process-wide copies the way Initialize does, without a scene.
 class SamplingTest : public ::testing::Test {
 protected:
@@ -126,8 +116,8 @@ TEST_F(SamplingTest, HeightAloneIsTheSampleHeightBitForBit) {
             // Wide areas, so that many points fall inside, in the falloffs and where two overlap.
             Landweave::_flatAreas.clear();
             if (flat)
-                Landweave::_flatAreas = {Flat({-2000, 0, 0}, {2000, 0, 500}, 300, 600, 0.1f),
-                                         Flat({}, {}, 900, 900, 0.7f)};
+                Landweave::_flatAreas = {FlatArea{{-2000, 0, 0}, {2000, 0, 500}, 300, 600, 0.1f},
+                                         FlatArea{{}, {}, 900, 900, 0.7f}};
             for (int i = 0; i < 2000; i++) {
                 const Vector3 p{u(rng), 0.0f, u(rng)};
                 const float want = Landweave::GetTerrainSample(p).height, got = Landweave::GetTerrainHeight(p);
@@ -168,7 +158,7 @@ TEST_F(SamplingTest, IslandFallsOffBetweenTheTwoRadii) {
 // the falloff with a smoothstep of the distance, and leaves it alone beyond; the slope follows.
 TEST_F(SamplingTest, FlatAreasHoldTheGroundAndBlendBackOverTheFalloff) {
     Landweave::_isIsland = true;  // applied after the island falloff: r0 = 1500, r1 = 2000
-    const FlatArea road = Flat({0, 0, -100}, {0, 0, 900}, 40, 100, 0.25f);
+    const FlatArea road = FlatArea{{0, 0, -100}, {0, 0, 900}, 40, 100, 0.25f};
     struct Case {
         Vector3 p;
         float weight;  // of the area's height: 1 - smoothstep((d - 40) / 100)
@@ -196,7 +186,7 @@ TEST_F(SamplingTest, FlatAreasHoldTheGroundAndBlendBackOverTheFalloff) {
     }
     // The derivative is that of the height: central differences across the falloff (and the
     // island band), and the normal and steepness follow from it.
-    Landweave::_flatAreas = {road, Flat({1500, 0, 0}, {1500, 0, 0}, 20, 200, 0.9f)};
+    Landweave::_flatAreas = {road, FlatArea{{1500, 0, 0}, {1500, 0, 0}, 20, 200, 0.9f}};
     for (Vector3 p : {Vector3{60, 0, 300}, Vector3{-110, 0, 500}, Vector3{20, 0, -160}, Vector3{1620, 0, 60}}) {
         const float e = 0.05f;
         const TerrainSample s = Landweave::GetTerrainSample(p);
@@ -209,12 +199,12 @@ TEST_F(SamplingTest, FlatAreasHoldTheGroundAndBlendBackOverTheFalloff) {
         EXPECT_GT(std::fabs(s.derivative.x) + std::fabs(s.derivative.z), 0.01f) << p.x << "," << p.z;
     }
     // A falloff of 0 is a hard edge; areas apply in list order, the later one winning inside.
-    Landweave::_flatAreas = {Flat({}, {}, 50, 0, 0.1f), Flat({30, 0, 0}, {30, 0, 0}, 10, 0, 0.6f)};
+    Landweave::_flatAreas = {FlatArea{{}, {}, 50, 0, 0.1f}, FlatArea{{30, 0, 0}, {30, 0, 0}, 10, 0, 0.6f}};
     EXPECT_EQ(Landweave::GetTerrainHeight({-49.9f, 0, 0}), 50.0f);
     EXPECT_EQ(Landweave::GetTerrainHeight({32, 0, 0}), 300.0f);
     Landweave::_flatAreas.clear();
     const float outside = Landweave::GetTerrainHeight({-50.1f, 0, 0});
-    Landweave::_flatAreas = {Flat({}, {}, 50, 0, 0.1f)};
+    Landweave::_flatAreas = {FlatArea{{}, {}, 50, 0, 0.1f}};
     EXPECT_EQ(Landweave::GetTerrainHeight({-50.1f, 0, 0}), outside);
 }
 
@@ -404,7 +394,7 @@ TEST_F(SamplingTest, SamplesStageGivesTheOnePointSampleAtEveryGridPoint) {
                 // Flat areas outside island mode too (the rows then go point by point).
                 Landweave::_flatAreas.clear();
                 if (!island || threads == 3)
-                    Landweave::_flatAreas = {Flat({-1500, 0, 600}, {0, 0, 900}, 100, 250, 0.2f)};
+                    Landweave::_flatAreas = {FlatArea{{-1500, 0, 600}, {0, 0, 900}, 100, 250, 0.2f}};
                 Landweave::workerConcurrency = threads;
                 Landweave::PassBuffers b;
                 b.n = b.h = b.a = n;
