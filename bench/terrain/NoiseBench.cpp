@@ -199,6 +199,7 @@ void ScalarRow(benchmark::State& state) { RunScalar(state, true); }
 void Batch(benchmark::State& state) { RunBatch(state, false, HWY_AVX2); }
 void BatchRow(benchmark::State& state) { RunBatch(state, true, HWY_AVX2); }
 void BatchWidest(benchmark::State& state) { RunBatch(state, false, 0); }
+void BatchRowWidest(benchmark::State& state) { RunBatch(state, true, 0); }
 
 #ifdef KORVATH_HAVE_LIBNOISE
 void LibnoisePerlin(benchmark::State& state) {
@@ -222,5 +223,6 @@ BENCHMARK(ScalarRow)->Name("NoiseScalarRow")->DenseRange(0, 7);
 BENCHMARK(Batch)->Name("NoiseBatch")->DenseRange(0, 7);
 BENCHMARK(BatchRow)->Name("NoiseBatchRow")->DenseRange(0, 7);
 BENCHMARK(BatchWidest)->Name("NoiseBatchWidest")->Arg(3);
+BENCHMARK(BatchRowWidest)->Name("NoiseBatchRowWidest")->Arg(3);
 
 }  // namespace

@@ -281,6 +281,7 @@ void PlacementLayers(Landweave& l) {
 
 struct GridRun {
     double totalMs = 0, samplesRerunMs = 0, startupMs = 0, firstStepMs = 0;
+    double mainCpuMs = 0;  // the main thread's CPU time over the timed part
     double worstFrameMs = 0, worstFlushFrameMs = 0, worstWallMs = 0;
     std::array<Landweave::StageTimes, Landweave::StageCount> stages{};
 };
@@ -314,6 +315,7 @@ GridRun BuildGrid(bool placement = false, bool flush = true) {
     });
     eng.EndSceneBuild();
     const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = ThreadCpuMs();
     double worst = 0;
     int frame = 0;
     // Main-thread time is the thread's CPU time: on a shared machine the wall time of a frame
@@ -341,6 +343,7 @@ GridRun BuildGrid(bool placement = false, bool flush = true) {
         if (ready) break;
     }
     run.totalMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    run.mainCpuMs = ThreadCpuMs() - cpu0;
     run.worstFrameMs = worst;
     run.stages = lw->passStageTimes;
     if (!flush) {
@@ -465,6 +468,9 @@ void WholeGridThreads(benchmark::State& state) {
             if (ms > 0) state.counters[std::string(prefix) + names[i] + "_ms"] = ms;
         }
         state.counters[std::string(prefix) + "outside_stages_ms"] = run->totalMs - stagesMs;
+        // The frames never wait: the main thread keeps a core busy for the whole time, one of
+        // those the stages' threads would otherwise have.
+        state.counters[std::string(prefix) + "main_thread_cpu_ms"] = run->mainCpuMs;
     }
 }
 BENCHMARK(WholeGridThreads)

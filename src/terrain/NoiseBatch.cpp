@@ -432,50 +432,31 @@ HWY_INLINE SampleV Perlin2DFromWords(const Ctx& c, V x, V, V z, V f, const uint3
     return s;
 }
 
-// One step of the 3D gradient noise over a block with vectors along x in one cell (alongX):
-// those take the cell's terms, found once for a run of them in the same cell and fractions
-// along y and z; the others run the full arithmetic. The step walks its own lattice (one lane
-// for a new cell, every lane for the others): a vector that finds its cell's terms ready needs
-// no walk. Out of line, so that the block driver's loop for scattered points keeps its
-// registers.
+// One step of the 3D gradient noise over a block of points along x (a terrain row: y and z the
+// same for a run of vectors), in one pass that finds each vector's cells itself. A vector whose
+// points share their y and z inputs (bit for bit) and one cell takes the cell's terms, found once
+// for the run of vectors in that cell (a walk of one lane); a vector across a cell boundary, or
+// with different y or z in its lanes, runs the full arithmetic on its own walk. Each lane sees the
+// operations of the block driver in its order, so the bits are the same whichever way it goes.
+// Out of line, so that the block driver's loop for scattered points keeps its registers.
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
-void Perlin3DRowStep(const Ctx& c, size_t lanes, const bool* alongX, const int32_t* const* cells,
-                     const float* const* fraction, uint32_t* const* words, V vf, V amp, bool first, float* pv,
-                     float* pdx, float* pdy, float* pdz) {
+void Perlin3DRowStep(const Ctx& c, size_t lanes, const float* px, const float* py, const float* pz, V vf, V amp,
+                     bool first, float* pv, float* pdx, float* pdy, float* pdz) {
     const size_t N = hn::Lanes(c.d);
     Perlin3DCellTerms cell{};  // (set before use; zeroed for the compiler's flow analysis)
-    bool cellValid = false;
-    uint32_t cellKey = 0, cellY = 0, cellZ = 0;
-    auto bits = [](float f) {
-        uint32_t u;
-        std::memcpy(&u, &f, sizeof u);
-        return u;
+    bool cellValid = false, yzValid = false;
+    int32_t cellX = 0, rawY = 0, rawZ = 0;
+    VI yCell = hn::Zero(c.di), zCell = hn::Zero(c.di);
+    V yFraction = c.zero, zFraction = c.zero;
+    HWY_ALIGN int32_t cells[3][Ctx::kLanes];
+    HWY_ALIGN uint32_t w[4][Ctx::kLanes];
+    auto walk = [&](size_t walkLanes) {
+        LatticeWalk<Walk::kLattice3>(c.t->pair8, c.t->select8, cells[0], cells[1], cells[2], walkLanes, w[0], w[1],
+                                     w[2], w[3]);
     };
-    for (size_t i = 0; i < lanes; i += N) {
-        SampleV s;
-        if (alongX[i / N]) {
-            const uint32_t key = static_cast<uint32_t>(cells[0][i] | cells[1][i] << 8 | cells[2][i] << 16);
-            const uint32_t fy = bits(fraction[1][i]), fz = bits(fraction[2][i]);
-            if (!cellValid || key != cellKey || fy != cellY || fz != cellZ) {
-                LatticeWalk<Walk::kLattice3>(c.t->pair8, c.t->select8, cells[0] + i, cells[1] + i, cells[2] + i, 1,
-                                             words[0] + i, words[1] + i, words[2] + i, words[3] + i);
-                HWY_ALIGN uint32_t w[4][Ctx::kLanes];
-                for (int k = 0; k < 4; k++)
-                    hn::Store(hn::Set(c.di, static_cast<int32_t>(words[k][i])), c.di, reinterpret_cast<int32_t*>(w[k]));
-                Perlin3DCellInto(c, Perlin3DLookup(c, w[0], w[1], w[2], w[3]), hn::Load(c.d, fraction[1] + i),
-                                 hn::Load(c.d, fraction[2] + i), cell);
-                cellValid = true, cellKey = key, cellY = fy, cellZ = fz;
-            }
-            s = Perlin3DAlongX(c, cell, hn::Load(c.d, fraction[0] + i), vf);
-        } else {
-            LatticeWalk<Walk::kLattice3>(c.t->pair8, c.t->select8, cells[0] + i, cells[1] + i, cells[2] + i,
-                                         Ctx::kLanes, words[0] + i, words[1] + i, words[2] + i, words[3] + i);
-            s = Perlin3DFromWords(c, hn::Load(c.d, fraction[0] + i), hn::Load(c.d, fraction[1] + i),
-                                  hn::Load(c.d, fraction[2] + i), vf, words[0] + i, words[1] + i, words[2] + i,
-                                  words[3] + i);
-        }
+    auto store = [&](size_t i, const SampleV& s) {
         if (first) {
             hn::StoreU(s.value, c.d, pv + i);
             hn::StoreU(s.dx, c.d, pdx + i);
@@ -487,8 +468,92 @@ void Perlin3DRowStep(const Ctx& c, size_t lanes, const bool* alongX, const int32
             hn::StoreU(hn::LoadU(c.d, pdy + i) + s.dy * amp, c.d, pdy + i);
             hn::StoreU(hn::LoadU(c.d, pdz + i) + s.dz * amp, c.d, pdz + i);
         }
+    };
+    // The cell and fractions along x of a vector, and whether it lies in the row and cell of the
+    // terms at hand.
+    auto inCell = [&](size_t i, VI& xc, V& tx) {
+        const V X = hn::LoadU(c.d, px + i) * vf;
+        const VI xi = c.FloorToInt(X);
+        tx = X - hn::ConvertTo(c.d, xi);
+        xc = hn::And(xi, c.mask255);
+        const VI ry = hn::BitCast(c.di, hn::LoadU(c.d, py + i)), rz = hn::BitCast(c.di, hn::LoadU(c.d, pz + i));
+        return cellValid &&
+               hn::AllTrue(c.di, hn::And(hn::And(hn::Eq(ry, hn::Set(c.di, rawY)), hn::Eq(rz, hn::Set(c.di, rawZ))),
+                                         hn::Eq(xc, hn::Set(c.di, cellX))));
+    };
+    for (size_t i = 0; i < lanes;) {
+        VI xc;
+        V tx;
+        if (inCell(i, xc, tx)) {
+            // The arithmetic is one long chain of dependent operations: two vectors side by side
+            // keep the pipes busy.
+            VI xc2;
+            V tx2;
+            if (i + N < lanes && inCell(i + N, xc2, tx2)) {
+                const SampleV s0 = Perlin3DAlongX(c, cell, tx, vf), s1 = Perlin3DAlongX(c, cell, tx2, vf);
+                store(i, s0);
+                store(i + N, s1);
+                i += 2 * N;
+            } else {
+                store(i, Perlin3DAlongX(c, cell, tx, vf));
+                i += N;
+            }
+            continue;
+        }
+        const VI ry = hn::BitCast(c.di, hn::LoadU(c.d, py + i)), rz = hn::BitCast(c.di, hn::LoadU(c.d, pz + i));
+        SampleV s;
+        bool row =
+            yzValid && hn::AllTrue(c.di, hn::And(hn::Eq(ry, hn::Set(c.di, rawY)), hn::Eq(rz, hn::Set(c.di, rawZ))));
+        if (!row) {
+            const int32_t y0 = hn::GetLane(ry), z0 = hn::GetLane(rz);
+            row = hn::AllTrue(c.di, hn::And(hn::Eq(ry, hn::Set(c.di, y0)), hn::Eq(rz, hn::Set(c.di, z0))));
+            if (row) {  // a new row: its cell and fractions along y and z
+                const V Y = hn::LoadU(c.d, py + i) * vf, Z = hn::LoadU(c.d, pz + i) * vf;
+                const VI yi = c.FloorToInt(Y), zi = c.FloorToInt(Z);
+                yCell = hn::And(yi, c.mask255), zCell = hn::And(zi, c.mask255);
+                yFraction = Y - hn::ConvertTo(c.d, yi), zFraction = Z - hn::ConvertTo(c.d, zi);
+                yzValid = true, cellValid = false, rawY = y0, rawZ = z0;
+            }
+        }
+        const int32_t x0 = hn::GetLane(xc);
+        if (row && hn::AllTrue(c.di, hn::Eq(xc, hn::Set(c.di, x0)))) {
+            // a new cell of the row: its terms, from a walk of one lane
+            cells[0][0] = x0, cells[1][0] = hn::GetLane(yCell), cells[2][0] = hn::GetLane(zCell);
+            walk(1);
+            HWY_ALIGN uint32_t b[4][Ctx::kLanes];
+            for (int k = 0; k < 4; k++)
+                hn::Store(hn::Set(c.di, static_cast<int32_t>(w[k][0])), c.di, reinterpret_cast<int32_t*>(b[k]));
+            Perlin3DCellInto(c, Perlin3DLookup(c, b[0], b[1], b[2], b[3]), yFraction, zFraction, cell);
+            cellValid = true, cellX = x0;
+            store(i, Perlin3DAlongX(c, cell, tx, vf));
+            i += N;
+            continue;
+        }
+        V ty, tz;
+        hn::Store(xc, c.di, cells[0]);
+        if (row) {
+            hn::Store(yCell, c.di, cells[1]);
+            hn::Store(zCell, c.di, cells[2]);
+            ty = yFraction, tz = zFraction;
+        } else {
+            const V Y = hn::LoadU(c.d, py + i) * vf, Z = hn::LoadU(c.d, pz + i) * vf;
+            const VI yi = c.FloorToInt(Y), zi = c.FloorToInt(Z);
+            hn::Store(hn::And(yi, c.mask255), c.di, cells[1]);
+            hn::Store(hn::And(zi, c.mask255), c.di, cells[2]);
+            ty = Y - hn::ConvertTo(c.d, yi), tz = Z - hn::ConvertTo(c.d, zi);
+        }
+        walk(Ctx::kLanes);
+        s = Perlin3DFromWords(c, tx, ty, tz, vf, w[0], w[1], w[2], w[3]);
+        store(i, s);
+        i += N;
     }
 }
+
+#if defined(__GNUC__)
+#define TARNWELL_INLINE_LAMBDA __attribute__((always_inline))
+#else
+#define TARNWELL_INLINE_LAMBDA
+#endif
 
 using FromWords = SampleV (*)(const Ctx&, V, V, V, V, const uint32_t*, const uint32_t*, const uint32_t*,
                               const uint32_t*);
@@ -528,13 +593,15 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(const float* x, const float*
     // one lane's walk then serves them all; at scattered points it never holds, and the test
     // that says so is predicted.
     bool oneCell[2][kBlock] = {};
-    // 3D gradient noise: whether a vector in one cell also has one fraction along y and one
-    // along z (a row along x, as the samples stage evaluates). Such vectors share the cell's
-    // terms (Perlin3DCellInto). A step runs in Perlin3DRowStep where at least three in four of
-    // its vectors would reuse the terms of the vector before (four or more vectors a cell: the
-    // first octaves of a row); with fewer the terms cost more than they save.
-    constexpr bool kAlongX = kWalk == Walk::kLattice3 && kSelectWords;
-    bool alongX[2][kBlock] = {}, rowStep[2] = {};
+    // 3D gradient noise: a step whose block begins or ends as a row along x (two vectors at one
+    // y and z, with 64 points a cell or more along x) runs in Perlin3DRowStep, which finds the
+    // cells itself and shares a cell's terms (Perlin3DCellInto) between the vectors of a row in
+    // that cell. With fewer points a cell the terms cost more than they save (at the samples
+    // stage's spacing, the first three octaves take it). The test reads a few points a step.
+    // Sixteen-lane targets keep the block driver throughout: with their 32 registers the full
+    // arithmetic of a vector in one cell (one lane's walk) runs faster than the row step.
+    constexpr bool kAlongX = kWalk == Walk::kLattice3 && kSelectWords && hn::MaxLanes(D()) <= 8;
+    bool rowStep[2] = {};
     struct Step {
         size_t block;  // first point
         int octave;
@@ -554,21 +621,29 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(const float* x, const float*
     };
     auto lanesOf = [&](size_t block) { return block == lastBlock ? (tailCount + N - 1) / N * N : kBlock; };
     constexpr size_t kFixedLanes = hn::MaxLanes(D());
-    auto prepare = [&](const Step& st, int buf) {
+    // Inlined (out of line, it reads every capture and constant through memory in its loop).
+    auto prepare = [&](const Step& st, int buf) TARNWELL_INLINE_LAMBDA {
         const V vf = hn::Set(c.d, st.frequency);
-        size_t reuses = 0;
-        uint32_t last[3] = {};  // the cell key and fractions of the vector before, if along x
-        bool lastAlongX = false;
         const float *px = inputs(st.block, 0), *py = inputs(st.block, 1), *pz = inputs(st.block, 2);
-        // Rows are looked for only where the first two vectors lie at most a sixteenth of a cell
-        // apart along x (sixteen vectors a cell or more, where sharing the cell's terms pays for
-        // finding them): scattered points and the higher octaves of a row pay one compare a step.
-        bool tryRows = false;
         if constexpr (kAlongX) {
-            if (lanesOf(st.block) >= 2 * N) {
-                const float advance = std::fabs(px[N] * st.frequency - px[0] * st.frequency);
-                tryRows = advance * 16.0f <= 1.0f;
-            }
+            rowStep[buf] = false;
+            auto bits = [](float f) {
+                uint32_t u;
+                std::memcpy(&u, &f, sizeof u);
+                return u;
+            };
+            constexpr size_t kRowPointsPerCell = 64;
+            // a row along x from the vector at i to the next
+            auto rowAt = [&](size_t i) {
+                const float advance = std::fabs(px[i + N] * st.frequency - px[i] * st.frequency);
+                return advance * static_cast<float>(kRowPointsPerCell) <= static_cast<float>(N) &&
+                       bits(py[i]) == bits(py[i + N]) && bits(pz[i]) == bits(pz[i + N]);
+            };
+            // Either end of the block (one of them is clear of a change of rows, where a block
+            // holds the end of one row and the start of the next).
+            const size_t lanes = lanesOf(st.block);
+            rowStep[buf] = lanes >= 2 * N && (rowAt(0) || rowAt(lanes - 2 * N));
+            if (rowStep[buf]) return;
         }
         for (size_t i = 0; i < lanesOf(st.block); i += N) {
             const V X = hn::LoadU(c.d, px + i) * vf, Y = hn::LoadU(c.d, py + i) * vf, Z = hn::LoadU(c.d, pz + i) * vf;
@@ -607,26 +682,7 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(const float* x, const float*
                                   hn::Or(hn::ShiftLeft<8>(hn::Load(c.di, lattice[buf][1] + i)),
                                          hn::ShiftLeft<16>(hn::Load(c.di, lattice[buf][2] + i))));
             oneCell[buf][i / N] = hn::AllTrue(c.di, hn::Eq(key, hn::Set(c.di, hn::GetLane(key))));
-            if constexpr (kAlongX) {
-                if (tryRows) {
-                    // the same bits in every lane (-0 and +0 differ here)
-                    const VI fy = hn::BitCast(c.di, hn::Load(c.d, fraction[buf][1] + i));
-                    const VI fz = hn::BitCast(c.di, hn::Load(c.d, fraction[buf][2] + i));
-                    alongX[buf][i / N] =
-                        oneCell[buf][i / N] && hn::AllTrue(c.di, hn::And(hn::Eq(fy, hn::Set(c.di, hn::GetLane(fy))),
-                                                                         hn::Eq(fz, hn::Set(c.di, hn::GetLane(fz)))));
-                    if (alongX[buf][i / N]) {
-                        const uint32_t now[3] = {static_cast<uint32_t>(hn::GetLane(key)),
-                                                 static_cast<uint32_t>(hn::GetLane(fy)),
-                                                 static_cast<uint32_t>(hn::GetLane(fz))};
-                        reuses += lastAlongX && now[0] == last[0] && now[1] == last[1] && now[2] == last[2];
-                        std::copy(now, now + 3, last);
-                    }
-                    lastAlongX = alongX[buf][i / N];
-                }
-            }
         }
-        if constexpr (kAlongX) rowStep[buf] = reuses * 4 >= lanesOf(st.block) / N * 3;
     };
     const uint32_t* const Q = kSelectWords ? c.t->select8 : c.t->pair8;
     auto walk = [&](int buf, size_t from, size_t lanes) {
@@ -725,10 +781,7 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(const float* x, const float*
             // step in its own loop.
             if (!rowStep[buf ^ 1])
                 for (size_t i = 0; i < nextLanes; i += N) walkVector(buf ^ 1, i);
-            const int32_t* cells[3] = {lattice[buf][0], lattice[buf][1], lattice[buf][2]};
-            const float* fractions[3] = {fraction[buf][0], fraction[buf][1], fraction[buf][2]};
-            uint32_t* w[4] = {words[buf][0], words[buf][1], words[buf][2], words[buf][3]};
-            Perlin3DRowStep(c, lanes, alongX[buf], cells, fractions, w, vf, amp, cur.octave == 0, pv, pdx, pdy, pdz);
+            Perlin3DRowStep(c, lanes, px, py, pz, vf, amp, cur.octave == 0, pv, pdx, pdy, pdz);
         } else {
             if (buf == 0)
                 run(std::integral_constant<int, 0>{});
@@ -740,7 +793,10 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(const float* x, const float*
             if (octaves >= 0) {  // Sum: normalise and clamp; a plain evaluation passes octaves < 0
                 const V inv = hn::Set(c.d, 1.0f / range);
                 for (size_t i = 0; i < lanes; i += N) {
-                    hn::StoreU(hn::Min(hn::Max(hn::LoadU(c.d, pv + i) * inv, minus1), c.one), c.d, pv + i);
+                    // as std::clamp: a NaN stays NaN (Min and Max would give one of the bounds)
+                    const V sum = hn::LoadU(c.d, pv + i) * inv;
+                    hn::StoreU(hn::IfThenElse(sum < minus1, minus1, hn::IfThenElse(c.one < sum, c.one, sum)), c.d,
+                               pv + i);
                     hn::StoreU(hn::LoadU(c.d, pdx + i) * inv, c.d, pdx + i);
                     hn::StoreU(hn::LoadU(c.d, pdy + i) * inv, c.d, pdy + i);
                     hn::StoreU(hn::LoadU(c.d, pdz + i) * inv, c.d, pdz + i);

@@ -139,13 +139,25 @@ TEST(NoiseBatch, EveryBuiltInstructionSetMatchesTheScalarForm) {
 TEST(NoiseBatch, CoherentRowsMatchTheScalarFormOnEveryInstructionSet) {
     Points p;
     const float step = 1000.0f / 512.0f;
-    const float starts[][3] = {{-500.0f, 3.0f, 17.5f}, {1234.5f, -77.25f, -901.0f}, {-0.5f, 0.0f, -0.0f}};
+    // Rows of 513 one after another (so that blocks of points hold the end of one row and the
+    // start of the next), one going down x, one beyond the 32-bit lattice at the first octave.
+    const float starts[][4] = {{-500.0f, 3.0f, 17.5f, step},
+                               {1234.5f, -77.25f, -901.0f, step},
+                               {-0.5f, 0.0f, -0.0f, step},
+                               {700.0f, 12.0f, -3.0f, -step},
+                               {1.5e12f, 5.0f, 6.0f, 4.0e5f}};
     for (const auto& s : starts)
         for (int j = 0; j < 513; j++) {
-            p.x.push_back(s[0] + step * static_cast<float>(j));
+            p.x.push_back(s[0] + s[3] * static_cast<float>(j));
             p.y.push_back(s[1]);
             p.z.push_back(s[2]);
         }
+    // A row whose y is -0 and +0 by turns: the same cell and fractions, but not the same input bits.
+    for (int j = 0; j < 64; j++) {
+        p.x.push_back(-40.0f + step * static_cast<float>(j));
+        p.y.push_back(j % 3 == 0 ? -0.0f : 0.0f);
+        p.z.push_back(8.0f);
+    }
     // Rows of whole vectors that follow each other in one cell, one step apart in z (as the
     // rows of a tile), then in y, then at -0 and +0 in z: each vector has its own fractions.
     const float next[][2] = {{3.0f, 40.0f}, {3.0f, 40.0f + step}, {3.0f, 40.0f + 2 * step}, {3.5f, 40.0f + 2 * step},
