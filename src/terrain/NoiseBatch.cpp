@@ -432,6 +432,23 @@ HWY_INLINE SampleV Perlin2DFromWords(const Ctx& c, V x, V, V z, V f, const uint3
     return s;
 }
 
+// An octave's sample into the block's sums at point i: the first octave is stored, the others
+// added with their amplitude.
+HWY_INLINE void AddOctave(const Ctx& c, const SampleV& s, bool first, V amp, size_t i, float* pv, float* pdx,
+                          float* pdy, float* pdz) {
+    if (first) {
+        hn::StoreU(s.value, c.d, pv + i);
+        hn::StoreU(s.dx, c.d, pdx + i);
+        hn::StoreU(s.dy, c.d, pdy + i);
+        hn::StoreU(s.dz, c.d, pdz + i);
+    } else {
+        hn::StoreU(hn::LoadU(c.d, pv + i) + s.value * amp, c.d, pv + i);
+        hn::StoreU(hn::LoadU(c.d, pdx + i) + s.dx * amp, c.d, pdx + i);
+        hn::StoreU(hn::LoadU(c.d, pdy + i) + s.dy * amp, c.d, pdy + i);
+        hn::StoreU(hn::LoadU(c.d, pdz + i) + s.dz * amp, c.d, pdz + i);
+    }
+}
+
 // One step of the 3D gradient noise over a block of points along x (a terrain row: y and z the
 // same for a run of vectors), in one pass that finds each vector's cells itself. A vector whose
 // points share their y and z inputs (bit for bit) and one cell takes the cell's terms, found once
@@ -456,19 +473,7 @@ void Perlin3DRowStep(const Ctx& c, size_t lanes, const float* px, const float* p
         LatticeWalk<Walk::kLattice3>(c.t->pair8, c.t->select8, cells[0], cells[1], cells[2], walkLanes, w[0], w[1],
                                      w[2], w[3]);
     };
-    auto store = [&](size_t i, const SampleV& s) {
-        if (first) {
-            hn::StoreU(s.value, c.d, pv + i);
-            hn::StoreU(s.dx, c.d, pdx + i);
-            hn::StoreU(s.dy, c.d, pdy + i);
-            hn::StoreU(s.dz, c.d, pdz + i);
-        } else {
-            hn::StoreU(hn::LoadU(c.d, pv + i) + s.value * amp, c.d, pv + i);
-            hn::StoreU(hn::LoadU(c.d, pdx + i) + s.dx * amp, c.d, pdx + i);
-            hn::StoreU(hn::LoadU(c.d, pdy + i) + s.dy * amp, c.d, pdy + i);
-            hn::StoreU(hn::LoadU(c.d, pdz + i) + s.dz * amp, c.d, pdz + i);
-        }
-    };
+    auto store = [&](size_t i, const SampleV& s) { AddOctave(c, s, first, amp, i, pv, pdx, pdy, pdz); };
     // The cell and fractions along x of a vector, and whether it lies in the row and cell of the
     // terms at hand.
     auto inCell = [&](size_t i, VI& xc, V& tx) {
@@ -761,17 +766,7 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(const float* x, const float*
                     s = M(c, hn::LoadU(c.d, px + i), hn::LoadU(c.d, py + i), hn::LoadU(c.d, pz + i), vf,
                           words[b][0] + i, words[b][1] + i, words[b][2] + i, words[b][3] + i);
                 }
-                if (cur.octave == 0) {
-                    hn::StoreU(s.value, c.d, pv + i);
-                    hn::StoreU(s.dx, c.d, pdx + i);
-                    hn::StoreU(s.dy, c.d, pdy + i);
-                    hn::StoreU(s.dz, c.d, pdz + i);
-                } else {
-                    hn::StoreU(hn::LoadU(c.d, pv + i) + s.value * amp, c.d, pv + i);
-                    hn::StoreU(hn::LoadU(c.d, pdx + i) + s.dx * amp, c.d, pdx + i);
-                    hn::StoreU(hn::LoadU(c.d, pdy + i) + s.dy * amp, c.d, pdy + i);
-                    hn::StoreU(hn::LoadU(c.d, pdz + i) + s.dz * amp, c.d, pdz + i);
-                }
+                AddOctave(c, s, cur.octave == 0, amp, i, pv, pdx, pdy, pdz);
             }
         };
         bool useRows = false;
