@@ -65,4 +65,18 @@ AdsController* DeployedAdsController() {
     });
 }
 
+void NightVision(PostProcessProfile& profile, const NightVisionStrengths& strengths) {
+    profile.bloom.active = true;
+    profile.bloom.intensity = strengths.bloom;
+    profile.bloom.threshold = 0.85f;
+    profile.vignette.intensity = strengths.vignette;
+    profile.grain.intensity = strengths.grain;
+    profile.colorGrading.saturation = -100;
+    profile.colorGrading.colorFilter = {0.45f, 1.0f, 0.45f, 1};
+    profile.colorGrading.postExposure = strengths.exposure;
+    profile.colorGrading.contrast = strengths.contrast;
+    // Weighed like an image intensifier: foliage bright, the sky dark.
+    profile.colorGrading.greyWeights = {0.30f, 1.00f, -0.90f};
+}
+
 }  // namespace korvath::authoring

@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/PostProcess.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIElement.h"
@@ -58,5 +59,13 @@ engine::Button* TextButton(const char* name, engine::Transform* parent, engine::
 /// The scene's "Ads Controller" object with the deployment's advertising units and switches;
 /// the scene binds its two events to its own handlers.
 AdsController* DeployedAdsController();
+
+/// The night-vision look on `profile`: a green, image-intensifier grey (foliage bright, the sky
+/// dark) with bloom, vignette and grain at the given strengths; the effects start as the volume's
+/// authored state (bloom on; vignette, grain and grading as the scene switches them).
+struct NightVisionStrengths {
+    float bloom, vignette, grain, exposure, contrast;
+};
+void NightVision(engine::PostProcessProfile& profile, const NightVisionStrengths& strengths);
 
 }  // namespace korvath::authoring

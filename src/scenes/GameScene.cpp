@@ -155,17 +155,7 @@ void BuildGameScene() {
 
     GameObject* volumeObj = GameObject::Create("Post Process Volume");
     auto* volume = volumeObj->AddComponent<PostProcessVolume>([](PostProcessVolume& v) {
-        v.profile->bloom.active = true;
-        v.profile->bloom.intensity = 1.0f;
-        v.profile->bloom.threshold = 0.85f;
-        v.profile->vignette.intensity = 0.5f;
-        v.profile->grain.intensity = 0.55f;
-        v.profile->colorGrading.saturation = -100;
-        v.profile->colorGrading.colorFilter = {0.45f, 1.0f, 0.45f, 1};
-        v.profile->colorGrading.postExposure = 0.7f;
-        v.profile->colorGrading.contrast = 25;
-        // Weighed like an image intensifier: foliage bright, the sky dark.
-        v.profile->colorGrading.greyWeights = {0.30f, 1.00f, -0.90f};
+        authoring::NightVision(*v.profile, {1.0f, 0.5f, 0.55f, 0.7f, 25});
     });
 
     // ---- cameras ----

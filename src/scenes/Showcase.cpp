@@ -142,17 +142,7 @@ void Build() {
 
     GameObject* volObj = GameObject::Create("Post Process Volume");
     PostProcessVolume* volume = volObj->AddComponent<PostProcessVolume>([](PostProcessVolume& v) {
-        v.profile->bloom.active = true;
-        v.profile->bloom.intensity = 1.2f;
-        v.profile->bloom.threshold = 0.85f;
-        v.profile->vignette.intensity = 0.4f;
-        v.profile->grain.intensity = 0.5f;
-        v.profile->colorGrading.saturation = -100;
-        v.profile->colorGrading.colorFilter = {0.45f, 1.0f, 0.45f, 1};
-        v.profile->colorGrading.postExposure = 0.5f;
-        v.profile->colorGrading.contrast = 20;
-        // Weighed like an image intensifier: foliage bright, the sky dark.
-        v.profile->colorGrading.greyWeights = {0.30f, 1.00f, -0.90f};
+        authoring::NightVision(*v.profile, {1.2f, 0.4f, 0.5f, 0.5f, 20});
     });
 
     // ---- ground and objects ----
