@@ -297,7 +297,7 @@ void FlockLibraryOnly(benchmark::State& state) {
     engine::EngineOptions opt;
     opt.frameTime = 0.02f;
     engine::Engine eng(opt);
-    eng.GetSubsystem<engine::PhysicsWorld>();
+    engine::PhysicsWorld& world = eng.GetSubsystem<engine::PhysicsWorld>();
     const int n = static_cast<int>(state.range(0));
     eng.BeginSceneBuild();
     BuildBodies(n, true);
@@ -308,11 +308,15 @@ void FlockLibraryOnly(benchmark::State& state) {
         if (auto* s = o->GetComponent<MissileSupervisor>()) sups.push_back(s);
     // Without a physics step in between, the world's queue of bodies to step stays filled, so
     // the allocations counted here are the library's own.
+    // The turns the supervisors hand to the world's preparations are the library's work too,
+    // so each pass ends by running them, as the physics step would.
     for (MissileSupervisor* s : sups) s->FixedUpdate();  // fills that queue once
+    world.RunPreparations();
     uint64_t allocs = 0;
     for (auto _ : state) {
         uint64_t before = gAllocations.load(std::memory_order_relaxed);
         for (MissileSupervisor* s : sups) s->FixedUpdate();
+        world.RunPreparations();
         allocs += gAllocations.load(std::memory_order_relaxed) - before;
     }
     state.counters["allocs_per_step"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());

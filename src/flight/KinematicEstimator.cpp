@@ -28,7 +28,7 @@ std::optional<KinematicEstimator> KinematicEstimator::Make(engine::GameObject* o
     e->m_lastPos = e->m_transform->position();
     e->m_rb = obj->GetComponent<engine::Rigidbody>();
     e->m_lastVel = e->m_rb ? e->m_rb->velocity() : Vector3::Zero();
-    e->m_lastAcc = Vector3::Zero();
+    e->m_accZero = true;
     return e;
 }
 

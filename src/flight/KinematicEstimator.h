@@ -56,7 +56,10 @@ public:
         const Vector3 p = m_transform->position();
         const engine::Rigidbody* rb = m_rb.Get();
         const Vector3 v = rb ? rb->velocity() : (p - m_lastPos) / dt;
-        m_lastAcc = m_firstSample ? Vector3::Zero() : (v - m_lastVel) / dt;
+        // The acceleration is rarely asked for: its divisions wait for lastAcceleration().
+        m_accFromVel = m_lastVel;
+        m_accDt = dt;
+        m_accZero = m_firstSample;
         m_lastPos = p;
         m_lastVel = v;
         m_firstSample = false;
@@ -75,7 +78,8 @@ public:
 
     engine::Ref<engine::GameObject> m_obj;
 
-    Vector3 lastAcceleration() const { return m_lastAcc; }
+    /// The velocity change over the last sampling interval divided by it (zero after the first sample).
+    Vector3 lastAcceleration() const { return m_accZero ? Vector3::Zero() : (m_lastVel - m_accFromVel) / m_accDt; }
     float lastTime() const { return m_lastTime; }
 
 private:
@@ -88,7 +92,10 @@ private:
     float m_lastTime = 0;
     Vector3 m_lastPos;
     Vector3 m_lastVel;
-    Vector3 m_lastAcc;
+    // The last sample's velocity change is (m_lastVel - m_accFromVel) / m_accDt.
+    Vector3 m_accFromVel;
+    float m_accDt = 1;
+    bool m_accZero = true;
     bool m_firstSample = true;
 };
 

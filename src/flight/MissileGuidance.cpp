@@ -8,58 +8,13 @@
 #include "engine/core/GameObject.h"
 #include "engine/math/Mathf.h"
 #include "engine/physics/Rigidbody.h"
+#include "flight/AttitudeBatch.h"
 #include "flight/FlightClock.h"
 #include "flight/PathFollow.h"
 #include "flight/ProportionalNavigation.h"
 #include "flight/VectorCalculation.h"
 
 namespace Orvane::Steerwise {
-
-namespace {
-
-// The attitude step runs for every guided body in every step, and the engine's quaternion
-// functions are out of line. These are Quaternion::Normalized, Quaternion::LookRotation (for
-// up = +y) and Quaternion::Lerp operation for operation, in the same order, so they give the same
-// bits (tests compare them); LookAlong takes the normalised forward the step already has.
-inline Quaternion NormalizedQ(Quaternion q) {
-    const float m = std::sqrt(Quaternion::Dot(q, q));
-    if (m < 1e-12f) return Quaternion::Identity();
-    return {q.x / m, q.y / m, q.z / m, q.w / m};
-}
-
-inline Quaternion LookAlong(Vector3 f) {
-    if (f == Vector3::Zero()) return Quaternion::Identity();
-    const Vector3 r = Vector3::Cross(Vector3::Up(), f).Normalized();
-    if (r == Vector3::Zero()) return Quaternion::FromToRotation(Vector3::Forward(), f);
-    const Vector3 u = Vector3::Cross(f, r);
-    const float m00 = r.x, m01 = u.x, m02 = f.x;
-    const float m10 = r.y, m11 = u.y, m12 = f.y;
-    const float m20 = r.z, m21 = u.z, m22 = f.z;
-    const float tr = m00 + m11 + m22;
-    Quaternion q;
-    if (tr > 0) {
-        const float s = std::sqrt(tr + 1.0f) * 2;
-        q = {(m21 - m12) / s, (m02 - m20) / s, (m10 - m01) / s, 0.25f * s};
-    } else if (m00 > m11 && m00 > m22) {
-        const float s = std::sqrt(1.0f + m00 - m11 - m22) * 2;
-        q = {0.25f * s, (m01 + m10) / s, (m02 + m20) / s, (m21 - m12) / s};
-    } else if (m11 > m22) {
-        const float s = std::sqrt(1.0f + m11 - m00 - m22) * 2;
-        q = {(m01 + m10) / s, 0.25f * s, (m12 + m21) / s, (m02 - m20) / s};
-    } else {
-        const float s = std::sqrt(1.0f + m22 - m00 - m11) * 2;
-        q = {(m02 + m20) / s, (m12 + m21) / s, 0.25f * s, (m10 - m01) / s};
-    }
-    return NormalizedQ(q);
-}
-
-inline Quaternion NormalisedLerp(Quaternion a, Quaternion b, float t) {
-    t = engine::Mathf::Clamp01(t);
-    if (Quaternion::Dot(a, b) < 0) b = {-b.x, -b.y, -b.z, -b.w};
-    return NormalizedQ({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t});
-}
-
-}  // namespace
 
 std::string GuidanceTypeName(MissileGuidance::GuidanceType t) {
     switch (t) {
@@ -155,23 +110,26 @@ bool MissileGuidance::CommandMissile(bool doControl) {
 }
 
 MissileGuidance::SteerResult MissileGuidance::Steer(BodyState& body, bool doControl) {
-    SteerResult r;
-    m_raisedEvent = false;
-    // The attitude depends on the body and this law's last command only, so it is taken before
-    // the command (whose arithmetic then runs beside its long chain of roots and divisions) and
-    // taken again from the body read anew when the command raised an event.
-    std::optional<Quaternion> attitude = Attitude(body);
-    std::optional<Vector3> cmd = GetCommand(body);
-    if (!cmd) return r;
-    if (m_raisedEvent) {
-        if (!ReadBody(body)) return r;
-        attitude = Attitude(body);
-    }
-    r.commanded = true;
-    if (std::optional<Quaternion> q = attitude) {
+    AttitudeStep attitude;
+    SteerResult r = Steer(body, doControl, attitude);
+    if (std::optional<Quaternion> q = attitude.Rotation()) {
         r.turn = true;
         r.rotation = *q;
     }
+    return r;
+}
+
+MissileGuidance::SteerResult MissileGuidance::Steer(BodyState& body, bool doControl, AttitudeStep& attitude) {
+    SteerResult r;
+    attitude = AttitudeStep{};
+    m_raisedEvent = false;
+    std::optional<Vector3> cmd = GetCommand(body);
+    if (!cmd) return r;
+    // Listeners of the law's events may have moved the body: the attitude comes from it anew.
+    if (m_raisedEvent && !ReadBody(body)) return r;
+    r.commanded = true;
+    // Depends on this law's last command, so it is taken before the command is recorded.
+    attitude = AttitudeStepFor(body);
     if (!doControl) return r;
     r.accelerate = true;
     r.acceleration = VectorCalculation::LimitMagnitude(*cmd, 1000.0f);
@@ -187,12 +145,32 @@ void MissileGuidance::AttitudeAdjustment() {
     if (std::optional<Quaternion> q = Attitude(body)) m_missileRb->MoveRotation(*q);
 }
 
-std::optional<Quaternion> MissileGuidance::Attitude(const BodyState& body) const {
+MissileGuidance::AttitudeStep MissileGuidance::AttitudeStepFor(const BodyState& body) const {
+    AttitudeStep a;
     const float dt = m_firstCommand ? 0.0f : body.now - m_lastTime;
-    if (body.velocity.SqrMagnitude() < kEpsilon) return std::nullopt;
-    if (m_firstCommand) return body.rotation;
+    if (body.velocity.SqrMagnitude() < kEpsilon) return a;
+    a.from = body.rotation;
+    if (m_firstCommand) {
+        a.kind = AttitudeStep::Kind::HOLD;
+        return a;
+    }
     // Quaternion::Lerp(rotation, Quaternion::LookRotation(velocity, up), dt / 0.1 clamped).
-    return NormalisedLerp(body.rotation, LookAlong(body.direction), std::clamp(dt / 0.1f, 0.0f, 1.0f));
+    a.kind = AttitudeStep::Kind::BLEND;
+    a.forward = body.direction;
+    a.t = engine::Mathf::Clamp01(std::clamp(dt / 0.1f, 0.0f, 1.0f));
+    return a;
+}
+
+std::optional<Quaternion> MissileGuidance::AttitudeStep::Rotation() const {
+    switch (kind) {
+        case Kind::NONE:
+            return std::nullopt;
+        case Kind::HOLD:
+            return from;
+        case Kind::BLEND:
+            return BlendedAttitude(from, forward, t);
+    }
+    return std::nullopt;
 }
 
 }  // namespace Orvane::Steerwise

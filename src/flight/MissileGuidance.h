@@ -89,10 +89,29 @@ public:
     /// the caller applies the result. When the law raised an event, `body` is read again
     /// (listeners may move the body); the step is abandoned if the body is then gone.
     SteerResult Steer(BodyState& body, bool doControl);
+    /// The attitude step of a cycle before its arithmetic.
+    struct AttitudeStep {
+        enum class Kind {
+            NONE,   ///< a body at rest: no turn
+            HOLD,   ///< the first command: turn to `from` (the body's own attitude)
+            BLEND,  ///< BlendedAttitude(from, forward, t)
+        };
+        Kind kind = Kind::NONE;
+        Quaternion from;
+        Vector3 forward;  ///< the unit direction of flight
+        float t = 0;      ///< the blend factor, in [0, 1]
+        /// The rotation to turn to; nothing for NONE.
+        std::optional<Quaternion> Rotation() const;
+    };
+    /// The same cycle with the attitude arithmetic left to the caller: the result's `turn` is
+    /// not set, and `attitude` receives the step the cycle takes (NONE when abandoned).
+    SteerResult Steer(BodyState& body, bool doControl, AttitudeStep& attitude);
     /// Blends the nose toward the velocity direction (20 % per 0.02 s step, snap after 0.1 s).
     void AttitudeAdjustment();
     /// The attitude step for `body`: the rotation to apply, or nothing for a body at rest.
-    std::optional<Quaternion> Attitude(const BodyState& body) const;
+    std::optional<Quaternion> Attitude(const BodyState& body) const { return AttitudeStepFor(body).Rotation(); }
+    /// The same before its arithmetic.
+    AttitudeStep AttitudeStepFor(const BodyState& body) const;
     /// True when the law homes on a target, so the intercept test applies.
     virtual bool AimingForTarget() { return true; }
     /// The target's position and velocity; false when they cannot be read this step.

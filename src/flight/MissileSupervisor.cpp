@@ -4,7 +4,9 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "flight/AttitudeBatch.h"
 #include "flight/FlightClock.h"
 
 namespace Orvane::Steerwise {
@@ -145,6 +147,25 @@ MissileSupervisor::InterceptEnum MissileSupervisor::CheckIntercept(const BodySta
     return m_interceptStatus;
 }
 
+void MissileSupervisor::Turn(engine::Rigidbody& rb, const MissileGuidance::AttitudeStep& attitude) {
+    switch (attitude.kind) {
+        case MissileGuidance::AttitudeStep::Kind::NONE:
+            break;
+        case MissileGuidance::AttitudeStep::Kind::HOLD:
+            rb.MoveRotation(attitude.from);
+            break;
+        case MissileGuidance::AttitudeStep::Kind::BLEND:
+            // The blend is a long chain of roots and divisions: the world's batch computes it
+            // with other bodies' before the physics step (the same bits as MoveRotation of
+            // attitude.Rotation()), which is the first to read it.
+            if (!*m_attitudeBatch)
+                m_attitudeBatch =
+                    &engine::Engine::Get().GetSubsystem<engine::PhysicsWorld>().Preparation<AttitudeBatch>();
+            (*m_attitudeBatch)->Add(rb, attitude.from, attitude.forward, attitude.t);
+            break;
+    }
+}
+
 void MissileSupervisor::FixedUpdate() {
     if (m_phase == PhaseEnum::TRACKING) Track();
     const float now = FlightNow();
@@ -169,11 +190,13 @@ void MissileSupervisor::FixedUpdate() {
         m_retiredMotor.Reset();
     }
     if (m_phase != PhaseEnum::FLIGHT || !m_hasMoved || !m_guidance || !rb) return;
-    MissileGuidance::SteerResult steer = m_guidance->Steer(body, true);
+    MissileGuidance::AttitudeStep attitude;
+    MissileGuidance::SteerResult steer = m_guidance->Steer(body, true, attitude);
     // An abandoned step (target or waypoint gone): nothing after the law runs.
     if (!steer.commanded) return;
     rb = m_rb.get().Get();
     if (!rb) return;
+    Turn(*rb, attitude);
     steer.ApplyTo(*rb);
     CheckIntercept(body);
     if (m_stopAtIntercept && m_interceptStatus != InterceptEnum::NONE) m_phase = PhaseEnum::DONE;

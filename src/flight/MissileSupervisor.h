@@ -22,6 +22,8 @@ class Rigidbody;
 
 namespace Orvane::Steerwise {
 
+class AttitudeBatch;
+
 class MissileSupervisor final : public engine::Component {
     KORVATH_COMPONENT(MissileSupervisor)
 public:
@@ -103,6 +105,8 @@ private:
     void ResetMotor() { SetStageNo(0); }
     void NextStage();
     void SetupBody();
+    /// Applies the cycle's attitude step to `rb`.
+    void Turn(engine::Rigidbody& rb, const MissileGuidance::AttitudeStep& attitude);
 
     // The flight state: every copy (Instantiate) starts it afresh.
     engine::RuntimeOnly<std::unique_ptr<MissileGuidance>> m_guidance;
@@ -120,6 +124,8 @@ private:
     // A motor replaced from inside its own end event stays alive until its step returns.
     engine::RuntimeOnly<std::unique_ptr<ThrustControl>> m_retiredMotor;
     engine::RuntimeOnly<engine::Event<>::Id> m_stageListener;
+    // The physics world's batch of turns, found at the first blended step.
+    engine::RuntimeOnly<AttitudeBatch*> m_attitudeBatch;
 };
 
 }  // namespace Orvane::Steerwise

@@ -186,6 +186,9 @@ PhysicsWorld::PhysicsWorld() {
 }
 
 PhysicsWorld::~PhysicsWorld() {
+    // Reservations still held are filled before their holders go.
+    RunPreparations();
+    preparations_.clear();
     // Components still registered (an engine torn down without their OnDisable) forget us.
     for (auto& r : colliders_) {
         if (r->collider) r->collider->record_ = nullptr;
@@ -824,6 +827,7 @@ void PhysicsWorld::ApplyPending(BodyRecord* b, float dt) {
 
 void PhysicsWorld::PhysicsStep(float dt) {
     lastDt_ = dt;
+    RunPreparations();
     SyncTransforms();
     // Applying may queue bodies again (nothing does today), so work on a swapped-out list;
     // both keep their capacity across steps.

@@ -68,6 +68,30 @@ public:
     /// Time spent in the last AfterPhysicsStep's trigger bookkeeping, nanoseconds.
     int64_t lastTriggerNanoseconds() const { return lastTriggerNs_; }
 
+    // ---- work completed before the step ----
+    /// Fills in turns reserved with Rigidbody::ReserveMoveRotation, so that many bodies' turns
+    /// can be computed together once per step instead of one at a time.
+    class StepPreparation {
+    public:
+        virtual ~StepPreparation() = default;
+        /// Fills every reservation held (Rigidbody::FillReservedRotation) and lets go of them.
+        virtual void Prepare() = 0;
+    };
+    /// The world's one P (made on first use, kept for the world's life). The world runs every
+    /// preparation at the start of each physics step, before it applies the bodies' queued
+    /// work, and before a body that a preparation still holds is freed.
+    template <class P>
+    P& Preparation() {
+        for (auto& p : preparations_)
+            if (auto* mine = dynamic_cast<P*>(p.get())) return *mine;
+        preparations_.push_back(std::make_unique<P>());
+        return static_cast<P&>(*preparations_.back());
+    }
+    /// Runs every preparation now.
+    void RunPreparations() {
+        for (auto& p : preparations_) p->Prepare();
+    }
+
 private:
     // The components register, unregister and report changes here.
     friend class Collider;
@@ -126,6 +150,7 @@ private:
     float lastDt_ = 0.02f;
     int64_t lastTriggerNs_ = 0;
     bool delivering_ = false;
+    std::vector<std::unique_ptr<StepPreparation>> preparations_;
 };
 
 }  // namespace engine

@@ -23,6 +23,9 @@ void Rigidbody::CopiedFrom(const Rigidbody& source) {
 
 // Still registered when destroyed: an engine torn down without the component's OnDisable.
 Rigidbody::~Rigidbody() {
+    // A preparation that still holds this body lets go of it first (it fills every body it holds).
+    if (reservationHeld_)
+        if (PhysicsWorld* w = FindService<PhysicsWorld>()) w->RunPreparations();
     if (record_) UnregisterFrom<PhysicsWorld>(this);
 }
 

@@ -3,6 +3,7 @@
 // descendants that have no rigid body of their own; together they form one compound body.
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "engine/core/Component.h"
 #include "engine/math/Quaternion.h"
@@ -141,16 +142,45 @@ public:
     void MovePosition(Vector3 p);
     /// Turns the body to `q` during the next step; the transform shows it after that step.
     void MoveRotation(Quaternion q) {
-        // Quaternion::Normalized with one reciprocal.
-        const float m = std::sqrt(Quaternion::Dot(q, q));
-        if (m < 1e-12f) {
-            moveRotation_ = Quaternion::Identity();
-        } else {
-            const float im = 1.0f / m;
-            moveRotation_ = {q.x * im, q.y * im, q.z * im, q.w * im};
-        }
+        moveRotation_ = MoveRotationOf(q);
         hasMoveRotation_ = true;
+        turnReserved_ = false;
         QueueForStep();
+    }
+    /// The turn MoveRotation(q) applies: q normalised (Quaternion::Normalized with one
+    /// reciprocal), the identity for a near-zero q.
+    static Quaternion MoveRotationOf(Quaternion q) {
+        const float m = std::sqrt(Quaternion::Dot(q, q));
+        if (m < 1e-12f) return Quaternion::Identity();
+        const float im = 1.0f / m;
+        return {q.x * im, q.y * im, q.z * im, q.w * im};
+    }
+    /// The turn queued for the next step (by MoveRotation or a filled reservation); nothing
+    /// when there is none.
+    std::optional<Quaternion> queuedRotation() const {
+        if (!hasMoveRotation_) return std::nullopt;
+        return *moveRotation_;
+    }
+    /// Stands for a MoveRotation whose rotation a step preparation of the physics world
+    /// (PhysicsWorld::StepPreparation) fills in later in this fixed step, before the step
+    /// applies it: like MoveRotation it replaces an earlier turn of this step, and a
+    /// MoveRotation after it replaces it. The caller hands this body to the preparation.
+    void ReserveMoveRotation() {
+        hasMoveRotation_ = false;
+        turnReserved_ = true;
+        reservationHeld_ = true;
+        QueueForStep();
+    }
+    /// Called by the preparation holding this body: the reserved turn becomes `turn`, which
+    /// is MoveRotationOf of the rotation wanted, unless a MoveRotation came after the
+    /// reservation. Releases the preparation's hold.
+    void FillReservedRotation(Quaternion turn) {
+        if (turnReserved_) {
+            moveRotation_ = turn;
+            hasMoveRotation_ = true;
+            QueueForStep();
+        }
+        reservationHeld_ = false;
     }
     /// Bodies never sleep here (simpler, and runs stay repeatable); these keep callers that
     /// manage sleep compiling.
@@ -193,6 +223,8 @@ private:
     RuntimeOnly<bool> queued_;             // in the world's list of bodies with work for the next step
     RuntimeOnly<bool> hasMovePosition_;
     RuntimeOnly<bool> hasMoveRotation_;
+    RuntimeOnly<bool> turnReserved_;     // the next turn is the one a preparation fills in
+    RuntimeOnly<bool> reservationHeld_;  // a preparation holds this body (fill it before freeing it)
     // What AddForce / AddTorque queued for the next step, one slot per mode (see ForceMode).
     RuntimeOnly<Vector3[4]> pendingLinear_;
     RuntimeOnly<Quaternion> moveRotation_;

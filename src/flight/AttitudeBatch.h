@@ -1,0 +1,55 @@
+#pragma once
+// The attitude step of guided bodies: blend the nose toward the direction of flight. Each body's
+// step is a long chain of square roots and divisions, so the supervisors hand theirs to the
+// physics world's AttitudeBatch, which computes them four bodies at a time before the physics
+// step applies them; the result is the same, bit for bit, as the step computed alone.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/math/Quaternion.h"
+#include "engine/math/Vector.h"
+#include "engine/physics/PhysicsWorld.h"
+
+namespace engine {
+class Rigidbody;
+}
+
+namespace Orvane::Steerwise {
+
+using engine::Quaternion;
+using engine::Vector3;
+
+/// Quaternion::Lerp(from, Quaternion::LookRotation(forward, up = +y), t), computed operation for
+/// operation as the engine does; `forward` is of unit length (or zero).
+Quaternion BlendedAttitude(Quaternion from, Vector3 forward, float t);
+
+/// Turns queued for the world's next physics step, computed together. Each Add reserves the
+/// body's turn (Rigidbody::ReserveMoveRotation); Prepare fills every reservation with
+/// Rigidbody::MoveRotationOf(BlendedAttitude(from, forward, t)). The inputs are copied, so a
+/// turn is filled even when whoever added it is gone; the world fills them before it frees a
+/// body (see PhysicsWorld::StepPreparation).
+class AttitudeBatch final : public engine::PhysicsWorld::StepPreparation {
+public:
+    /// Reserves `rb`'s turn for this step.
+    void Add(engine::Rigidbody& rb, Quaternion from, Vector3 forward, float t) {
+        rb.ReserveMoveRotation();
+        entries_.push_back({from, forward, t, &rb});
+    }
+    /// Turns reserved and not yet filled.
+    size_t size() const { return entries_.size(); }
+    void Prepare() override;
+
+private:
+    // The inputs of four bodies load as two blocks of four vectors; the capacity stays across
+    // steps (no allocation per step).
+    struct Entry {
+        Quaternion from;
+        Vector3 forward;
+        float t;
+        engine::Rigidbody* body;
+    };
+    std::vector<Entry> entries_;
+};
+
+}  // namespace Orvane::Steerwise
