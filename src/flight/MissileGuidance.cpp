@@ -109,6 +109,31 @@ bool MissileGuidance::CommandMissile(bool doControl) {
     return r.commanded;
 }
 
+namespace {
+// The attitude step after a command at `lastTime` (none yet: firstCommand); inline, as every
+// steering cycle takes it.
+inline MissileGuidance::AttitudeStep AttitudeStepOf(bool firstCommand, float lastTime, const BodyState& body) {
+    using Kind = MissileGuidance::AttitudeStep::Kind;
+    MissileGuidance::AttitudeStep a;
+    const float dt = firstCommand ? 0.0f : body.now - lastTime;
+    if (body.velocity.SqrMagnitude() < kEpsilon) return a;
+    a.from = body.rotation;
+    if (firstCommand) {
+        a.kind = Kind::HOLD;
+        return a;
+    }
+    // Quaternion::Lerp(rotation, Quaternion::LookRotation(velocity, up), dt / 0.1 clamped).
+    a.kind = Kind::BLEND;
+    a.forward = body.direction;
+    a.t = engine::Mathf::Clamp01(std::clamp(dt / 0.1f, 0.0f, 1.0f));
+    return a;
+}
+}  // namespace
+
+MissileGuidance::AttitudeStep MissileGuidance::AttitudeStepFor(const BodyState& body) const {
+    return AttitudeStepOf(m_firstCommand, m_lastTime, body);
+}
+
 MissileGuidance::SteerResult MissileGuidance::Steer(BodyState& body, bool doControl) {
     AttitudeStep attitude;
     SteerResult r = Steer(body, doControl, attitude);
@@ -129,7 +154,7 @@ MissileGuidance::SteerResult MissileGuidance::Steer(BodyState& body, bool doCont
     if (m_raisedEvent && !ReadBody(body)) return r;
     r.commanded = true;
     // Depends on this law's last command, so it is taken before the command is recorded.
-    attitude = AttitudeStepFor(body);
+    attitude = AttitudeStepOf(m_firstCommand, m_lastTime, body);
     if (!doControl) return r;
     r.accelerate = true;
     r.acceleration = VectorCalculation::LimitMagnitude(*cmd, 1000.0f);
@@ -143,22 +168,6 @@ void MissileGuidance::AttitudeAdjustment() {
     BodyState body;
     if (!ReadBody(body)) return;
     if (std::optional<Quaternion> q = Attitude(body)) m_missileRb->MoveRotation(*q);
-}
-
-MissileGuidance::AttitudeStep MissileGuidance::AttitudeStepFor(const BodyState& body) const {
-    AttitudeStep a;
-    const float dt = m_firstCommand ? 0.0f : body.now - m_lastTime;
-    if (body.velocity.SqrMagnitude() < kEpsilon) return a;
-    a.from = body.rotation;
-    if (m_firstCommand) {
-        a.kind = AttitudeStep::Kind::HOLD;
-        return a;
-    }
-    // Quaternion::Lerp(rotation, Quaternion::LookRotation(velocity, up), dt / 0.1 clamped).
-    a.kind = AttitudeStep::Kind::BLEND;
-    a.forward = body.direction;
-    a.t = engine::Mathf::Clamp01(std::clamp(dt / 0.1f, 0.0f, 1.0f));
-    return a;
 }
 
 std::optional<Quaternion> MissileGuidance::AttitudeStep::Rotation() const {

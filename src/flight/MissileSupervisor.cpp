@@ -147,7 +147,7 @@ MissileSupervisor::InterceptEnum MissileSupervisor::CheckIntercept(const BodySta
     return m_interceptStatus;
 }
 
-void MissileSupervisor::Turn(engine::Rigidbody& rb, const MissileGuidance::AttitudeStep& attitude) {
+inline void MissileSupervisor::Turn(engine::Rigidbody& rb, const MissileGuidance::AttitudeStep& attitude) {
     switch (attitude.kind) {
         case MissileGuidance::AttitudeStep::Kind::NONE:
             break;
