@@ -109,31 +109,6 @@ bool MissileGuidance::CommandMissile(bool doControl) {
     return r.commanded;
 }
 
-namespace {
-// The attitude step after a command at `lastTime` (none yet: firstCommand); inline, as every
-// steering cycle takes it.
-inline MissileGuidance::AttitudeStep AttitudeStepOf(bool firstCommand, float lastTime, const BodyState& body) {
-    using Kind = MissileGuidance::AttitudeStep::Kind;
-    MissileGuidance::AttitudeStep a;
-    const float dt = firstCommand ? 0.0f : body.now - lastTime;
-    if (body.velocity.SqrMagnitude() < kEpsilon) return a;
-    a.from = body.rotation;
-    if (firstCommand) {
-        a.kind = Kind::HOLD;
-        return a;
-    }
-    // Quaternion::Lerp(rotation, Quaternion::LookRotation(velocity, up), dt / 0.1 clamped).
-    a.kind = Kind::BLEND;
-    a.forward = body.direction;
-    a.t = engine::Mathf::Clamp01(std::clamp(dt / 0.1f, 0.0f, 1.0f));
-    return a;
-}
-}  // namespace
-
-MissileGuidance::AttitudeStep MissileGuidance::AttitudeStepFor(const BodyState& body) const {
-    return AttitudeStepOf(m_firstCommand, m_lastTime, body);
-}
-
 MissileGuidance::SteerResult MissileGuidance::Steer(BodyState& body, bool doControl) {
     AttitudeStep attitude;
     SteerResult r = Steer(body, doControl, attitude);
@@ -141,26 +116,6 @@ MissileGuidance::SteerResult MissileGuidance::Steer(BodyState& body, bool doCont
         r.turn = true;
         r.rotation = *q;
     }
-    return r;
-}
-
-MissileGuidance::SteerResult MissileGuidance::Steer(BodyState& body, bool doControl, AttitudeStep& attitude) {
-    SteerResult r;
-    attitude = AttitudeStep{};
-    m_raisedEvent = false;
-    std::optional<Vector3> cmd = GetCommand(body);
-    if (!cmd) return r;
-    // Listeners of the law's events may have moved the body: the attitude comes from it anew.
-    if (m_raisedEvent && !ReadBody(body)) return r;
-    r.commanded = true;
-    // Depends on this law's last command, so it is taken before the command is recorded.
-    attitude = AttitudeStepOf(m_firstCommand, m_lastTime, body);
-    if (!doControl) return r;
-    r.accelerate = true;
-    r.acceleration = VectorCalculation::LimitMagnitude(*cmd, 1000.0f);
-    m_firstCommand = false;
-    m_currentCommand = r.acceleration;
-    m_lastTime = body.now;
     return r;
 }
 

@@ -3,18 +3,21 @@
 // toward the velocity, cap the command and apply it to the missile's rigid body. A step whose
 // inputs cannot be read (target or waypoint gone) is abandoned: the law gives no command, and
 // nothing of the cycle runs after it.
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/math/Mathf.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector.h"
 #include "engine/physics/Rigidbody.h"
 #include "flight/BodyState.h"
 #include "flight/FlightEvents.h"
 #include "flight/KinematicEstimator.h"
+#include "flight/VectorCalculation.h"
 
 namespace engine {
 class GameObject;
@@ -106,12 +109,29 @@ public:
     /// The same cycle with the attitude arithmetic left to the caller: the result's `turn` is
     /// not set, and `attitude` receives the step the cycle takes (NONE when abandoned).
     SteerResult Steer(BodyState& body, bool doControl, AttitudeStep& attitude);
+    /// The same with the command of `law` (this law, of its final type) called directly.
+    template <class Law>
+    SteerResult SteerWith(Law& law, BodyState& body, bool doControl, AttitudeStep& attitude);
     /// Blends the nose toward the velocity direction (20 % per 0.02 s step, snap after 0.1 s).
     void AttitudeAdjustment();
     /// The attitude step for `body`: the rotation to apply, or nothing for a body at rest.
     std::optional<Quaternion> Attitude(const BodyState& body) const { return AttitudeStepFor(body).Rotation(); }
     /// The same before its arithmetic.
-    AttitudeStep AttitudeStepFor(const BodyState& body) const;
+    AttitudeStep AttitudeStepFor(const BodyState& body) const {
+        AttitudeStep a;
+        const float dt = m_firstCommand ? 0.0f : body.now - m_lastTime;
+        if (body.velocity.SqrMagnitude() < kEpsilon) return a;
+        a.from = body.rotation;
+        if (m_firstCommand) {
+            a.kind = AttitudeStep::Kind::HOLD;
+            return a;
+        }
+        // Quaternion::Lerp(rotation, Quaternion::LookRotation(velocity, up), dt / 0.1 clamped).
+        a.kind = AttitudeStep::Kind::BLEND;
+        a.forward = body.direction;
+        a.t = engine::Mathf::Clamp01(std::clamp(dt / 0.1f, 0.0f, 1.0f));
+        return a;
+    }
     /// True when the law homes on a target, so the intercept test applies.
     virtual bool AimingForTarget() { return true; }
     /// The target's position and velocity; false when they cannot be read this step.
@@ -140,6 +160,8 @@ protected:
     bool ReadBody(BodyState& body) const;
     /// Set by a law that raised an event during GetCommand, so the cycle reads the body again.
     bool m_raisedEvent = false;
+    /// The steering cycle after the law's command `cmd`.
+    SteerResult FinishCycle(std::optional<Vector3> cmd, BodyState& body, bool doControl, AttitudeStep& attitude);
 
     engine::Ref<engine::Rigidbody> m_missileRb;
     /// Held by value: it is sampled in every step, and one allocation fewer is one cache miss
@@ -152,6 +174,38 @@ private:
     float m_lastTime = 0;
     bool m_constructed = false;
 };
+
+// Inline: the supervisor runs it for every guided body in every step.
+inline MissileGuidance::SteerResult MissileGuidance::Steer(BodyState& body, bool doControl, AttitudeStep& attitude) {
+    m_raisedEvent = false;
+    return FinishCycle(GetCommand(body), body, doControl, attitude);
+}
+
+template <class Law>
+MissileGuidance::SteerResult MissileGuidance::SteerWith(Law& law, BodyState& body, bool doControl,
+                                                        AttitudeStep& attitude) {
+    m_raisedEvent = false;
+    return FinishCycle(law.Law::GetCommand(body), body, doControl, attitude);
+}
+
+inline MissileGuidance::SteerResult MissileGuidance::FinishCycle(std::optional<Vector3> cmd, BodyState& body,
+                                                                 bool doControl, AttitudeStep& attitude) {
+    SteerResult r;
+    attitude = AttitudeStep{};
+    if (!cmd) return r;
+    // Listeners of the law's events may have moved the body: the attitude comes from it anew.
+    if (m_raisedEvent && !ReadBody(body)) return r;
+    r.commanded = true;
+    // Depends on this law's last command, so it is taken before the command is recorded.
+    attitude = AttitudeStepFor(body);
+    if (!doControl) return r;
+    r.accelerate = true;
+    r.acceleration = VectorCalculation::LimitMagnitude(*cmd, 1000.0f);
+    m_firstCommand = false;
+    m_currentCommand = r.acceleration;
+    m_lastTime = body.now;
+    return r;
+}
 
 /// Name of a guidance type for log texts; the number for a value that has no name.
 std::string GuidanceTypeName(MissileGuidance::GuidanceType t);

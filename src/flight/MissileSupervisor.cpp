@@ -8,6 +8,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "flight/AttitudeBatch.h"
 #include "flight/FlightClock.h"
+#include "flight/ProportionalNavigation.h"
 
 namespace Orvane::Steerwise {
 
@@ -85,6 +86,7 @@ void MissileSupervisor::Track() {
 void MissileSupervisor::SetGuidance() {
     SetupBody();
     m_guidance = MissileGuidance::GetNewInstance(gameObject(), &m_guidanceSettings);
+    m_homingLaw = dynamic_cast<ProportionalNavigation*>(m_guidance.get().get());
 }
 
 void MissileSupervisor::Launch(bool forceLaunch) {
@@ -132,7 +134,7 @@ void MissileSupervisor::NextStage() {
     m_stageListener = m_motor->m_endFlightTimeEvent.AddListener([this] { NextStage(); });
 }
 
-MissileSupervisor::InterceptEnum MissileSupervisor::CheckIntercept(const BodyState& body) {
+inline MissileSupervisor::InterceptEnum MissileSupervisor::CheckIntercept(const BodyState& body) {
     if (!m_guidance->AimingForTarget()) return m_interceptStatus;
     Vector3 pt, vt;
     // The estimator samples once per clock value: a homing law has already sampled this step.
@@ -181,7 +183,10 @@ void MissileSupervisor::FixedUpdate() {
         if (!rb) {
             m_motor->CommandMissile();
         } else {
-            m_motor->Update(body).ApplyTo(*rb);
+            // The library's own motor without the virtual call (its Update is final).
+            ThrustControl& motor = **m_motor;
+            ConstantSpeed* constant = motor.m_asConstantSpeed;
+            (constant ? constant->ConstantSpeed::Update(body) : motor.Update(body)).ApplyTo(*rb);
             if (m_motor->CheckFlightTimeAt(now)) {
                 rb = m_rb.get().Get();
                 if (rb) body = BodyState::Read(*rb, t, now);
@@ -191,7 +196,9 @@ void MissileSupervisor::FixedUpdate() {
     }
     if (m_phase != PhaseEnum::FLIGHT || !m_hasMoved || !m_guidance || !rb) return;
     MissileGuidance::AttitudeStep attitude;
-    MissileGuidance::SteerResult steer = m_guidance->Steer(body, true, attitude);
+    MissileGuidance& law = **m_guidance;
+    MissileGuidance::SteerResult steer =
+        *m_homingLaw ? law.SteerWith(**m_homingLaw, body, true, attitude) : law.Steer(body, true, attitude);
     // An abandoned step (target or waypoint gone): nothing after the law runs.
     if (!steer.commanded) return;
     rb = m_rb.get().Get();

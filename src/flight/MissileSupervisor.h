@@ -23,6 +23,7 @@ class Rigidbody;
 namespace Orvane::Steerwise {
 
 class AttitudeBatch;
+class ProportionalNavigation;
 
 class MissileSupervisor final : public engine::Component {
     KORVATH_COMPONENT(MissileSupervisor)
@@ -124,6 +125,9 @@ private:
     // A motor replaced from inside its own end event stays alive until its step returns.
     engine::RuntimeOnly<std::unique_ptr<ThrustControl>> m_retiredMotor;
     engine::RuntimeOnly<engine::Event<>::Id> m_stageListener;
+    // m_guidance when it is the library's proportional navigation (whose command is final): the
+    // step then calls its command without the virtual call.
+    engine::RuntimeOnly<ProportionalNavigation*> m_homingLaw;
     // The physics world's batch of turns, found at the first blended step.
     engine::RuntimeOnly<AttitudeBatch*> m_attitudeBatch;
 };

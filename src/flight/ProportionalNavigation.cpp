@@ -17,20 +17,10 @@ ProportionalNavigation::ProportionalNavigation(engine::GameObject* missile, Guid
     }
 }
 
-bool ProportionalNavigation::EnsureTargetState() {
-    if (m_targetState) return true;
+bool ProportionalNavigation::MakeTargetState() {
     if (!m_settings || !m_settings->m_target) return false;
     m_targetState = KinematicEstimator::Make(m_settings->m_target.Get());
     return m_targetState.has_value();
-}
-
-std::optional<Vector3> ProportionalNavigation::GetCommand(const BodyState& body) {
-    if (!EnsureTargetState()) return std::nullopt;
-    Vector3 pt, vt;
-    if (!m_targetState->GetStateAt(body.now, pt, vt)) return std::nullopt;
-    return ProportionalNavigationCommand(body.position, body.velocity, body.speed, body.direction, pt, vt,
-                                         m_settings->m_N, m_settings->m_limitAcceleration,
-                                         m_settings->m_maxAcceleration);
 }
 
 }  // namespace Orvane::Steerwise

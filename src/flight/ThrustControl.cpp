@@ -50,11 +50,6 @@ ThrustControl::ThrustControl(engine::GameObject* missile, MotorSettings* setting
     if (settings) settings->m_speed = CommandedSpeed();
 }
 
-Vector3 ThrustControl::GetThrustDir(const BodyState& body) {
-    if (body.velocity.SqrMagnitude() > kEpsilon) return body.direction;
-    return body.rotation * Vector3::Forward();
-}
-
 ThrustControl::MotorResult ThrustControl::Update(const BodyState& body) {
     const float c = GetCommand(body);
     const Vector3 d = GetThrustDir(body);
@@ -74,48 +69,26 @@ void ThrustControl::CommandMissile() {
     CheckFlightTimeAt(now);
 }
 
-bool ThrustControl::CheckFlightTimeAt(float now) {
-    if (m_firstSample) {
-        m_firstSample = false;
-        m_tStart = now;
-    }
-    if (!m_settings || !m_settings->m_limitFlightTime || m_stageEnded) return false;
-    if (!(now > m_tStart + m_settings->m_flightTime)) return false;
+void ThrustControl::EndStage() {
     // Set before raising: a listener typically replaces this motor.
     m_stageEnded = true;
     m_endFlightTimeEvent.Invoke();
-    return true;
 }
 
-float ConstantSpeed::TargetSpeedAt(float s, float now) {
-    float target = m_settings ? m_settings->m_speed : s;
-    if (m_settings && m_settings->m_limitMotorAcceleration) {
-        if (m_sampleNo < 2) {
-            ++m_sampleNo;
-            target = s;
-        } else {
-            const float step = m_settings->m_maxAcceleration * (now - m_lastTime);
-            // Checked in this order so a negative ramp rate cannot make an empty interval undefined.
-            const float lo = m_lastSpeed - step, hi = m_lastSpeed + step;
-            target = m_settings->m_speed;
-            if (target < lo)
-                target = lo;
-            else if (target > hi)
-                target = hi;
-        }
+float ConstantSpeed::RampedSpeed(float s, float now) {
+    if (m_sampleNo < 2) {
+        ++m_sampleNo;
+        return s;
     }
-    m_lastSpeed = target;
-    m_lastTime = now;
+    const float step = m_settings->m_maxAcceleration * (now - m_lastTime);
+    // Checked in this order so a negative ramp rate cannot make an empty interval undefined.
+    const float lo = m_lastSpeed - step, hi = m_lastSpeed + step;
+    float target = m_settings->m_speed;
+    if (target < lo)
+        target = lo;
+    else if (target > hi)
+        target = hi;
     return target;
 }
-
-ThrustControl::MotorResult ConstantSpeed::Update(const BodyState& body) {
-    // ThrustControl::Update with both calls bound here, so they inline.
-    const float c = ConstantSpeed::GetCommand(body);
-    const Vector3 d = ThrustControl::GetThrustDir(body);
-    return {d * c, engine::ForceMode::VelocityChange};
-}
-
-float ConstantSpeed::GetCommand(const BodyState& body) { return TargetSpeedAt(body.speed, body.now) - body.speed; }
 
 }  // namespace Orvane::Steerwise

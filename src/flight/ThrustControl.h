@@ -11,6 +11,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "flight/BodyState.h"
 #include "flight/FlightEvents.h"
+#include "flight/VectorCalculation.h"
 
 namespace engine {
 class GameObject;
@@ -19,6 +20,9 @@ class GameObject;
 namespace Orvane::Steerwise {
 
 using engine::Vector3;
+
+class ConstantSpeed;
+class MissileSupervisor;
 
 class ThrustControl {
 public:
@@ -69,7 +73,16 @@ public:
     virtual MotorResult Update(const BodyState& body);
     /// The stage timer at clock `now` (s); part of every motor step. True when it raised
     /// m_endFlightTimeEvent (whose listeners typically replace this motor).
-    bool CheckFlightTimeAt(float now);
+    bool CheckFlightTimeAt(float now) {
+        if (m_firstSample) {
+            m_firstSample = false;
+            m_tStart = now;
+        }
+        if (!m_settings || !m_settings->m_limitFlightTime || m_stageEnded) return false;
+        if (!(now > m_tStart + m_settings->m_flightTime)) return false;
+        EndStage();
+        return true;
+    }
 
     MotorSettings* m_settings = nullptr;
     engine::Ref<engine::GameObject> m_missile;
@@ -84,29 +97,57 @@ protected:
     /// The speed change (units/s) wanted for `body` in this step.
     virtual float GetCommand(const BodyState& body) = 0;
     /// Unit velocity direction, or the nose direction when (nearly) at rest.
-    virtual Vector3 GetThrustDir(const BodyState& body);
+    virtual Vector3 GetThrustDir(const BodyState& body) {
+        if (body.velocity.SqrMagnitude() > kEpsilon) return body.direction;
+        return body.rotation * Vector3::Forward();
+    }
     /// How the command acts on the body.
     virtual engine::ForceMode CommandMode() const { return engine::ForceMode::Acceleration; }
+
+    /// Marks the stage ended and raises m_endFlightTimeEvent.
+    void EndStage();
 
     float m_tStart = std::numeric_limits<float>::max();
     bool m_firstSample = true;
     bool m_stageEnded = false;
+
+private:
+    friend class ConstantSpeed;
+    friend class MissileSupervisor;
+    // This motor as the library's ConstantSpeed (whose Update is final), else null: the
+    // supervisor then calls its Update without the virtual call.
+    ConstantSpeed* m_asConstantSpeed = nullptr;
 };
 
 class ConstantSpeed : public ThrustControl {
 public:
-    ConstantSpeed(engine::GameObject* missile, MotorSettings* settings) : ThrustControl(missile, settings) {}
+    ConstantSpeed(engine::GameObject* missile, MotorSettings* settings) : ThrustControl(missile, settings) {
+        m_asConstantSpeed = this;
+    }
     /// The target speed for a measured speed `s` (units/s) at clock `now` (s); advances the ramp.
-    float TargetSpeedAt(float s, float now);
-    /// The base step with this motor's command and thrust direction, in one call.
-    MotorResult Update(const BodyState& body) final;
+    float TargetSpeedAt(float s, float now) {
+        float target = m_settings ? m_settings->m_speed : s;
+        if (m_settings && m_settings->m_limitMotorAcceleration) target = RampedSpeed(s, now);
+        m_lastSpeed = target;
+        m_lastTime = now;
+        return target;
+    }
+    /// The base step with this motor's command and thrust direction, in one call. Inline (the
+    /// supervisor calls it on its motor without the virtual call when it is this one).
+    MotorResult Update(const BodyState& body) final {
+        const float c = ConstantSpeed::GetCommand(body);
+        const Vector3 d = ThrustControl::GetThrustDir(body);
+        return {d * c, engine::ForceMode::VelocityChange};
+    }
 
 protected:
-    float GetCommand(const BodyState& body) override;
+    float GetCommand(const BodyState& body) override { return TargetSpeedAt(body.speed, body.now) - body.speed; }
     /// The speed is set as an instantaneous, mass-independent velocity change.
     engine::ForceMode CommandMode() const override { return engine::ForceMode::VelocityChange; }
 
 private:
+    /// The target speed when the ramp limits it.
+    float RampedSpeed(float s, float now);
     float m_lastTime = 0;
     int m_sampleNo = 0;
     float m_lastSpeed = 0;
