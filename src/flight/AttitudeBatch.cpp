@@ -227,13 +227,13 @@ void AttitudeBatch::Prepare() {
             Quaternion turn{lanes[k][0], lanes[k][1], lanes[k][2], lanes[k][3]};
             if (scalar & (1u << k))
                 turn = engine::Rigidbody::MoveRotationOf(BlendedAttitude(e[k].from, e[k].forward, e[k].t));
-            e[k].body->FillReservedRotation(turn);
+            world_.FillReservedTurn(e[k].slot, turn);
         }
     }
 #endif
     for (; i < n; ++i) {
         const Entry& e = entries_[i];
-        e.body->FillReservedRotation(engine::Rigidbody::MoveRotationOf(BlendedAttitude(e.from, e.forward, e.t)));
+        world_.FillReservedTurn(e.slot, engine::Rigidbody::MoveRotationOf(BlendedAttitude(e.from, e.forward, e.t)));
     }
     entries_.clear();
 }

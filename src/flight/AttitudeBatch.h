@@ -10,10 +10,7 @@
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector.h"
 #include "engine/physics/PhysicsWorld.h"
-
-namespace engine {
-class Rigidbody;
-}
+#include "engine/physics/Rigidbody.h"
 
 namespace Orvane::Steerwise {
 
@@ -25,16 +22,21 @@ using engine::Vector3;
 Quaternion BlendedAttitude(Quaternion from, Vector3 forward, float t);
 
 /// Turns queued for the world's next physics step, computed together. Each Add reserves the
-/// body's turn (Rigidbody::ReserveMoveRotation); Prepare fills every reservation with
-/// Rigidbody::MoveRotationOf(BlendedAttitude(from, forward, t)). The inputs are copied, so a
-/// turn is filled even when whoever added it is gone; the world fills them before it frees a
-/// body (see PhysicsWorld::StepPreparation).
+/// body's turn (Rigidbody::ReserveMoveRotation); Prepare fills every slot with
+/// Rigidbody::MoveRotationOf(BlendedAttitude(from, forward, t)). The batch keeps copies of the
+/// inputs and the slots, not the bodies, so whoever added a turn and the body may go before it
+/// runs (the world settles a leaving body's turn first).
 class AttitudeBatch final : public engine::PhysicsWorld::StepPreparation {
 public:
-    /// Reserves `rb`'s turn for this step.
+    explicit AttitudeBatch(engine::PhysicsWorld& world) : world_(world) {}
+    /// Turns `rb` to the blend during the next physics step, as MoveRotation would.
     void Add(engine::Rigidbody& rb, Quaternion from, Vector3 forward, float t) {
-        rb.ReserveMoveRotation();
-        entries_.push_back({from, forward, t, &rb});
+        const int slot = rb.ReserveMoveRotation();
+        if (slot < 0) {
+            rb.MoveRotation(BlendedAttitude(from, forward, t));  // not simulated now: no slot to fill
+            return;
+        }
+        entries_.push_back({from, forward, t, slot});
     }
     /// Turns reserved and not yet filled.
     size_t size() const { return entries_.size(); }
@@ -47,8 +49,10 @@ private:
         Quaternion from;
         Vector3 forward;
         float t;
-        engine::Rigidbody* body;
+        int slot;
+        int unused = 0;
     };
+    engine::PhysicsWorld& world_;
     std::vector<Entry> entries_;
 };
 

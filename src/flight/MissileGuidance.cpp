@@ -85,14 +85,7 @@ bool MissileGuidance::ReadBody(BodyState& body) const {
     return true;
 }
 
-bool MissileGuidance::GetTargetState(Vector3& pos, Vector3& vel) {
-    if (!m_targetState) {
-        pos = Vector3::Zero();
-        vel = Vector3::Zero();
-        return true;
-    }
-    return m_targetState->GetState(pos, vel);
-}
+bool MissileGuidance::GetTargetState(Vector3& pos, Vector3& vel) { return TargetStateAt(FlightNow(), pos, vel); }
 
 std::optional<Vector3> MissileGuidance::GetCommand() {
     BodyState body;

@@ -136,6 +136,15 @@ public:
     virtual bool AimingForTarget() { return true; }
     /// The target's position and velocity; false when they cannot be read this step.
     virtual bool GetTargetState(Vector3& pos, Vector3& vel);
+    /// This class's GetTargetState at clock value `now` (the flight clock's value now).
+    bool TargetStateAt(float now, Vector3& pos, Vector3& vel) {
+        if (!m_targetState) {
+            pos = Vector3::Zero();
+            vel = Vector3::Zero();
+            return true;
+        }
+        return m_targetState->GetStateAt(now, pos, vel);
+    }
 
     /// The law's command for the missile's current state (units/s^2, world, before the 1000
     /// cap); nullopt when the step is abandoned.

@@ -135,10 +135,14 @@ void MissileSupervisor::NextStage() {
 }
 
 inline MissileSupervisor::InterceptEnum MissileSupervisor::CheckIntercept(const BodyState& body) {
-    if (!m_guidance->AimingForTarget()) return m_interceptStatus;
+    // The library's homing law (final) aims for its target with the base class's target state,
+    // read here without the virtual calls.
+    ProportionalNavigation* homing = m_homingLaw;
+    if (!homing && !m_guidance->AimingForTarget()) return m_interceptStatus;
     Vector3 pt, vt;
     // The estimator samples once per clock value: a homing law has already sampled this step.
-    if (!m_guidance->GetTargetState(pt, vt)) return m_interceptStatus;
+    if (!(homing ? homing->TargetStateAt(body.now, pt, vt) : m_guidance->GetTargetState(pt, vt)))
+        return m_interceptStatus;
     auto r = m_intercept->Check(pt, vt, body.position, body.velocity, m_phase == PhaseEnum::DONE, m_interceptRange);
     if (r.verdict == InterceptVerdict::InRange) {
         if (r.raiseEvent) m_interceptEvent.Invoke(gameObject());

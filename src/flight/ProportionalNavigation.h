@@ -6,7 +6,7 @@
 
 namespace Orvane::Steerwise {
 
-class ProportionalNavigation : public MissileGuidance {
+class ProportionalNavigation final : public MissileGuidance {
 public:
     /// Logs an error (and is created all the same) when the settings have no live target.
     ProportionalNavigation(engine::GameObject* missile, GuidanceSettings* settings);

@@ -178,29 +178,34 @@ TEST_F(BatchedSupervisors, BodiesAndSupervisorsGoneOrTurnedBeforeThePhysicsStep)
     EXPECT_GT(Quaternion::Angle(turned->rotation(), byHand), 1.0f);  // its supervisor turns it again
 }
 
-// A supervisor stepped by hand outside the fixed step leaves its turn with the batch. When a
-// body the batch still holds is freed before any physics step, the batch is filled first, so
-// the scene reads no freed body (the sanitizer build checks that) and the others keep their turn.
-TEST_F(BatchedSupervisors, ABodyFreedWhileHeldIsFilledFirst) {
+// A supervisor stepped by hand outside the fixed step leaves its turn with the batch. A body
+// that leaves the world before the physics step (destroyed, or its body switched off) keeps its
+// turn as an ordinary MoveRotation, computed then; the sanitizer build checks that nothing
+// reads a freed body.
+TEST_F(BatchedSupervisors, ABodyLeavingBeforeThePhysicsStepKeepsItsTurn) {
     SetMotorSpeed(40);
     engine.BeginSceneBuild();
     std::vector<MissileSupervisor*> sups{Missile(0), Missile(50), Missile(100)};
     engine.EndSceneBuild();
     Fly(sups);
-    // Up to a frame with no fixed step in it.
-    const auto& c = engine.clock();
-    while (c.fixedTime + c.fixedDeltaTime <= c.time + engine.options().frameTime + 1e-9) engine.Step();
     for (auto* s : sups) s->FixedUpdate();
     EXPECT_EQ(batch().size(), 3u);
+    Rigidbody* off = sups[1]->rb();
     Rigidbody* kept = sups[2]->rb();
-    EXPECT_FALSE(kept->queuedRotation());
+    const Quaternion before = off->rotation();
     engine::DestroyImmediate(sups[0]->gameObject());
-    engine::DestroyImmediate(sups[1]->gameObject());
-    const uint64_t steps = c.fixedStepCount;
-    engine.Step();  // frees both at the end of the frame
-    ASSERT_EQ(c.fixedStepCount, steps);
-    EXPECT_EQ(batch().size(), 0u);
+    EXPECT_EQ(batch().size(), 0u);  // computed as the first body left
+    const std::optional<Quaternion> turn = off->queuedRotation();
+    ASSERT_TRUE(turn);
+    EXPECT_GT(Quaternion::Angle(*turn, before), 0.1f);
+    off->SetEnabled(false);
+    EXPECT_EQ(off->queuedRotation(), turn);
     EXPECT_TRUE(kept->queuedRotation());
+    off->SetEnabled(true);  // back in the world, with the turn still queued
+    EXPECT_EQ(off->queuedRotation(), turn);
+    NextFixedStep();
+    EXPECT_EQ(sups[2]->phase(), Phase::FLIGHT);
+    EXPECT_EQ(batch().size(), 0u);
 }
 
 }  // namespace

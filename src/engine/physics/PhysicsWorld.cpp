@@ -186,15 +186,15 @@ PhysicsWorld::PhysicsWorld() {
 }
 
 PhysicsWorld::~PhysicsWorld() {
-    // Reservations still held are filled before their holders go.
+    // Components still registered (an engine torn down without their OnDisable) forget us,
+    // keeping their reserved turns as ordinary ones.
     RunPreparations();
-    preparations_.clear();
-    // Components still registered (an engine torn down without their OnDisable) forget us.
     for (auto& r : colliders_) {
         if (r->collider) r->collider->record_ = nullptr;
         DropOwnObject(r.get());
     }
     for (auto& b : bodies_) {
+        if (b->rb) TakeReservedTurn(b->rb);
         if (b->rb) b->rb->record_ = nullptr;
         DestroyBullet(b.get());
     }
@@ -286,6 +286,11 @@ void PhysicsWorld::Add(Rigidbody* rb) {
 void PhysicsWorld::Remove(Rigidbody* rb) {
     BodyRecord* b = rb->record_;
     if (!b) return;
+    // A turn reserved for this step goes with the body as an ordinary one.
+    if (*rb->reservedTurn_ >= 0) {
+        RunPreparations();
+        TakeReservedTurn(rb);
+    }
     if (b->body) {
         rb->initialVelocity_ = FromBt(b->body->getLinearVelocity());
         rb->initialAngularVelocity_ = FromBt(b->body->getAngularVelocity());
@@ -312,6 +317,13 @@ void PhysicsWorld::Remove(Rigidbody* rb) {
         bodies_[i]->index = i;
     }
     bodies_.pop_back();
+}
+
+void PhysicsWorld::TakeReservedTurn(Rigidbody* rb) {
+    const int slot = rb->reservedTurn_;
+    if (slot < 0) return;
+    rb->moveRotation_ = reservedTurns_[static_cast<size_t>(slot)];
+    rb->reservedTurn_ = -1;
 }
 
 void PhysicsWorld::BodySettingsChanged(Rigidbody* rb) {
@@ -805,17 +817,21 @@ void PhysicsWorld::ApplyPending(BodyRecord* b, float dt) {
         rb->hasPending_ = rb->hasPendingAngular_ = false;
     }
     if (rb->hasMovePosition_ || rb->hasMoveRotation_) {
-        // moveRotation_ is already unit length (MoveRotation normalises it).
+        // The turn is already unit length (MoveRotation normalises it, a preparation fills in
+        // a reserved one normalised).
+        const int slot = rb->reservedTurn_;
+        const Quaternion turn = slot >= 0 ? reservedTurns_[static_cast<size_t>(slot)] : *rb->moveRotation_;
+        rb->reservedTurn_ = -1;
         if (!b->hasCom) {
             btTransform pose = body->getWorldTransform();
             if (rb->hasMovePosition_) pose.setOrigin(ToBt(rb->movePosition_));
-            if (rb->hasMoveRotation_) pose.setRotation(ToBt(rb->moveRotation_));
+            if (rb->hasMoveRotation_) pose.setRotation(ToBt(turn));
             body->setWorldTransform(pose);
             if (dynamic) body->setInterpolationWorldTransform(pose);
         } else {
             btTransform pose = body->getWorldTransform() * b->comOffset.inverse();
             if (rb->hasMovePosition_) pose.setOrigin(ToBt(rb->movePosition_));
-            if (rb->hasMoveRotation_) pose.setRotation(ToBt(rb->moveRotation_));
+            if (rb->hasMoveRotation_) pose.setRotation(ToBt(turn));
             btTransform bodyPose = pose * b->comOffset;
             body->setWorldTransform(bodyPose);
             if (dynamic) body->setInterpolationWorldTransform(bodyPose);
@@ -853,9 +869,13 @@ void PhysicsWorld::PhysicsStep(float dt) {
         }
         BodyRecord* b = stepWork_[i];
         b->rb->queued_ = false;
-        if (b->bt) ApplyPending(b, dt);
+        if (b->bt)
+            ApplyPending(b, dt);
+        else
+            TakeReservedTurn(b->rb);  // kept for when the body is built
     }
     stepWork_.clear();
+    reservedTurns_.clear();  // every reserved body was in the queue
     for (BodyRecord* b : followers_) {
         if (!b->bt) continue;
         const btTransform pose = b->bt->getWorldTransform() * b->comOffset.inverse();

@@ -74,23 +74,26 @@ public:
     class StepPreparation {
     public:
         virtual ~StepPreparation() = default;
-        /// Fills every reservation held (Rigidbody::FillReservedRotation) and lets go of them.
+        /// Fills every slot it was handed (FillReservedTurn).
         virtual void Prepare() = 0;
     };
-    /// The world's one P (made on first use, kept for the world's life). The world runs every
-    /// preparation at the start of each physics step, before it applies the bodies' queued
-    /// work, and before a body that a preparation still holds is freed.
+    /// The world's one P, made as P(*this) on first use and kept for the world's life. The
+    /// world runs every preparation at the start of each physics step, before it applies the
+    /// bodies' queued work, and before a body with a reserved turn leaves it.
     template <class P>
     P& Preparation() {
         for (auto& p : preparations_)
             if (auto* mine = dynamic_cast<P*>(p.get())) return *mine;
-        preparations_.push_back(std::make_unique<P>());
+        preparations_.push_back(std::make_unique<P>(*this));
         return static_cast<P&>(*preparations_.back());
     }
     /// Runs every preparation now.
     void RunPreparations() {
         for (auto& p : preparations_) p->Prepare();
     }
+    /// The turn (unit length, as Rigidbody::MoveRotationOf gives it) for a slot that
+    /// Rigidbody::ReserveMoveRotation returned in this step.
+    void FillReservedTurn(int slot, Quaternion turn) { reservedTurns_[static_cast<size_t>(slot)] = turn; }
 
 private:
     // The components register, unregister and report changes here.
@@ -111,6 +114,13 @@ private:
     void Teleport(Rigidbody* rb, Vector3 p, Quaternion q);
     /// The body has forces or moves for the next step.
     void QueueForStep(Rigidbody* rb);
+    /// A slot for a reserved turn of this step.
+    int ReserveTurnSlot() {
+        reservedTurns_.push_back(Quaternion::Identity());
+        return static_cast<int>(reservedTurns_.size() - 1);
+    }
+    /// The body's reserved turn (filled) becomes an ordinary MoveRotation.
+    void TakeReservedTurn(Rigidbody* rb);
 
     struct Overlap {
         uint64_t a, b;  // collider instance ids, a < b
@@ -151,6 +161,7 @@ private:
     int64_t lastTriggerNs_ = 0;
     bool delivering_ = false;
     std::vector<std::unique_ptr<StepPreparation>> preparations_;
+    std::vector<Quaternion> reservedTurns_;  // this step's reserved turns, by slot
 };
 
 }  // namespace engine

@@ -23,9 +23,6 @@ void Rigidbody::CopiedFrom(const Rigidbody& source) {
 
 // Still registered when destroyed: an engine torn down without the component's OnDisable.
 Rigidbody::~Rigidbody() {
-    // A preparation that still holds this body lets go of it first (it fills every body it holds).
-    if (reservationHeld_)
-        if (PhysicsWorld* w = FindService<PhysicsWorld>()) w->RunPreparations();
     if (record_) UnregisterFrom<PhysicsWorld>(this);
 }
 
@@ -39,6 +36,21 @@ void Rigidbody::MarkDirty() {
 }
 
 void Rigidbody::QueueWithWorld() { record_->world->QueueForStep(this); }
+
+int Rigidbody::ReserveMoveRotation() {
+    if (!record_) return -1;
+    // A second reservation in one step replaces the first in the same slot (filled later).
+    if (*reservedTurn_ < 0) reservedTurn_ = record_->world->ReserveTurnSlot();
+    hasMoveRotation_ = true;
+    QueueForStep();
+    return *reservedTurn_;
+}
+
+std::optional<Quaternion> Rigidbody::queuedRotation() const {
+    if (!hasMoveRotation_) return std::nullopt;
+    if (*reservedTurn_ >= 0 && record_) return record_->world->reservedTurns_[static_cast<size_t>(*reservedTurn_)];
+    return *moveRotation_;
+}
 
 void Rigidbody::SetMass(float kg) {
     if (!(kg > 0.0f)) {

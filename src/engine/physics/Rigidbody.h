@@ -144,7 +144,7 @@ public:
     void MoveRotation(Quaternion q) {
         moveRotation_ = MoveRotationOf(q);
         hasMoveRotation_ = true;
-        turnReserved_ = false;
+        reservedTurn_ = -1;
         QueueForStep();
     }
     /// The turn MoveRotation(q) applies: q normalised (Quaternion::Normalized with one
@@ -155,33 +155,15 @@ public:
         const float im = 1.0f / m;
         return {q.x * im, q.y * im, q.z * im, q.w * im};
     }
-    /// The turn queued for the next step (by MoveRotation or a filled reservation); nothing
-    /// when there is none.
-    std::optional<Quaternion> queuedRotation() const {
-        if (!hasMoveRotation_) return std::nullopt;
-        return *moveRotation_;
-    }
-    /// Stands for a MoveRotation whose rotation a step preparation of the physics world
-    /// (PhysicsWorld::StepPreparation) fills in later in this fixed step, before the step
-    /// applies it: like MoveRotation it replaces an earlier turn of this step, and a
-    /// MoveRotation after it replaces it. The caller hands this body to the preparation.
-    void ReserveMoveRotation() {
-        hasMoveRotation_ = false;
-        turnReserved_ = true;
-        reservationHeld_ = true;
-        QueueForStep();
-    }
-    /// Called by the preparation holding this body: the reserved turn becomes `turn`, which
-    /// is MoveRotationOf of the rotation wanted, unless a MoveRotation came after the
-    /// reservation. Releases the preparation's hold.
-    void FillReservedRotation(Quaternion turn) {
-        if (turnReserved_) {
-            moveRotation_ = turn;
-            hasMoveRotation_ = true;
-            QueueForStep();
-        }
-        reservationHeld_ = false;
-    }
+    /// The turn queued for the next step (by MoveRotation or a reservation); nothing when there
+    /// is none.
+    std::optional<Quaternion> queuedRotation() const;
+    /// Stands for a MoveRotation whose turn a step preparation of the physics world
+    /// (PhysicsWorld::StepPreparation) fills in later in this fixed step with
+    /// PhysicsWorld::FillReservedTurn(slot, ...), before the step applies it: like MoveRotation
+    /// it replaces an earlier turn of this step, and a MoveRotation after it replaces it.
+    /// Returns the slot; -1 when the body is not simulated now (then call MoveRotation).
+    int ReserveMoveRotation();
     /// Bodies never sleep here (simpler, and runs stay repeatable); these keep callers that
     /// manage sleep compiling.
     bool IsSleeping() const { return false; }
@@ -223,11 +205,10 @@ private:
     RuntimeOnly<bool> queued_;             // in the world's list of bodies with work for the next step
     RuntimeOnly<bool> hasMovePosition_;
     RuntimeOnly<bool> hasMoveRotation_;
-    RuntimeOnly<bool> turnReserved_;     // the next turn is the one a preparation fills in
-    RuntimeOnly<bool> reservationHeld_;  // a preparation holds this body (fill it before freeing it)
     // What AddForce / AddTorque queued for the next step, one slot per mode (see ForceMode).
     RuntimeOnly<Vector3[4]> pendingLinear_;
     RuntimeOnly<Quaternion> moveRotation_;
+    RuntimeOnly<int, -1> reservedTurn_;  // the world's slot that holds the turn instead (see ReserveMoveRotation)
     RuntimeOnly<Vector3> movePosition_;
     RuntimeOnly<Vector3[4]> pendingAngular_;
     Vector3 initialVelocity_{};  // velocity set while not simulated
