@@ -41,6 +41,9 @@ public:
     /// Turns reserved and not yet filled.
     size_t size() const { return entries_.size(); }
     void Prepare() override;
+    /// Whether the eight-lane form may run (on processors that have it; the default); without
+    /// it the four-lane form runs. Both give the same bits: tests run each.
+    static void SetWideLanes(bool allowed) { wideLanes_ = allowed; }
 
 private:
     // The inputs of four bodies load as two blocks of four vectors; the capacity stays across
@@ -54,6 +57,7 @@ private:
     };
     engine::PhysicsWorld& world_;
     std::vector<Entry> entries_;
+    static bool wideLanes_;
 };
 
 }  // namespace Orvane::Steerwise

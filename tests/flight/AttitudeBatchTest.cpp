@@ -32,7 +32,13 @@ Quaternion EngineTurn(Quaternion from, Vector3 v, float t) {
 // cases of the look rotation that a +y up can reach), straight up and down (the scalar lanes)
 // and zero, nose quaternions of any length and sign, and blend factors inside, at the ends of
 // and outside [0, 1] and NaN; 67 bodies, so the tail after the last full block runs too.
-TEST_F(Batch, TurnsAreTheEnginesBitForBit) {
+class BatchLanes : public Batch, public ::testing::WithParamInterface<bool> {
+protected:
+    BatchLanes() { AttitudeBatch::SetWideLanes(GetParam()); }
+    ~BatchLanes() override { AttitudeBatch::SetWideLanes(true); }
+};
+
+TEST_P(BatchLanes, TurnsAreTheEnginesBitForBit) {
     constexpr int kBodies = 67;
     std::vector<Rigidbody*> bodies;
     for (int i = 0; i < kBodies; ++i) bodies.push_back(MakeBody("B", {}, {})->GetComponent<Rigidbody>());
@@ -72,6 +78,8 @@ TEST_F(Batch, TurnsAreTheEnginesBitForBit) {
     EXPECT_GT(ahead, 5000);
     EXPECT_GT(behind, 5000);
 }
+
+INSTANTIATE_TEST_SUITE_P(EightAndFourLanes, BatchLanes, ::testing::Bool());
 
 // A batch's turn stands in the body's queue as a MoveRotation would: it replaces an earlier
 // MoveRotation of the step, and a later one replaces it; with two turns for one body the later wins.
