@@ -22,7 +22,7 @@ using engine::Vector3;
 Quaternion BlendedAttitude(Quaternion from, Vector3 forward, float t);
 
 /// Turns queued for the world's next physics step, computed together. Each Add reserves the
-/// body's turn (Rigidbody::ReserveMoveRotation); Prepare fills every slot with
+/// body's turn (PhysicsWorld::ReserveTurn); Prepare fills every slot with
 /// Rigidbody::MoveRotationOf(BlendedAttitude(from, forward, t)). The batch keeps copies of the
 /// inputs and the slots, not the bodies, so whoever added a turn and the body may go before it
 /// runs (the world settles a leaving body's turn first).
@@ -31,7 +31,7 @@ public:
     explicit AttitudeBatch(engine::PhysicsWorld& world) : world_(world) {}
     /// Turns `rb` to the blend during the next physics step, as MoveRotation would.
     void Add(engine::Rigidbody& rb, Quaternion from, Vector3 forward, float t) {
-        const int slot = rb.ReserveMoveRotation();
+        const int slot = world_.ReserveTurn(rb);
         if (slot < 0) {
             rb.MoveRotation(BlendedAttitude(from, forward, t));  // not simulated now: no slot to fill
             return;

@@ -111,6 +111,11 @@ private:
 
     // The flight state: every copy (Instantiate) starts it afresh.
     engine::RuntimeOnly<std::unique_ptr<MissileGuidance>> m_guidance;
+    // m_guidance when it is the library's proportional navigation (whose command is final): the
+    // step then calls its command without the virtual call.
+    engine::RuntimeOnly<ProportionalNavigation*> m_homingLaw;
+    // The physics world's batch of turns, found at the first blended step.
+    engine::RuntimeOnly<AttitudeBatch*> m_attitudeBatch;
     engine::RuntimeOnly<std::unique_ptr<KinematicEstimator>> m_targetState;
     engine::RuntimeOnly<InterceptEnum> m_interceptStatus;
     engine::RuntimeOnly<PhaseEnum> m_phase;
@@ -125,11 +130,6 @@ private:
     // A motor replaced from inside its own end event stays alive until its step returns.
     engine::RuntimeOnly<std::unique_ptr<ThrustControl>> m_retiredMotor;
     engine::RuntimeOnly<engine::Event<>::Id> m_stageListener;
-    // m_guidance when it is the library's proportional navigation (whose command is final): the
-    // step then calls its command without the virtual call.
-    engine::RuntimeOnly<ProportionalNavigation*> m_homingLaw;
-    // The physics world's batch of turns, found at the first blended step.
-    engine::RuntimeOnly<AttitudeBatch*> m_attitudeBatch;
 };
 
 }  // namespace Orvane::Steerwise

@@ -69,7 +69,7 @@ public:
     int64_t lastTriggerNanoseconds() const { return lastTriggerNs_; }
 
     // ---- work completed before the step ----
-    /// Fills in turns reserved with Rigidbody::ReserveMoveRotation, so that many bodies' turns
+    /// Fills in turns reserved with ReserveTurn, so that many bodies' turns
     /// can be computed together once per step instead of one at a time.
     class StepPreparation {
     public:
@@ -91,8 +91,27 @@ public:
     void RunPreparations() {
         for (auto& p : preparations_) p->Prepare();
     }
+    /// Stands for a MoveRotation of `rb` whose turn a preparation fills in later in this fixed
+    /// step with FillReservedTurn(slot, ...), before the step applies it: like MoveRotation it
+    /// replaces an earlier turn of this step, and a MoveRotation after it replaces it. Returns
+    /// the slot; -1 when the body is not in this world now (then call MoveRotation). Inline,
+    /// and without reading the body's record: preparations reserve for thousands of bodies.
+    int ReserveTurn(Rigidbody& rb) {
+        if (!rb.record_) return -1;
+        // A second reservation in one step replaces the first in the same slot (filled later).
+        if (*rb.reservedTurn_ < 0) {
+            reservedTurns_.push_back(Quaternion::Identity());
+            rb.reservedTurn_ = static_cast<int>(reservedTurns_.size() - 1);
+        }
+        rb.hasMoveRotation_ = true;
+        if (!rb.queued_) {
+            rb.queued_ = true;
+            stepQueue_.push_back(rb.record_);
+        }
+        return rb.reservedTurn_;
+    }
     /// The turn (unit length, as Rigidbody::MoveRotationOf gives it) for a slot that
-    /// Rigidbody::ReserveMoveRotation returned in this step.
+    /// ReserveTurn returned in this step.
     void FillReservedTurn(int slot, Quaternion turn) { reservedTurns_[static_cast<size_t>(slot)] = turn; }
 
 private:
@@ -114,11 +133,6 @@ private:
     void Teleport(Rigidbody* rb, Vector3 p, Quaternion q);
     /// The body has forces or moves for the next step.
     void QueueForStep(Rigidbody* rb);
-    /// A slot for a reserved turn of this step.
-    int ReserveTurnSlot() {
-        reservedTurns_.push_back(Quaternion::Identity());
-        return static_cast<int>(reservedTurns_.size() - 1);
-    }
     /// The body's reserved turn (filled) becomes an ordinary MoveRotation.
     void TakeReservedTurn(Rigidbody* rb);
 

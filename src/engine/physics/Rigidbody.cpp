@@ -37,15 +37,6 @@ void Rigidbody::MarkDirty() {
 
 void Rigidbody::QueueWithWorld() { record_->world->QueueForStep(this); }
 
-int Rigidbody::ReserveMoveRotation() {
-    if (!record_) return -1;
-    // A second reservation in one step replaces the first in the same slot (filled later).
-    if (*reservedTurn_ < 0) reservedTurn_ = record_->world->ReserveTurnSlot();
-    hasMoveRotation_ = true;
-    QueueForStep();
-    return *reservedTurn_;
-}
-
 std::optional<Quaternion> Rigidbody::queuedRotation() const {
     if (!hasMoveRotation_) return std::nullopt;
     if (*reservedTurn_ >= 0 && record_) return record_->world->reservedTurns_[static_cast<size_t>(*reservedTurn_)];

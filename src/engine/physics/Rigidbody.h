@@ -158,12 +158,6 @@ public:
     /// The turn queued for the next step (by MoveRotation or a reservation); nothing when there
     /// is none.
     std::optional<Quaternion> queuedRotation() const;
-    /// Stands for a MoveRotation whose turn a step preparation of the physics world
-    /// (PhysicsWorld::StepPreparation) fills in later in this fixed step with
-    /// PhysicsWorld::FillReservedTurn(slot, ...), before the step applies it: like MoveRotation
-    /// it replaces an earlier turn of this step, and a MoveRotation after it replaces it.
-    /// Returns the slot; -1 when the body is not simulated now (then call MoveRotation).
-    int ReserveMoveRotation();
     /// Bodies never sleep here (simpler, and runs stay repeatable); these keep callers that
     /// manage sleep compiling.
     bool IsSleeping() const { return false; }
@@ -208,7 +202,7 @@ private:
     // What AddForce / AddTorque queued for the next step, one slot per mode (see ForceMode).
     RuntimeOnly<Vector3[4]> pendingLinear_;
     RuntimeOnly<Quaternion> moveRotation_;
-    RuntimeOnly<int, -1> reservedTurn_;  // the world's slot that holds the turn instead (see ReserveMoveRotation)
+    RuntimeOnly<int, -1> reservedTurn_;  // the world's slot that holds the turn instead (PhysicsWorld::ReserveTurn)
     RuntimeOnly<Vector3> movePosition_;
     RuntimeOnly<Vector3[4]> pendingAngular_;
     Vector3 initialVelocity_{};  // velocity set while not simulated
