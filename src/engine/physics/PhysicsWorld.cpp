@@ -884,12 +884,18 @@ void PhysicsWorld::PhysicsStep(float dt) {
         block.n = 0;
         for (size_t i = first; i < last; ++i) {
             if (i + kBodiesAhead < count) {
-                if (const btRigidBody* body = hot_[i + kBodiesAhead].bt) {
-                    __builtin_prefetch(&body->getWorldTransform(), 1);
-                    __builtin_prefetch(reinterpret_cast<const char*>(&body->getWorldTransform()) + 48, 1);
-                    __builtin_prefetch(&body->getLinearVelocity(), 1);
-                    __builtin_prefetch(&body->getAngularVelocity(), 1);
-                    hot_[i + kBodiesAhead].transform->PrefetchPose();  // where the pose and stamp go
+                const BodyHot& ahead = hot_[i + kBodiesAhead];
+                if (const btRigidBody* body = ahead.bt) {
+                    // The first and last bytes of the pose and of the spin (each can straddle two
+                    // lines); the velocity only when there is drag to apply to it.
+                    const char* pose = reinterpret_cast<const char*>(&body->getWorldTransform());
+                    __builtin_prefetch(pose);
+                    __builtin_prefetch(pose + sizeof(btTransform) - 1);
+                    const char* spin = reinterpret_cast<const char*>(&body->getAngularVelocity());
+                    __builtin_prefetch(spin, 1);
+                    __builtin_prefetch(spin + sizeof(btVector3) - 1, 1);
+                    if (ahead.drag > 0) __builtin_prefetch(&body->getLinearVelocity(), 1);
+                    ahead.transform->PrefetchPose();  // where the pose and stamp go
                 }
             }
             BodyHot* b = &hot_[i];
