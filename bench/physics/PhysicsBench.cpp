@@ -94,20 +94,23 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// One round: both scenes built afresh, then stepped in turns of kBlock steps, each turn started
-// by the other side; the median turn of each side, per step.
+// One round: both scenes built afresh, then stepped in turns of kBlock steps, the side built
+// first going first in each turn; the median turn of each side, per step. The order stays the
+// same within a round, so every turn of either side starts right after a turn of the other (in
+// the caches the other left): with the order swapped from turn to turn, half of each side's
+// turns would follow its own, and the medians would fall anywhere between the two kinds.
 struct Round {
     double oursNs = 0, rawNs = 0;
 };
 
-Round RunRound(int n, int turns, bool oursBuiltFirst) {
+Round RunRound(int n, int turns, bool oursFirst) {
     constexpr int kBlock = 5;
     using clock = std::chrono::steady_clock;
     std::unique_ptr<OurScene> ours;
     std::unique_ptr<RawScene> raw;
-    if (oursBuiltFirst) ours = std::make_unique<OurScene>(n);
+    if (oursFirst) ours = std::make_unique<OurScene>(n);
     raw = std::make_unique<RawScene>(n);
-    if (!oursBuiltFirst) ours = std::make_unique<OurScene>(n);
+    if (!oursFirst) ours = std::make_unique<OurScene>(n);
     for (int i = 0; i < kBlock; ++i) ours->Step(), raw->Step();  // the first steps' page faults and caches
     std::vector<double> oursNs, rawNs;
     auto timed = [&](auto& scene, std::vector<double>& out) {
@@ -116,7 +119,7 @@ Round RunRound(int n, int turns, bool oursBuiltFirst) {
         out.push_back(std::chrono::duration<double, std::nano>(clock::now() - t0).count() / kBlock);
     };
     for (int turn = 0; turn < turns; ++turn) {
-        if (turn % 2 == 0) {
+        if (oursFirst) {
             timed(*ours, oursNs);
             timed(*raw, rawNs);
         } else {
@@ -130,8 +133,8 @@ Round RunRound(int n, int turns, bool oursBuiltFirst) {
 // Both worlds step the same bodies in alternating turns, so a busy machine slows both alike.
 // Where the heap puts a scene's thousands of objects moves either side's step by several per
 // cent from one build to the next, so the row builds both scenes afresh for each of its rounds
-// (which one first alternates) and reports the medians over the rounds: of each side's time,
-// and of the rounds' own ratios.
+// (which one is built and goes first alternates) and reports the medians over the rounds: of
+// each side's time, and of the rounds' own ratios (with their range).
 void FreeBodies(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     Debug::SetConsoleLevel("warning");
