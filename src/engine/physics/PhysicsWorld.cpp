@@ -738,7 +738,7 @@ void PhysicsWorld::SyncTransforms() {
     // Bodies moved or rescaled by code since the last step. Nothing to look for while no
     // transform anywhere has changed since the last write-back, which left every body's
     // transform as its body has it: with thousands of bodies the look alone costs a pass over
-    // all their records and transforms.
+    // all their entries and transforms.
     const bool unchanged = syncedStamp_ != 0 && Transform::LastChangeStamp() == syncedStamp_;
     for (size_t i = 0, count = unchanged ? 0 : hot_.size(); i < count; ++i) {
         BodyHot& h = hot_[i];
@@ -749,7 +749,7 @@ void PhysicsWorld::SyncTransforms() {
         if (s == h.seenStamp) continue;
         h.seenStamp = s;
         h.movedThisSync = true;
-        BodyRecord* b = h.record;  // h may move below (nothing adds bodies here today)
+        BodyRecord* b = h.record;  // the rest goes through the record; h is not used below
         if (!(t->lossyScale() == b->scale)) {
             for (ColliderRecord* r : b->solids) r->shapeDirty = true;
             for (ColliderRecord* r : b->triggers) r->shapeDirty = true;
@@ -874,9 +874,9 @@ void PhysicsWorld::PhysicsStep(float dt) {
             if (r->object) r->object->setWorldTransform(pose * r->relToBody);
     }
     bt_->world.stepSimulation(dt, 0, dt);
-    // As in the loop above: the records a few bodies ahead, then what the write-back of each
-    // reads first (the Bullet body's pose and velocities; the damping is in the record) and the transform.
-    // The bodies go in blocks (see kBlock).
+    // The write-back walks the dense per-body array (pointers, flags, damping, stamp: no record
+    // unless a body needs one) and, as in the loop above, fetches a few bodies ahead what it
+    // reads of each Bullet body and writes of each transform. The bodies go in blocks (see kBlock).
     PoseBlock block;
     const size_t count = hot_.size();
     for (size_t first = 0; first < count; first += kBlock) {
