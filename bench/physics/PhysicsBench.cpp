@@ -94,30 +94,67 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// Both worlds live side by side and take turns in blocks of steps, so a busy machine slows both
-// alike; each side reports its median block time per step.
+// One round: both scenes built afresh, then stepped in turns of kBlock steps, the side built
+// first going first in each turn; the median turn of each side, per step. The order stays the
+// same within a round, so every turn of either side starts right after a turn of the other (in
+// the caches the other left): with the order swapped from turn to turn, half of each side's
+// turns would follow its own, and the medians would fall anywhere between the two kinds.
+struct Round {
+    double oursNs = 0, rawNs = 0;
+};
+
+Round RunRound(int n, int turns, bool oursFirst) {
+    constexpr int kBlock = 5;
+    using clock = std::chrono::steady_clock;
+    std::unique_ptr<OurScene> ours;
+    std::unique_ptr<RawScene> raw;
+    if (oursFirst) ours = std::make_unique<OurScene>(n);
+    raw = std::make_unique<RawScene>(n);
+    if (!oursFirst) ours = std::make_unique<OurScene>(n);
+    for (int i = 0; i < kBlock; ++i) ours->Step(), raw->Step();  // the first steps' page faults and caches
+    std::vector<double> oursNs, rawNs;
+    auto timed = [&](auto& scene, std::vector<double>& out) {
+        const auto t0 = clock::now();
+        for (int i = 0; i < kBlock; ++i) scene.Step();
+        out.push_back(std::chrono::duration<double, std::nano>(clock::now() - t0).count() / kBlock);
+    };
+    for (int turn = 0; turn < turns; ++turn) {
+        if (oursFirst) {
+            timed(*ours, oursNs);
+            timed(*raw, rawNs);
+        } else {
+            timed(*raw, rawNs);
+            timed(*ours, oursNs);
+        }
+    }
+    return {Median(oursNs), Median(rawNs)};
+}
+
+// Both worlds step the same bodies in alternating turns, so a busy machine slows both alike.
+// Where the heap puts a scene's thousands of objects moves either side's step by several per
+// cent from one build to the next, so the row builds both scenes afresh for each of its rounds
+// (which one is built and goes first alternates) and reports the medians over the rounds: of
+// each side's time, and of the rounds' own ratios (with their range).
 void FreeBodies(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     Debug::SetConsoleLevel("warning");
-    OurScene ours(n);
-    RawScene raw(n);
-    constexpr int kBlock = 5;
-    std::vector<double> oursNs, rawNs;
-    using clock = std::chrono::steady_clock;
+    const int rounds = 9;
+    const int turns = n >= 10000 ? 12 : 60;  // 60 or 300 timed steps per round and side
+    std::vector<double> oursNs, rawNs, ratios;
     for (auto _ : state) {
-        for (int round = 0; round < 4; ++round) {
-            auto t0 = clock::now();
-            for (int i = 0; i < kBlock; ++i) ours.Step();
-            auto t1 = clock::now();
-            for (int i = 0; i < kBlock; ++i) raw.Step();
-            auto t2 = clock::now();
-            oursNs.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / kBlock);
-            rawNs.push_back(std::chrono::duration<double, std::nano>(t2 - t1).count() / kBlock);
+        for (int round = 0; round < rounds; ++round) {
+            const Round r = RunRound(n, turns, round % 2 == 0);
+            oursNs.push_back(r.oursNs);
+            rawNs.push_back(r.rawNs);
+            ratios.push_back(r.oursNs / r.rawNs);
         }
     }
     state.counters["ours_ns"] = Median(oursNs);
     state.counters["baseline_ns"] = Median(rawNs);
     state.counters["ours_ns_per_body"] = Median(oursNs) / n;
+    state.counters["round_ratio_median"] = Median(ratios);
+    state.counters["round_ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["round_ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
 }
 
 // 500 bodies streaming through 50 trigger boxes; reports the bookkeeping time per step as

@@ -39,6 +39,11 @@ struct Tables {
     // 1: +1, 2: -1), x, y, z of hash[e] from bit 0 up, then those of hash[e + 1]: a lane
     // permute reads a code from the lowest two bits as the component itself.
     uint32_t select8[512];
+    // The 2D lattice walk in one load: entry (i << 8 | k) holds the corner hashes
+    // hash[hash[i + a] + k + b], (a, b) = (0, 0) in byte 0, (0, 1) in byte 1, (1, 0) in byte 2
+    // and (1, 1) in byte 3, the two words of the walk side by side (256 KiB; one load a lane
+    // instead of three, two of them dependent).
+    uint32_t columns8[256 * 256];
     // gradients3D components as the top byte of a float half their size (0x3F: 0.5, 0xBF: -0.5,
     // 0: 0), one 16-entry byte table per component for in-register lookups.
     alignas(16) uint8_t g3top[3][16];
@@ -62,6 +67,14 @@ struct Tables {
                 }
             }
             select8[i] = (h0 & 15u) << 24 | (h1 & 15u) << 16 | codes;
+        }
+        for (uint32_t i = 0; i < 256; i++) {
+            const uint32_t h0 = static_cast<uint32_t>(NoiseGenerator::hash[i]);
+            const uint32_t h1 = static_cast<uint32_t>(NoiseGenerator::hash[i + 1]);
+            for (uint32_t k = 0; k < 256; k++) {
+                auto at = [](uint32_t e) { return static_cast<uint32_t>(NoiseGenerator::hash[e]); };
+                columns8[i << 8 | k] = at(h0 + k) | at(h0 + k + 1) << 8 | at(h1 + k) << 16 | at(h1 + k + 1) << 24;
+            }
         }
         for (int i = 0; i < 16; i++) {
             const float g[3] = {NoiseGenerator::gradients3D[i].x, NoiseGenerator::gradients3D[i].y,
@@ -188,7 +201,8 @@ struct Ctx {
 // vector gathers are slow on some cores (several times the cost of the same loads done one by
 // one). For each lane it stores the hash pairs (hash[h + last], hash[h + last + 1]) of the
 // corner columns: two words in 2D (x = 0 and x = 1), four in 3D (xz = 00, 10, 01, 11). P is the
-// pair table of the first steps, Q the table of the words of the last one. Indices are 64-bit
+// table of the first steps (columns8 for the 2D lattice walk, which it makes one load a lane;
+// pair8 for the others), Q the table of the words of the last one. Indices are 64-bit
 // (no zero extension before each load) and the tables are offset by k (and j) once per lane.
 // The simplex forms hash a corner as hash[(c2 + hash[c1 & 255]) & 255] (and once more with c3 in
 // 3D): the same walk over masked sums, which gives the hashes of the whole cell around (c1, c2[, c3]).
@@ -198,12 +212,13 @@ HWY_INLINE void LatticeWalk(const uint32_t* P, const uint32_t* Q, const int32_t*
                             const int32_t* kb, size_t lanes, uint32_t* r00, uint32_t* r10, uint32_t* r01,
                             uint32_t* r11) {
     auto lane = [&](size_t l) {
-        const uint64_t p0 = P[static_cast<uint32_t>(ib[l])];
         if constexpr (kWalk == Walk::kSimplex2) {
+            const uint64_t p0 = P[static_cast<uint32_t>(ib[l])];
             const uint64_t k = static_cast<uint32_t>(kb[l]);
             r00[l] = P[(k + (p0 & 255u)) & 255u];  // corners (c1, c2), (c1, c2 + 1)
             r10[l] = P[(k + (p0 >> 8)) & 255u];    // corners (c1 + 1, c2), (c1 + 1, c2 + 1)
         } else if constexpr (kWalk == Walk::kSimplex3) {
+            const uint64_t p0 = P[static_cast<uint32_t>(ib[l])];
             const uint64_t k = static_cast<uint32_t>(kb[l]), j = static_cast<uint32_t>(jb[l]);
             const uint64_t a = P[(k + (p0 & 255u)) & 255u], b = P[(k + (p0 >> 8)) & 255u];
             r00[l] = P[(j + (a & 255u)) & 255u];
@@ -211,10 +226,12 @@ HWY_INLINE void LatticeWalk(const uint32_t* P, const uint32_t* Q, const int32_t*
             r10[l] = P[(j + (b & 255u)) & 255u];
             r11[l] = P[(j + (b >> 8)) & 255u];
         } else if constexpr (kWalk == Walk::kLattice2) {
-            const uint32_t* Qk = Q + static_cast<uint32_t>(kb[l]);
-            r00[l] = Qk[p0 & 255u];  // (h00, h01)
-            r10[l] = Qk[p0 >> 8];    // (h10, h11)
+            (void)Q;
+            const uint32_t columns = P[static_cast<uint32_t>(ib[l]) << 8 | static_cast<uint32_t>(kb[l])];
+            r00[l] = columns & 0xFFFFu;  // (h00, h01)
+            r10[l] = columns >> 16;      // (h10, h11)
         } else {
+            const uint64_t p0 = P[static_cast<uint32_t>(ib[l])];
             const uint32_t* Pk = P + static_cast<uint32_t>(kb[l]);
             const uint32_t* Qj = Q + static_cast<uint32_t>(jb[l]);
             const uint64_t a = Pk[p0 & 255u], b = Pk[p0 >> 8];  // (h00, h01), (h10, h11)
@@ -690,15 +707,16 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(const float* x, const float*
         }
     };
     const uint32_t* const Q = kSelectWords ? c.t->select8 : c.t->pair8;
+    const uint32_t* const P = kWalk == Walk::kLattice2 ? c.t->columns8 : c.t->pair8;
     auto walk = [&](int buf, size_t from, size_t lanes) {
-        LatticeWalk<kWalk>(c.t->pair8, Q, lattice[buf][0] + from, lattice[buf][1] + from, lattice[buf][2] + from, lanes,
+        LatticeWalk<kWalk>(P, Q, lattice[buf][0] + from, lattice[buf][1] + from, lattice[buf][2] + from, lanes,
                            words[buf][0] + from, words[buf][1] + from, words[buf][2] + from, words[buf][3] + from);
     };
     // One vector of a step's walk, as the interleaved walk below does it.
     auto walkVector = [&](int nb, size_t i) {
         if (oneCell[nb][i / N]) {
-            LatticeWalk<kWalk>(c.t->pair8, Q, lattice[nb][0] + i, lattice[nb][1] + i, lattice[nb][2] + i, 1,
-                               words[nb][0] + i, words[nb][1] + i, words[nb][2] + i, words[nb][3] + i);
+            LatticeWalk<kWalk>(P, Q, lattice[nb][0] + i, lattice[nb][1] + i, lattice[nb][2] + i, 1, words[nb][0] + i,
+                               words[nb][1] + i, words[nb][2] + i, words[nb][3] + i);
             constexpr int kWords = kWalk == Walk::kLattice2 || kWalk == Walk::kSimplex2 ? 2 : 4;
             for (int k = 0; k < kWords; k++) {
                 uint32_t* w = words[nb][k] + i;
@@ -742,7 +760,7 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(const float* x, const float*
                 // Of a fixed lane count; past the next step's lanes it walks indices nobody reads. A
                 // vector in one cell walks its first lane and repeats that lane's words.
                 if (oneCell[nb][i / N]) {
-                    LatticeWalk<kWalk>(c.t->pair8, Q, lattice[nb][0] + i, lattice[nb][1] + i, lattice[nb][2] + i, 1,
+                    LatticeWalk<kWalk>(P, Q, lattice[nb][0] + i, lattice[nb][1] + i, lattice[nb][2] + i, 1,
                                        words[nb][0] + i, words[nb][1] + i, words[nb][2] + i, words[nb][3] + i);
                     constexpr int kWords = kWalk == Walk::kLattice2 || kWalk == Walk::kSimplex2 ? 2 : 4;
                     for (int k = 0; k < kWords; k++) {
@@ -750,9 +768,8 @@ TARNWELL_BLOCK_DRIVER_OPTIONS void RunLatticeBlocks(const float* x, const float*
                         hn::Store(hn::Set(c.di, static_cast<int32_t>(w[0])), c.di, reinterpret_cast<int32_t*>(w));
                     }
                 } else {
-                    LatticeWalk<kWalk>(c.t->pair8, Q, lattice[nb][0] + i, lattice[nb][1] + i, lattice[nb][2] + i,
-                                       kFixedLanes, words[nb][0] + i, words[nb][1] + i, words[nb][2] + i,
-                                       words[nb][3] + i);
+                    LatticeWalk<kWalk>(P, Q, lattice[nb][0] + i, lattice[nb][1] + i, lattice[nb][2] + i, kFixedLanes,
+                                       words[nb][0] + i, words[nb][1] + i, words[nb][2] + i, words[nb][3] + i);
                 }
                 SampleV s;
                 if constexpr (kWalk == Walk::kLattice2) {  // the lattice methods take the fractions
@@ -1000,6 +1017,7 @@ void SumAt(float px, float py, float pz, float frequency, int octaves, float lac
     freq[0] = frequency;
     for (size_t o = 1; o < count; o++) freq[o] = freq[o - 1] * lacunarity;
     const uint32_t* const Q = kSelectWords ? c.t->select8 : c.t->pair8;
+    const uint32_t* const P = kWalk == Walk::kLattice2 ? c.t->columns8 : c.t->pair8;
     const V x = hn::Set(c.d, px), y = hn::Set(c.d, py), z = hn::Set(c.d, pz);
     for (size_t i = 0; i < count; i += kN) {
         HWY_ALIGN int32_t lattice[3][kN] = {};
@@ -1027,8 +1045,8 @@ void SumAt(float px, float py, float pz, float frequency, int octaves, float lac
             hn::Store(hn::And(c.FloorToInt(Y + sk), c.mask255), c.di, lattice[1]);
             hn::Store(hn::And(c.FloorToInt(Z + sk), c.mask255), c.di, lattice[2]);
         }
-        LatticeWalk<kWalk>(c.t->pair8, Q, lattice[0], lattice[1], lattice[2], std::min(kN, count - i), words[0],
-                           words[1], words[2], words[3]);
+        LatticeWalk<kWalk>(P, Q, lattice[0], lattice[1], lattice[2], std::min(kN, count - i), words[0], words[1],
+                           words[2], words[3]);
         SampleV s;
         if constexpr (kWalk == Walk::kLattice2 || kWalk == Walk::kLattice3)
             s = M(c, fractionX, fractionY, fractionZ, f, words[0], words[1], words[2], words[3]);

@@ -103,6 +103,37 @@ TEST(NoiseBatch, EmptyAndSingleCounts) {
     EXPECT_EQ(Bits(v), Bits(NoiseGenerator::Perlin3D({x, y, z}, 1.0f).value));
 }
 
+// The lattice walks read tables with an entry per lattice column (i, k): one point in every
+// column, on each instruction set, for the value and gradient methods. The y cell runs through
+// the lattice as well, and every other column lies at negative coordinates.
+TEST(NoiseBatch, EveryLatticeColumnMatchesTheScalarFormOnEveryInstructionSet) {
+    Points p;
+    for (int i = 0; i < 256; i++)
+        for (int k = 0; k < 256; k++) {
+            const float shift = (i + k) % 2 == 0 ? -256.0f : 0.0f;
+            p.x.push_back(static_cast<float>(i) + shift + 0.37f);
+            p.y.push_back(static_cast<float>((i * 7 + k) & 255) + 0.61f);
+            p.z.push_back(static_cast<float>(k) + shift + 0.83f);
+        }
+    const size_t n = p.x.size();
+    std::vector<float> v(n), dx(n), dy(n), dz(n);
+    for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        for (int m = 0; m < 4; m++) {
+            NoiseGenerator::EvaluateBatch(m, p.x.data(), p.y.data(), p.z.data(), n, 1.0f, v.data(), dx.data(),
+                                          dy.data(), dz.data());
+            int mismatches = 0;
+            for (size_t i = 0; i < n; i++) {
+                const auto s = NoiseGenerator::methods[m]({p.x[i], p.y[i], p.z[i]}, 1.0f);
+                mismatches += Bits(s.value) != Bits(v[i]) || Bits(s.derivative.x) != Bits(dx[i]) ||
+                              Bits(s.derivative.y) != Bits(dy[i]) || Bits(s.derivative.z) != Bits(dz[i]);
+            }
+            EXPECT_EQ(mismatches, 0) << "method " << m << " on " << NoiseGenerator::BatchTargetName();
+        }
+    }
+    hwy::SetSupportedTargetsForTest(0);
+}
+
 // Every instruction set the batch form is built for (those this processor runs), not only the
 // best one: the narrower ones take other paths (other lookups, conversions and lane counts).
 TEST(NoiseBatch, EveryBuiltInstructionSetMatchesTheScalarForm) {

@@ -68,13 +68,13 @@ struct PoseBlock {
     float q[4][kBlock];  // their rotations (x, y, z, w)
     float u[4][kBlock];  // the same normalised, as a transform keeps them
     btVector3 origin[kBlock];
-    BodyRecord* body[kBlock];
+    BodyHot* body[kBlock];
     size_t n = 0;
 };
 
 // The first half for one body: damps the velocities the next step starts from and takes its
 // basis and origin into the block. Nothing to take from a kinematic body nobody moved.
-void TakePose(BodyRecord* b, float dt, PoseBlock& block) {
+void TakePose(BodyHot* b, float dt, PoseBlock& block) {
     btRigidBody* body = b->bt;
     if (b->kinematic) {
         if (!b->movedThisSync) return;
@@ -83,10 +83,13 @@ void TakePose(BodyRecord* b, float dt, PoseBlock& block) {
         // Drag and the spin limit act on the velocity the next step starts from.
         if (b->drag > 0) body->setLinearVelocity(body->getLinearVelocity() * (1.0f / (1.0f + b->drag * dt)));
         btVector3 w = body->getAngularVelocity();
-        if (b->angularDrag > 0) w *= 1.0f / (1.0f + b->angularDrag * dt);
+        bool damped = b->angularDrag > 0;
+        if (damped) w *= 1.0f / (1.0f + b->angularDrag * dt);
         const float maxW = b->maxAngularVelocity;
-        if (w.length2() > maxW * maxW) w *= maxW / w.length();
-        body->setAngularVelocity(w);
+        if (w.length2() > maxW * maxW) w *= maxW / w.length(), damped = true;
+        // A spin left as it is is not set again: the setter would only count a revision, in a
+        // line of the Bullet body the write-back does not otherwise touch.
+        if (damped) body->setAngularVelocity(w);
     }
     const btTransform& wt = body->getWorldTransform();
     const btMatrix3x3& basis = wt.getBasis();
@@ -94,7 +97,7 @@ void TakePose(BodyRecord* b, float dt, PoseBlock& block) {
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) block.m[r * 3 + c][k] = basis[r][c];
     btVector3 origin = wt.getOrigin();
-    if (b->hasCom) origin -= basis * b->comOffset.getOrigin();
+    if (b->hasCom) origin -= basis * b->record->comOffset.getOrigin();
     block.origin[k] = origin;
     block.body[k] = b;
 }
@@ -162,12 +165,13 @@ void BlockRotations(PoseBlock& blk) {
 // The second half: the block's poses to their transforms.
 void WritePoses(const PoseBlock& blk) {
     for (size_t k = 0; k < blk.n; ++k) {
-        BodyRecord* b = blk.body[k];
+        BodyHot* b = blk.body[k];
         const Quaternion q{blk.q[0][k], blk.q[1][k], blk.q[2][k], blk.q[3][k]};
         const btVector3& origin = blk.origin[k];
         if (b->interpolated) {
-            b->prevPose = b->curPose;
-            b->curPose = btTransform(ToBt(q), origin);
+            BodyRecord* r = b->record;
+            r->prevPose = r->curPose;
+            r->curPose = btTransform(ToBt(q), origin);
         }
         Transform* t = b->transform;
         if (t->parent())
@@ -270,12 +274,16 @@ void PhysicsWorld::Add(Rigidbody* rb) {
     rec->world = this;
     rec->transform = rb->transform();
     rec->id = rb->InstanceId();
-    rec->drag = rb->drag_;
-    rec->angularDrag = rb->angularDrag_;
-    rec->maxAngularVelocity = rb->maxAngularVelocity_;
     rec->index = bodies_.size();
     rb->record_ = rec.get();
     BodyRecord* b = rec.get();
+    BodyHot hot;
+    hot.transform = b->transform;
+    hot.record = b;
+    hot.drag = rb->drag_;
+    hot.angularDrag = rb->angularDrag_;
+    hot.maxAngularVelocity = rb->maxAngularVelocity_;
+    hot_.push_back(hot);
     bodies_.push_back(std::move(rec));
     // Colliders below may have belonged to the scenery or to a body further up.
     for (Collider* c : rb->GetComponentsInChildren<Collider>(true))
@@ -315,8 +323,10 @@ void PhysicsWorld::Remove(Rigidbody* rb) {
     if (i + 1 != bodies_.size()) {
         bodies_[i] = std::move(bodies_.back());
         bodies_[i]->index = i;
+        hot_[i] = hot_.back();
     }
     bodies_.pop_back();
+    hot_.pop_back();
 }
 
 void PhysicsWorld::TakeReservedTurn(Rigidbody* rb) {
@@ -337,7 +347,7 @@ void PhysicsWorld::QueueForStep(Rigidbody* rb) {
 }
 
 void PhysicsWorld::MarkBodyDirty(BodyRecord* b) {
-    b->dirty = true;
+    hot_[b->index].dirty = true;
     if (!b->queued) {
         b->queued = true;
         dirtyBodies_.push_back(b);
@@ -572,7 +582,7 @@ void PhysicsWorld::ResolveAttachment(ColliderRecord* r) {
     }
     DropOwnObject(r);
     if (rebuild || layer != oldLayer) MarkBodyDirty(nb);
-    if (nb->dirty) return;
+    if (nb->hot().dirty) return;
     // Only the pose of a part changed (an animated child): move it inside the compound.
     if (nb->compound && r->childIndex >= 0 && r->childIndex < nb->compound->getNumChildShapes()) {
         btTransform bodyPose = TransformPose(nb->rb->transform());
@@ -589,6 +599,7 @@ void PhysicsWorld::DestroyBullet(BodyRecord* b) {
         b->body.reset();
     }
     b->bt = nullptr;
+    hot_[b->index].bt = nullptr;
     if (b->rb) b->rb->simVelocity_ = nullptr;
     b->compound.reset();
     b->placeholder.reset();
@@ -698,17 +709,20 @@ void PhysicsWorld::RebuildBody(BodyRecord* b) {
     }
     bt_->world.addRigidBody(body);
     b->bt = body;
+    BodyHot& hot = hot_[b->index];
+    hot.bt = body;
+    hot.hasCom = b->hasCom;
     // The velocity getter reads the simulated velocity without the record (the getter returns
     // a reference to the body's own storage, which lives as long as the body).
     rb->simVelocity_ = body->getLinearVelocity().m_floats;
-    b->kinematic = !dynamic;
-    b->interpolated = rb->interpolation_ != RigidbodyInterpolation::None;
+    hot.kinematic = !dynamic;
+    hot.interpolated = rb->interpolation_ != RigidbodyInterpolation::None;
     if (rb->hasPending_ || rb->hasMovePosition_ || rb->hasMoveRotation_) QueueForStep(rb);
     EraseValue(followers_, b);
     if (!b->triggers.empty()) InsertById(followers_, b);
     b->prevPose = b->curPose = bodyPose;
-    b->seenStamp = t->WorldChangeStamp();
-    b->dirty = false;
+    hot.seenStamp = t->WorldChangeStamp();
+    hot.dirty = false;
     for (ColliderRecord* r : b->triggers) {
         r->tag.body = b;
         r->tag.solid = rb->detectCollisions_;
@@ -739,17 +753,18 @@ void PhysicsWorld::SyncTransforms() {
     // Bodies moved or rescaled by code since the last step. Nothing to look for while no
     // transform anywhere has changed since the last write-back, which left every body's
     // transform as its body has it: with thousands of bodies the look alone costs a pass over
-    // all their records and transforms.
+    // all their entries and transforms.
     const bool unchanged = syncedStamp_ != 0 && Transform::LastChangeStamp() == syncedStamp_;
-    for (size_t i = 0, count = unchanged ? 0 : bodies_.size(); i < count; ++i) {
-        BodyRecord* b = bodies_[i].get();
-        b->movedThisSync = false;
-        if (!b->body || b->dirty) continue;
-        Transform* t = b->transform;
+    for (size_t i = 0, count = unchanged ? 0 : hot_.size(); i < count; ++i) {
+        BodyHot& h = hot_[i];
+        h.movedThisSync = false;
+        if (!h.bt || h.dirty) continue;
+        Transform* t = h.transform;
         uint64_t s = t->WorldChangeStamp();
-        if (s == b->seenStamp) continue;
-        b->seenStamp = s;
-        b->movedThisSync = true;
+        if (s == h.seenStamp) continue;
+        h.seenStamp = s;
+        h.movedThisSync = true;
+        BodyRecord* b = h.record;  // the rest goes through the record; h is not used below
         if (!(t->lossyScale() == b->scale)) {
             for (ColliderRecord* r : b->solids) r->shapeDirty = true;
             for (ColliderRecord* r : b->triggers) r->shapeDirty = true;
@@ -772,7 +787,7 @@ void PhysicsWorld::SyncTransforms() {
         ColliderRecord* r = watched_[i];
         uint64_t s = r->collider->transform()->WorldChangeStamp();
         if (s == r->seenStamp) continue;
-        if (r->body && !r->body->movedThisSync && s == r->body->seenStamp) {
+        if (r->body && !r->body->hot().movedThisSync && s == r->body->hot().seenStamp) {
             r->seenStamp = s;
             continue;
         }
@@ -790,7 +805,7 @@ void PhysicsWorld::SyncTransforms() {
     dirtyBodies_.clear();
     for (BodyRecord* b : dirty) {
         b->queued = false;
-        if (b->dirty) RebuildBody(b);
+        if (b->hot().dirty) RebuildBody(b);
     }
 }
 
@@ -837,7 +852,7 @@ void PhysicsWorld::ApplyPending(BodyRecord* b, float dt) {
             if (dynamic) body->setInterpolationWorldTransform(bodyPose);
         }
         rb->hasMovePosition_ = rb->hasMoveRotation_ = false;
-        b->movedThisSync = true;  // a kinematic body's transform must follow
+        hot_[b->index].movedThisSync = true;  // a kinematic body's transform must follow
     }
 }
 
@@ -883,32 +898,31 @@ void PhysicsWorld::PhysicsStep(float dt) {
             if (r->object) r->object->setWorldTransform(pose * r->relToBody);
     }
     bt_->world.stepSimulation(dt, 0, dt);
-    // As in the loop above: the records a few bodies ahead, then what the write-back of each
-    // reads first (the Bullet body's pose and velocities; the damping is in the record) and the transform.
-    // The bodies go in blocks (see kBlock).
+    // The write-back walks the dense per-body array (pointers, flags, damping, stamp: no record
+    // unless a body needs one) and, as in the loop above, fetches a few bodies ahead what it
+    // reads of each Bullet body and writes of each transform. The bodies go in blocks (see kBlock).
     PoseBlock block;
-    const size_t count = bodies_.size();
+    const size_t count = hot_.size();
     for (size_t first = 0; first < count; first += kBlock) {
         const size_t last = std::min(count, first + kBlock);
         block.n = 0;
         for (size_t i = first; i < last; ++i) {
-            if (i + kRecordsAhead < count) {
-                // Both lines of the record's hot state, which starts anywhere in a line
-                const BodyRecord* ahead = bodies_[i + kRecordsAhead].get();
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(&ahead->maxAngularVelocity);
-            }
             if (i + kBodiesAhead < count) {
-                const BodyRecord* ahead = bodies_[i + kBodiesAhead].get();
-                if (const btRigidBody* body = ahead->bt) {
-                    __builtin_prefetch(&body->getWorldTransform(), 1);
-                    __builtin_prefetch(reinterpret_cast<const char*>(&body->getWorldTransform()) + 48, 1);
-                    __builtin_prefetch(&body->getLinearVelocity(), 1);
-                    __builtin_prefetch(&body->getAngularVelocity(), 1);
-                    ahead->transform->PrefetchPose();  // where the pose and stamp go
+                const BodyHot& ahead = hot_[i + kBodiesAhead];
+                if (const btRigidBody* body = ahead.bt) {
+                    // The first and last bytes of the pose and of the spin (each can straddle two
+                    // lines); the velocity only when there is drag to apply to it.
+                    const char* pose = reinterpret_cast<const char*>(&body->getWorldTransform());
+                    __builtin_prefetch(pose);
+                    __builtin_prefetch(pose + sizeof(btTransform) - 1);
+                    const char* spin = reinterpret_cast<const char*>(&body->getAngularVelocity());
+                    __builtin_prefetch(spin, 1);
+                    __builtin_prefetch(spin + sizeof(btVector3) - 1, 1);
+                    if (ahead.drag > 0) __builtin_prefetch(&body->getLinearVelocity(), 1);
+                    ahead.transform->PrefetchPose();  // where the pose and stamp go
                 }
             }
-            BodyRecord* b = bodies_[i].get();
+            BodyHot* b = &hot_[i];
             if (b->bt) TakePose(b, dt, block);
         }
         if (block.n == 0) continue;
@@ -926,12 +940,12 @@ void PhysicsWorld::PostUpdate(float /*dt*/) {
     // The poses written here are the bodies' own (their stamps are taken as seen), so they keep
     // a sync that had nothing to find in that state.
     const bool unchanged = Transform::LastChangeStamp() == syncedStamp_;
-    for (auto& bp : bodies_) {
-        BodyRecord* b = bp.get();
-        if (!b->interpolated || b->kinematic || !b->bt || b->dirty) continue;
+    for (BodyHot& h : hot_) {
+        if (!h.interpolated || h.kinematic || !h.bt || h.dirty) continue;
+        Transform* t = h.transform;
+        if (t->WorldChangeStamp() != h.seenStamp) continue;  // moved by code: that wins
+        const BodyRecord* b = h.record;
         const Rigidbody* rb = b->rb;
-        Transform* t = b->transform;
-        if (t->WorldChangeStamp() != b->seenStamp) continue;  // moved by code: that wins
         btTransform pose;
         if (rb->interpolation_ == RigidbodyInterpolation::Interpolate) {
             pose.setOrigin(b->prevPose.getOrigin().lerp(b->curPose.getOrigin(), alpha));
@@ -941,7 +955,7 @@ void PhysicsWorld::PostUpdate(float /*dt*/) {
             pose.setOrigin(pose.getOrigin() + b->body->getLinearVelocity() * (alpha * fdt));
         }
         t->SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
-        b->seenStamp = t->WorldChangeStamp();
+        h.seenStamp = t->WorldChangeStamp();
     }
     if (unchanged) syncedStamp_ = Transform::LastChangeStamp();
 }

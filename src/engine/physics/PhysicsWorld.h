@@ -23,6 +23,7 @@ class btTransform;
 namespace engine {
 
 struct BodyRecord;
+struct BodyHot;
 struct ColliderRecord;
 struct BulletState;
 
@@ -118,6 +119,7 @@ private:
     // The components register, unregister and report changes here.
     friend class Collider;
     friend class Rigidbody;
+    friend struct BodyRecord;
     template <class S, class C>
     friend void RegisterWith(C* c);
     template <class S, class C>
@@ -159,6 +161,7 @@ private:
     std::array<uint32_t, 32> layerMask_;
     std::vector<std::unique_ptr<ColliderRecord>> colliders_;  // registration order
     std::vector<std::unique_ptr<BodyRecord>> bodies_;         // registration order
+    std::vector<BodyHot> hot_;                                // bodies_' per-step state, same order
     std::vector<ColliderRecord*> pendingColliders_;           // attachment or shape to resolve
     std::vector<ColliderRecord*> watched_;  // colliders whose own transform may move them (not on a body's object)
     bool watchedDirty_ = true;

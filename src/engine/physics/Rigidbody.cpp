@@ -72,15 +72,15 @@ void Rigidbody::SetDensity(float density) {
 
 void Rigidbody::SetDrag(float d) {
     drag_ = std::max(0.0f, d);
-    if (record_) record_->drag = drag_;
+    if (record_) record_->hot().drag = drag_;
 }
 void Rigidbody::SetAngularDrag(float d) {
     angularDrag_ = std::max(0.0f, d);
-    if (record_) record_->angularDrag = angularDrag_;
+    if (record_) record_->hot().angularDrag = angularDrag_;
 }
 void Rigidbody::SetMaxAngularVelocity(float w) {
     maxAngularVelocity_ = std::max(0.0f, w);
-    if (record_) record_->maxAngularVelocity = maxAngularVelocity_;
+    if (record_) record_->hot().maxAngularVelocity = maxAngularVelocity_;
 }
 
 void Rigidbody::SetUseGravity(bool value) {
@@ -105,11 +105,11 @@ void Rigidbody::SetIsKinematic(bool value) {
 
 void Rigidbody::SetInterpolation(RigidbodyInterpolation i) {
     interpolation_ = i;
-    if (record_ && !record_->interpolated && i != RigidbodyInterpolation::None && record_->bt) {
+    if (record_ && !record_->hot().interpolated && i != RigidbodyInterpolation::None && record_->bt) {
         // Start blending from where the body is now.
         record_->prevPose = record_->curPose = record_->bt->getWorldTransform() * record_->comOffset.inverse();
     }
-    if (record_) record_->interpolated = i != RigidbodyInterpolation::None;
+    if (record_) record_->hot().interpolated = i != RigidbodyInterpolation::None;
 }
 
 void Rigidbody::SetConstraints(RigidbodyConstraints c) {

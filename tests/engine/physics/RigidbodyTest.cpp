@@ -302,6 +302,80 @@ TEST_F(PhysicsTest, EveryBodyInAMixedListTakesItsOwnPoseAfterEachStep) {
     }
 }
 
+// A body leaving the world gives its place in the world's lists to the last one: every body
+// left, wherever it ends up, keeps its own settings, its own pose and its own moves.
+TEST_F(PhysicsTest, BodiesLeftAfterARemovalKeepTheirOwnStateAndPoses) {
+    enum class Kind { Spinning, Damped, StillKinematic, MovedKinematic, Limited, DampedMore };
+    const Kind kinds[] = {Kind::Spinning,       Kind::Damped,  Kind::StillKinematic,
+                          Kind::MovedKinematic, Kind::Limited, Kind::DampedMore};
+    constexpr int kCount = static_cast<int>(std::size(kinds));
+    const float dt = engine.clock().fixedDeltaTime;
+    for (int removed = 0; removed < kCount; ++removed) {
+        SCOPED_TRACE("removed body " + std::to_string(removed));
+        std::vector<Rigidbody*> bodies;
+        std::vector<Vector3> start;
+        for (int i = 0; i < kCount; ++i) {
+            start.push_back({static_cast<float>(removed * 40 + i * 5), 20, 0});
+            auto* rb = Body<SphereCollider>("Body" + std::to_string(i), start.back())->GetComponent<Rigidbody>();
+            rb->SetUseGravity(false);
+            if (kinds[i] == Kind::StillKinematic || kinds[i] == Kind::MovedKinematic) rb->SetIsKinematic(true);
+            if (kinds[i] == Kind::Spinning) rb->SetAngularDrag(0);  // its spin is left as the step leaves it
+            if (kinds[i] == Kind::Limited) rb->SetAngularDrag(0), rb->SetMaxAngularVelocity(0.5f);  // cut, not damped
+            if (kinds[i] == Kind::Damped) rb->SetDrag(2.0f), rb->SetAngularDrag(1.0f);
+            if (kinds[i] == Kind::DampedMore) rb->SetDrag(6.0f), rb->SetAngularDrag(3.0f);
+            bodies.push_back(rb);
+        }
+        StepFixed(1);
+        for (int i = 0; i < kCount; ++i)
+            if (!bodies[i]->isKinematic()) {
+                bodies[i]->SetVelocity({1, 2, 3});
+                bodies[i]->SetAngularVelocity({0.5f, 0.2f, -0.4f});
+            }
+        DestroyImmediate(bodies[removed]->gameObject());
+        for (int step = 1; step <= 3; ++step) {
+            std::vector<Vector3> v, w;
+            for (int i = 0; i < kCount; ++i) {
+                if (i == removed) {
+                    v.emplace_back(), w.emplace_back();
+                    continue;
+                }
+                if (kinds[i] == Kind::MovedKinematic)
+                    bodies[i]->MovePosition(start[i] + Vector3{0, static_cast<float>(step), 0});
+                v.push_back(bodies[i]->velocity());
+                w.push_back(bodies[i]->angularVelocity());
+            }
+            StepFixed(1);
+            for (int i = 0; i < kCount; ++i) {
+                if (i == removed) continue;
+                SCOPED_TRACE("body " + std::to_string(i) + ", step " + std::to_string(step));
+                const Rigidbody* rb = bodies[i];
+                const Transform* t = rb->transform();
+                switch (kinds[i]) {
+                    case Kind::StillKinematic:
+                        EXPECT_EQ(t->position(), start[i]);
+                        break;
+                    case Kind::MovedKinematic:
+                        EXPECT_EQ(t->position(), start[i] + Vector3(0, static_cast<float>(step), 0));
+                        break;
+                    default: {
+                        const float drag = kinds[i] == Kind::Damped ? 2.0f : kinds[i] == Kind::DampedMore ? 6.0f : 0.0f;
+                        const float angularDrag = drag / 2;
+                        EXPECT_LT(Vector3::Distance(rb->velocity(), v[i] / (1.0f + drag * dt)), 1e-5f);
+                        Vector3 spin = kinds[i] == Kind::Limited ? w[i] : w[i] / (1.0f + angularDrag * dt);
+                        if (kinds[i] == Kind::Limited && spin.Magnitude() > 0.5f)
+                            spin = spin * (0.5f / spin.Magnitude());
+                        EXPECT_LT(Vector3::Distance(rb->angularVelocity(), spin), 1e-5f);
+                        // the body's own pose, bit for bit
+                        EXPECT_EQ(t->position(), rb->position());
+                        EXPECT_EQ(t->rotation(), rb->rotation().Normalized());
+                        EXPECT_GT(t->position().y, 20.0f);
+                    }
+                }
+            }
+        }
+    }
+}
+
 struct RestCase {
     const char* shape;
     float restHeight;  // of the body's origin on ground at y = 2

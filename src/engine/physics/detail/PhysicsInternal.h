@@ -86,26 +86,37 @@ struct ColliderRecord {
     bool attachDirty = true;
 };
 
-struct BodyRecord {
-    // Hot per-step state first.
-    btRigidBody* bt = nullptr;  // == body.get()
+/// The per-step state of one body, kept in a dense array in the world beside its body list
+/// (the same order): every pass over all bodies in a step (the sync, the write-back, the
+/// interpolation) walks this array, the Bullet bodies and the transforms, and goes to the
+/// record only for the few bodies that need more (moved by code, an offset centre of mass,
+/// interpolated poses).
+struct BodyHot {
+    btRigidBody* bt = nullptr;  // the record's bt (null while it has no Bullet body)
     Transform* transform = nullptr;
-    uint64_t seenStamp = 0;
-    bool dirty = true;
-    bool queued = false;
-    bool movedThisSync = false;
-    bool hasCom = false;     // comOffset is not the identity
-    bool kinematic = false;  // as built
-    bool interpolated = false;
+    BodyRecord* record = nullptr;
+    uint64_t seenStamp = 0;  // the transform's WorldChangeStamp() when it last matched the body
     // The component's damping settings, kept here by its setters: the write-back of every body
     // after each step needs nothing else from the component.
     float drag = 0.0f;
     float angularDrag = 0.0f;
     float maxAngularVelocity = 0.0f;
+    bool dirty = true;  // to be rebuilt before the next step
+    bool movedThisSync = false;
+    bool hasCom = false;     // the record's comOffset is not the identity
+    bool kinematic = false;  // as built
+    bool interpolated = false;
+};
+
+struct BodyRecord {
+    btRigidBody* bt = nullptr;  // == body.get(); the hot entry has a copy
+    Transform* transform = nullptr;
+    bool queued = false;  // in the dirty list
+    bool hasCom = false;  // comOffset is not the identity; the hot entry has a copy
     Rigidbody* rb = nullptr;
     PhysicsWorld* world = nullptr;  // the owner: queuing work needs no subsystem lookup
     uint64_t id = 0;
-    size_t index = 0;  // slot in the world's body list
+    size_t index = 0;  // slot in the world's body list and its hot array
     ObjectTag tag;
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCompoundShape> compound;
@@ -116,6 +127,8 @@ struct BodyRecord {
     btTransform prevPose = btTransform::getIdentity();   // transform-frame poses for interpolation
     btTransform curPose = btTransform::getIdentity();
     Vector3 scale{1, 1, 1};
+
+    BodyHot& hot() const { return world->hot_[index]; }
 };
 
 // Bullet threads a free list through every element of its contact-manifold and
