@@ -76,6 +76,23 @@ public:
     }
     bool UpdateState();
 
+private:
+    // The sample state first, then what a sample reads (the object and its transform): one
+    // sample touches two cache lines, not three.
+    float m_lastTime = 0;
+    Vector3 m_lastPos;
+    Vector3 m_lastVel;
+    // The last sample's velocity change is (m_lastVel - m_accFromVel) / m_accDt.
+    Vector3 m_accFromVel;
+    float m_accDt = 1;
+    bool m_accZero = true;
+    bool m_firstSample = true;
+    // m_obj's transform, kept while m_obj names the object it was taken from: sampled every
+    // step, and reaching it through the object costs a cache miss.
+    const engine::Object* m_transformOf = nullptr;
+    engine::Transform* m_transform = nullptr;
+
+public:
     engine::Ref<engine::GameObject> m_obj;
 
     /// The velocity change over the last sampling interval divided by it (zero after the first sample).
@@ -85,18 +102,6 @@ public:
 private:
     KinematicEstimator() = default;
     engine::Ref<engine::Rigidbody> m_rb;
-    // m_obj's transform, kept while m_obj names the object it was taken from: sampled every
-    // step, and reaching it through the object costs a cache miss.
-    const engine::Object* m_transformOf = nullptr;
-    engine::Transform* m_transform = nullptr;
-    float m_lastTime = 0;
-    Vector3 m_lastPos;
-    Vector3 m_lastVel;
-    // The last sample's velocity change is (m_lastVel - m_accFromVel) / m_accDt.
-    Vector3 m_accFromVel;
-    float m_accDt = 1;
-    bool m_accZero = true;
-    bool m_firstSample = true;
 };
 
 }  // namespace Orvane

@@ -40,6 +40,7 @@ public:
         TargetType m_targetType = TargetType::TARGET;
         bool m_limitAcceleration = true;
         float m_maxAcceleration = 100.0f;  ///< units/s^2
+        float m_N = 4.0f;                  ///< navigation constant
         GuidanceType m_guidanceType = GuidanceType::PROPORTIONALNAVIGATION;
         engine::Ref<engine::GameObject> m_target;
         bool m_loopPath = false;
@@ -48,7 +49,6 @@ public:
         float m_pathN = 4.0f;
         float m_CLOSN = 4.0f;  ///< authored, read by no law
         std::vector<engine::Ref<engine::GameObject>> m_pathObjs;
-        float m_N = 4.0f;  ///< navigation constant
 
         /// World position of waypoint `idx`; nullopt when out of range or the object is gone.
         std::optional<Vector3> GetPathPos(int idx) const;
@@ -159,6 +159,24 @@ public:
     float lastTime() const { return m_lastTime; }
 
     GuidanceSettings* m_settings = nullptr;
+
+protected:
+    /// Set by a law that raised an event during GetCommand, so the cycle reads the body again.
+    bool m_raisedEvent = false;
+
+private:
+    // The fields of every step come first, the target's estimator among them, and the rarely
+    // used ones after: with thousands of guided bodies each line less is a cache miss less.
+    bool m_firstCommand = true;
+    float m_lastTime = 0;
+    Vector3 m_currentCommand;
+
+protected:
+    /// Held by value: it is sampled in every step, and one allocation fewer is one cache miss
+    /// fewer per body.
+    std::optional<KinematicEstimator> m_targetState;
+
+public:
     engine::Ref<engine::GameObject> m_missile;
     IntEvent m_eventNextWayPoint;
 
@@ -167,20 +185,12 @@ protected:
     bool constructed() const { return m_constructed; }
     /// The missile's state now; false when its body is gone.
     bool ReadBody(BodyState& body) const;
-    /// Set by a law that raised an event during GetCommand, so the cycle reads the body again.
-    bool m_raisedEvent = false;
     /// The steering cycle after the law's command `cmd`.
     SteerResult FinishCycle(std::optional<Vector3> cmd, BodyState& body, bool doControl, AttitudeStep& attitude);
 
     engine::Ref<engine::Rigidbody> m_missileRb;
-    /// Held by value: it is sampled in every step, and one allocation fewer is one cache miss
-    /// fewer per body.
-    std::optional<KinematicEstimator> m_targetState;
 
 private:
-    Vector3 m_currentCommand;
-    bool m_firstCommand = true;
-    float m_lastTime = 0;
     bool m_constructed = false;
 };
 

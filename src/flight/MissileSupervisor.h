@@ -37,21 +37,43 @@ public:
     /// phase) starts afresh in the copy.
     MissileSupervisor(const MissileSupervisor&) = default;
 
+private:
+    // The flight state a step reads, first (with the authored fields a step reads right after
+    // it): with thousands of guided bodies each cache line less is a miss less per body.
+    engine::RuntimeOnly<InterceptEnum> m_interceptStatus;
+    engine::RuntimeOnly<PhaseEnum> m_phase;
+    engine::RuntimeOnly<engine::Ref<engine::Rigidbody>> m_rb;
+    // This object's transform, fixed for the component's life: read in every step, and reaching
+    // it through the object is a cache miss per body.
+    engine::RuntimeOnly<engine::Transform*> m_transform;
+    engine::RuntimeOnly<float> m_launchTime;
+    engine::RuntimeOnly<bool> m_hasMoved;
+    engine::RuntimeOnly<std::unique_ptr<MissileGuidance>> m_guidance;
+    // m_guidance when it is the library's proportional navigation (whose command is final): the
+    // step then calls its command without the virtual call.
+    engine::RuntimeOnly<ProportionalNavigation*> m_homingLaw;
+    // The physics world's batch of turns, found at the first blended step.
+    engine::RuntimeOnly<AttitudeBatch*> m_attitudeBatch;
+    engine::RuntimeOnly<InterceptTracker> m_intercept;
+    // A motor replaced from inside its own end event stays alive until its step returns.
+    engine::RuntimeOnly<std::unique_ptr<ThrustControl>> m_retiredMotor;
+
+public:
+    engine::RuntimeOnly<std::unique_ptr<ThrustControl>> m_motor;  ///< the active motor, made at launch
+    bool m_stopAtIntercept = false;
+    bool m_destroyAtHit = false;
+    bool m_limitFlightTime = false;
+    float m_interceptRange = 1.0f;  ///< units
+    float m_flightTime = 100.0f;    ///< s, from launch
+    MissileGuidance::GuidanceSettings m_guidanceSettings;
     bool m_debug = false;
     bool m_autoLaunch = true;
     float m_trackingDelay = 0.0f;  ///< s
-    bool m_stopAtIntercept = false;
-    bool m_destroyAtHit = false;
-    float m_interceptRange = 1.0f;  ///< units
-    bool m_limitFlightTime = false;
-    float m_flightTime = 100.0f;  ///< s, from launch
-    MissileGuidance::GuidanceSettings m_guidanceSettings;
     std::vector<ThrustControl::MotorSettings> m_motorStages;
     LaunchType m_launchType = LaunchType::TARGETDIRECTION;
     Vector3 m_launchCustomDir;
-    engine::Ref<engine::GameObject> m_launchObject;               ///< authored, read by no operation
-    float m_launchSpeed = 0.0f;                                   ///< units/s along the nose at launch
-    engine::RuntimeOnly<std::unique_ptr<ThrustControl>> m_motor;  ///< the active motor, made at launch
+    engine::Ref<engine::GameObject> m_launchObject;  ///< authored, read by no operation
+    float m_launchSpeed = 0.0f;                      ///< units/s along the nose at launch
     GameObjectEvent m_interceptEvent;
     NormalEvent m_launchEvent;
 
@@ -109,26 +131,10 @@ private:
     /// Applies the cycle's attitude step to `rb`.
     void Turn(engine::Rigidbody& rb, const MissileGuidance::AttitudeStep& attitude);
 
-    // The flight state: every copy (Instantiate) starts it afresh.
-    engine::RuntimeOnly<std::unique_ptr<MissileGuidance>> m_guidance;
-    // m_guidance when it is the library's proportional navigation (whose command is final): the
-    // step then calls its command without the virtual call.
-    engine::RuntimeOnly<ProportionalNavigation*> m_homingLaw;
-    // The physics world's batch of turns, found at the first blended step.
-    engine::RuntimeOnly<AttitudeBatch*> m_attitudeBatch;
+    // The rest of the flight state (the hot part is at the top): every copy (Instantiate)
+    // starts it afresh.
     engine::RuntimeOnly<std::unique_ptr<KinematicEstimator>> m_targetState;
-    engine::RuntimeOnly<InterceptEnum> m_interceptStatus;
-    engine::RuntimeOnly<PhaseEnum> m_phase;
     engine::RuntimeOnly<int> m_currentMotorStage;
-    engine::RuntimeOnly<engine::Ref<engine::Rigidbody>> m_rb;
-    // This object's transform, fixed for the component's life: read in every step, and reaching
-    // it through the object is a cache miss per body.
-    engine::RuntimeOnly<engine::Transform*> m_transform;
-    engine::RuntimeOnly<float> m_launchTime;
-    engine::RuntimeOnly<bool> m_hasMoved;
-    engine::RuntimeOnly<InterceptTracker> m_intercept;
-    // A motor replaced from inside its own end event stays alive until its step returns.
-    engine::RuntimeOnly<std::unique_ptr<ThrustControl>> m_retiredMotor;
     engine::RuntimeOnly<engine::Event<>::Id> m_stageListener;
 };
 

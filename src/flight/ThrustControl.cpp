@@ -76,13 +76,13 @@ void ThrustControl::EndStage() {
 }
 
 float ConstantSpeed::RampedSpeed(float s, float now) {
-    if (m_sampleNo < 2) {
-        ++m_sampleNo;
+    if (m_rampSampleNo < 2) {
+        ++m_rampSampleNo;
         return s;
     }
-    const float step = m_settings->m_maxAcceleration * (now - m_lastTime);
+    const float step = m_settings->m_maxAcceleration * (now - m_rampTime);
     // Checked in this order so a negative ramp rate cannot make an empty interval undefined.
-    const float lo = m_lastSpeed - step, hi = m_lastSpeed + step;
+    const float lo = m_rampSpeed - step, hi = m_rampSpeed + step;
     float target = m_settings->m_speed;
     if (target < lo)
         target = lo;

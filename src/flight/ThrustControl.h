@@ -85,6 +85,27 @@ public:
     }
 
     MotorSettings* m_settings = nullptr;
+
+protected:
+    // What a motor step reads and writes, ahead of the rarely used members below: with
+    // thousands of guided bodies one cache line per motor instead of two or three.
+    float m_tStart = std::numeric_limits<float>::max();
+    bool m_firstSample = true;
+    bool m_stageEnded = false;
+
+private:
+    friend class ConstantSpeed;
+    friend class MissileSupervisor;
+    // This motor as the library's ConstantSpeed (whose Update is final), else null: the
+    // supervisor then calls its Update without the virtual call.
+    ConstantSpeed* m_asConstantSpeed = nullptr;
+    // ConstantSpeed's ramp state, kept here beside the fields above (a derived class's members
+    // come after all of the base's).
+    float m_rampTime = 0;
+    int m_rampSampleNo = 0;
+    float m_rampSpeed = 0;
+
+public:
     engine::Ref<engine::GameObject> m_missile;
     engine::Ref<engine::Rigidbody> m_missileRb;
     NormalEvent m_endFlightTimeEvent;
@@ -106,17 +127,6 @@ protected:
 
     /// Marks the stage ended and raises m_endFlightTimeEvent.
     void EndStage();
-
-    float m_tStart = std::numeric_limits<float>::max();
-    bool m_firstSample = true;
-    bool m_stageEnded = false;
-
-private:
-    friend class ConstantSpeed;
-    friend class MissileSupervisor;
-    // This motor as the library's ConstantSpeed (whose Update is final), else null: the
-    // supervisor then calls its Update without the virtual call.
-    ConstantSpeed* m_asConstantSpeed = nullptr;
 };
 
 class ConstantSpeed : public ThrustControl {
@@ -128,8 +138,8 @@ public:
     float TargetSpeedAt(float s, float now) {
         float target = m_settings ? m_settings->m_speed : s;
         if (m_settings && m_settings->m_limitMotorAcceleration) target = RampedSpeed(s, now);
-        m_lastSpeed = target;
-        m_lastTime = now;
+        m_rampSpeed = target;
+        m_rampTime = now;
         return target;
     }
     /// The base step with this motor's command and thrust direction, in one call. Inline (the
@@ -146,11 +156,8 @@ protected:
     engine::ForceMode CommandMode() const override { return engine::ForceMode::VelocityChange; }
 
 private:
-    /// The target speed when the ramp limits it.
+    /// The target speed when the ramp limits it (the ramp state is the base's m_ramp... fields).
     float RampedSpeed(float s, float now);
-    float m_lastTime = 0;
-    int m_sampleNo = 0;
-    float m_lastSpeed = 0;
 };
 
 /// Name of a motor type for log texts; the number for a value that has no name.
