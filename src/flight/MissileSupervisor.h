@@ -57,6 +57,10 @@ private:
     engine::RuntimeOnly<InterceptTracker> m_intercept;
     // A motor replaced from inside its own end event stays alive until its step returns.
     engine::RuntimeOnly<std::unique_ptr<ThrustControl>> m_retiredMotor;
+    // Where the body's life token and the target's transform were when last looked up: only
+    // fetched ahead of use (see FixedUpdate), never read through.
+    engine::RuntimeOnly<const void*> m_bodyLifeAt;
+    engine::RuntimeOnly<const void*> m_targetTransformAt;
 
 public:
     engine::RuntimeOnly<std::unique_ptr<ThrustControl>> m_motor;  ///< the active motor, made at launch
