@@ -195,7 +195,7 @@ public:
     // Four bodies ahead measured best (two and eight were slower).
     static constexpr size_t kAhead = 4;
     // Below this many bodies their objects stay in the core's own cache.
-    static constexpr size_t kFewBodies = 2048;
+    static constexpr size_t kFewBodies = 256;
 
     /// This supervisor's place in the order of step `step`; fetches the objects of the one
     /// kAhead places after it in the last step.
