@@ -216,4 +216,42 @@ TEST_F(BatchedSupervisors, ABodyLeavingBeforeThePhysicsStepKeepsItsTurn) {
     EXPECT_EQ(batch().size(), 0u);
 }
 
+// Large flocks fetch each body's objects a few supervisors ahead, from where they were in the
+// last step. Here a flock above that size loses supervisors and whole bodies and gains new ones
+// between steps, so the notes of several steps point at freed or other objects: every survivor
+// flies on as the untouched ones do (all fly the same course side by side), and the sanitizer
+// build checks that nothing is read through a stale note.
+TEST_F(BatchedSupervisors, ALargeFlockLosingAndGainingSupervisorsFliesOn) {
+    SetMotorSpeed(40);
+    engine.BeginSceneBuild();
+    std::vector<MissileSupervisor*> sups;
+    for (int i = 0; i < 400; ++i) sups.push_back(Missile(40.0f * static_cast<float>(i)));
+    engine.EndSceneBuild();
+    Fly(sups);
+    std::vector<MissileSupervisor*> kept;
+    for (int round = 0; round < 3; ++round) {
+        kept.clear();
+        for (size_t i = 0; i < sups.size(); ++i) {
+            if (i % 7 == static_cast<size_t>(round) + 1)
+                engine::DestroyImmediate(sups[i]->gameObject());
+            else if (i % 11 == static_cast<size_t>(round) + 2)
+                engine::DestroyImmediate(sups[i]);
+            else
+                kept.push_back(sups[i]);
+        }
+        sups = kept;
+        Missile(-40.0f * static_cast<float>(round + 1));  // a newcomer, first in no old order
+        NextFixedStep();
+        NextFixedStep();
+    }
+    for (int i = 0; i < 10; ++i) NextFixedStep();
+    ASSERT_GT(sups.size(), 150u);
+    const Quaternion reference = sups[0]->rb()->rotation();
+    EXPECT_GT(Quaternion::Angle(reference, Quaternion::Euler(0, 90, 0)), 1.0f);  // it has turned toward the target
+    for (MissileSupervisor* s : sups) {
+        ASSERT_EQ(s->phase(), Phase::FLIGHT);
+        EXPECT_LT(Quaternion::Angle(s->rb()->rotation(), reference), 1e-3f);
+    }
+}
+
 }  // namespace
