@@ -218,9 +218,10 @@ TEST_F(BatchedSupervisors, ABodyLeavingBeforeThePhysicsStepKeepsItsTurn) {
 
 // Large flocks fetch each body's objects a few supervisors ahead, from where they were in the
 // last step. Here a flock above that size loses supervisors and whole bodies and gains new ones
-// between steps, so the notes of several steps point at freed or other objects: every survivor
-// flies on as the untouched ones do (all fly the same course side by side), and the sanitizer
-// build checks that nothing is read through a stale note.
+// between steps, so the notes of several steps point at gone or other objects and the flock
+// shrinks below the size where the fetches stop: every survivor flies on as the others do (all
+// fly the same course side by side). (The engine keeps destroyed objects for a while, so the
+// sanitizer build would not see a read through a stale note; the notes are only prefetched.)
 TEST_F(BatchedSupervisors, ALargeFlockLosingAndGainingSupervisorsFliesOn) {
     SetMotorSpeed(40);
     engine.BeginSceneBuild();
