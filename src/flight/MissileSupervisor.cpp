@@ -187,14 +187,14 @@ namespace {
 // of the one kAhead places after it in the last step's order. The notes are only prefetched,
 // never read through: an object gone since costs one useless fetch and nothing else.
 struct Footprint {
-    const void* lines[8];
+    const void* lines[10];
 };
 
 class FootprintTrail {
 public:
     // Four bodies ahead measured best (two and eight were slower).
     static constexpr size_t kAhead = 4;
-    // Below this many bodies their objects stay in the core's own cache.
+    // Below a few hundred bodies the fetches cost more than they save (at 1000 they pay a little).
     static constexpr size_t kFewBodies = 256;
 
     /// This supervisor's place in the order of step `step`; fetches the objects of the one
@@ -237,8 +237,8 @@ void MissileSupervisor::FixedUpdate() {
     if (tTrail.Wanted(place)) {
         const ThrustControl* motor = m_motor.get().get();
         const MissileGuidance* law = m_guidance.get().get();
-        tTrail.Note(
-            place, {{this, At(this, 64), At(this, 128), *m_bodyLifeAt, motor, law, At(law, 64), *m_targetTransformAt}});
+        tTrail.Note(place, {{this, At(this, 64), At(this, 128), At(this, 192), *m_bodyLifeAt, motor, law, At(law, 64),
+                             At(law, 128), At(*m_targetTransformAt, 64)}});
     }
     if (m_phase == PhaseEnum::TRACKING) Track();
     const float now = FlightNow();
