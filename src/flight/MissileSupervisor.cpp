@@ -197,11 +197,14 @@ public:
     // Below a few hundred bodies the fetches cost more than they save (at 1000 they pay a little).
     static constexpr size_t kFewBodies = 256;
 
-    /// This supervisor's place in the order of step `step`; fetches the objects of the one
-    /// kAhead places after it in the last step.
-    size_t Enter(uint64_t step) {
-        if (step != step_) {
+    /// The place of supervisor `self` in this round's order; fetches the objects of the one
+    /// kAhead places after it in the last round. A round is a fixed step `step`, or less when
+    /// the supervisor that went first comes again (supervisors stepped by hand several times
+    /// within one step), so the trail never outgrows the flock.
+    size_t Enter(uint64_t step, const void* self) {
+        if (step != step_ || self == first_) {
             step_ = step;
+            first_ = self;
             lastCount_ = next_;
             next_ = 0;
         }
@@ -221,6 +224,7 @@ public:
 private:
     std::vector<Footprint> trail_;
     uint64_t step_ = ~uint64_t{0};
+    const void* first_ = nullptr;
     size_t next_ = 0;
     size_t lastCount_ = 0;
 };
@@ -233,7 +237,7 @@ const void* At(const void* p, size_t offset) { return p ? static_cast<const char
 
 void MissileSupervisor::FixedUpdate() {
     const engine::Engine* engine = engine::Engine::TryGet();
-    const size_t place = tTrail.Enter(engine ? engine->clock().fixedStepCount : 0);
+    const size_t place = tTrail.Enter(engine ? engine->clock().fixedStepCount : 0, this);
     if (tTrail.Wanted(place)) {
         const ThrustControl* motor = m_motor.get().get();
         const MissileGuidance* law = m_guidance.get().get();
