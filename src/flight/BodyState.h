@@ -8,15 +8,17 @@
 
 namespace Orvane::Steerwise {
 
-struct BodyState {
+// Laid out in 16-byte blocks, no vector across two: the state is written in whole blocks and its
+// vectors read back at once, and a read that spans two writes waits for both to reach memory.
+struct alignas(16) BodyState {
     engine::Vector3 position;  ///< world, of the body's transform
-    engine::Vector3 velocity;  ///< world, units/s
     /// |velocity| and velocity.Normalized(), computed once: the motor, the law and the attitude
     /// step all need them (the same values the platform's normalise gives).
     float speed = 0;
-    engine::Vector3 direction;
-    engine::Quaternion rotation;  ///< the body's attitude as the simulation holds it
+    engine::Vector3 velocity;     ///< world, units/s
     float now = 0;                ///< flight clock, s
+    engine::Quaternion rotation;  ///< the body's attitude as the simulation holds it
+    engine::Vector3 direction;    ///< velocity.Normalized(), see speed
 
     /// The state of `rb` (live) at clock `now`.
     static BodyState Read(const engine::Rigidbody& rb, float now) { return Read(rb, *rb.transform(), now); }
