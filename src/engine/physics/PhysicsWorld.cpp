@@ -31,22 +31,6 @@ struct PairFilter final : btOverlapFilterCallback {
     }
 };
 
-// The basis of a unit turn, with the arithmetic of btMatrix3x3::setRotation (the scalar form this
-// build of the library uses), but each row put together in a register and stored whole: the
-// library's version writes the basis float by float and the pose copy after it reads it back
-// 16 bytes at a time, which cannot be forwarded and stalls every turned body.
-void SetBasis(btMatrix3x3& basis, const btQuaternion& q) {
-    const btScalar d = q.length2();
-    const btScalar s = btScalar(2.0) / d;
-    const btScalar xs = q.x() * s, ys = q.y() * s, zs = q.z() * s;
-    const btScalar wx = q.w() * xs, wy = q.w() * ys, wz = q.w() * zs;
-    const btScalar xx = q.x() * xs, xy = q.x() * ys, xz = q.x() * zs;
-    const btScalar yy = q.y() * ys, yz = q.y() * zs, zz = q.z() * zs;
-    _mm_storeu_ps(basis[0].m_floats, _mm_setr_ps(btScalar(1.0) - (yy + zz), xy - wz, xz + wy, 0.0f));
-    _mm_storeu_ps(basis[1].m_floats, _mm_setr_ps(xy + wz, btScalar(1.0) - (xx + zz), yz - wx, 0.0f));
-    _mm_storeu_ps(basis[2].m_floats, _mm_setr_ps(xz - wy, yz + wx, btScalar(1.0) - (xx + yy), 0.0f));
-}
-
 btTransform ColliderPose(const Collider* c) {
     const Transform* t = c->transform();
     return ToBt(t->position(), t->rotation());

@@ -635,5 +635,40 @@ TEST(BasisRotation, MatchesBulletBitForBitInEveryCase) {
     for (int c : cases) EXPECT_GT(c, 3);
 }
 
+TEST(BasisRotation, TurnBasisMatchesBulletBitForBit) {
+    // The basis a queued turn is applied with, against Bullet's own setRotation: unit turns as
+    // MoveRotation gives them, slightly unnormalised ones, and the sign and axis cases.
+    auto bits = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    std::vector<btQuaternion> turns = {
+        btQuaternion::getIdentity(),
+        btQuaternion(0, 0, 0, -1),
+        btQuaternion(btVector3(1, 0, 0), 3.14159265f),
+        btQuaternion(btVector3(0, 1, 0), -1.5707964f),
+        btQuaternion(btVector3(0, 0, 1), 0.001f),
+        btQuaternion(1.0001f, 0, 0, 0),
+    };
+    RandomGenerator g(17);
+    for (int n = 0; n < 20000; ++n) {
+        btQuaternion q(g.RangeFloat(-1, 1), g.RangeFloat(-1, 1), g.RangeFloat(-1, 1), g.RangeFloat(-1, 1));
+        if (q.length2() < 1e-4f) continue;
+        turns.push_back(n % 4 == 0 ? q * g.RangeFloat(0.999f, 1.001f) : q.normalized());
+    }
+    for (const btQuaternion& q : turns) {
+        btMatrix3x3 want, got;
+        want.setRotation(q);
+        got = btMatrix3x3::getIdentity();
+        SetBasis(got, q);
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 4; ++col)
+                ASSERT_EQ(bits(got[row].m_floats[col]), bits(want[row].m_floats[col]))
+                    << "row " << row << " col " << col << " of (" << q.x() << ", " << q.y() << ", " << q.z() << ", "
+                    << q.w() << ")";
+    }
+}
+
 }  // namespace
 }  // namespace korvath::test

@@ -7,6 +7,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
@@ -25,6 +29,26 @@ inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
 inline Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 inline btTransform ToBt(Vector3 p, Quaternion q) { return btTransform(ToBt(q), ToBt(p)); }
+
+/// The basis of a turn, with the arithmetic of btMatrix3x3::setRotation (the scalar form this
+/// build of the library uses), but each row put together in a register and stored whole: the
+/// library's version writes the basis float by float and the pose copy after it reads it back
+/// 16 bytes at a time, which cannot be forwarded and stalls every turned body.
+inline void SetBasis(btMatrix3x3& basis, const btQuaternion& q) {
+#if defined(__SSE2__)
+    const btScalar d = q.length2();
+    const btScalar s = btScalar(2.0) / d;
+    const btScalar xs = q.x() * s, ys = q.y() * s, zs = q.z() * s;
+    const btScalar wx = q.w() * xs, wy = q.w() * ys, wz = q.w() * zs;
+    const btScalar xx = q.x() * xs, xy = q.x() * ys, xz = q.x() * zs;
+    const btScalar yy = q.y() * ys, yz = q.y() * zs, zz = q.z() * zs;
+    _mm_storeu_ps(basis[0].m_floats, _mm_setr_ps(btScalar(1.0) - (yy + zz), xy - wz, xz + wy, 0.0f));
+    _mm_storeu_ps(basis[1].m_floats, _mm_setr_ps(xy + wz, btScalar(1.0) - (xx + zz), yz - wx, 0.0f));
+    _mm_storeu_ps(basis[2].m_floats, _mm_setr_ps(xz - wy, yz + wx, btScalar(1.0) - (xx + yy), 0.0f));
+#else
+    basis.setRotation(q);
+#endif
+}
 
 /// The rotation of a basis, operation for operation as Bullet's btMatrix3x3::getRotation (its
 /// scalar form, the one this platform builds), so with the same bits. Inline with each case
