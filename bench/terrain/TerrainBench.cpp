@@ -162,12 +162,9 @@ void SamplesStageThreads(benchmark::State& state) {
 }
 BENCHMARK(SamplesStageThreads)->Name("SamplesStage513Threads")->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->UseRealTime();
 
-// Thread scaling of the pass's loop over all 25 tiles of a 5 × 5 grid alone (in its first
-// samples stage: every tile's heights and four layers of texture weights from blocks of
-// samples), without the main thread's frames: rounds alternate between one thread and N, the
-// median of each kept.
-void TilesAheadThreads(benchmark::State& state) {
-    engine::Engine eng;
+// A terrain component with four texture layers (three by height, one by steepness), in the
+// engine that is current.
+Landweave* FourLayerTerrain() {
     auto* go = engine::GameObject::Create("Terrain");
     Landweave* lw = go->AddComponent<Landweave>();
     Tarnwell::PropertiesSplatTexture t;
@@ -176,6 +173,16 @@ void TilesAheadThreads(benchmark::State& state) {
     t.blendEnd = 40;
     lw->splatTexturesSteepness = {t};
     lw->CreateSplatTexturesBlendCurves();
+    return lw;
+}
+
+// Thread scaling of the pass's loop over all 25 tiles of a 5 × 5 grid alone (in its first
+// samples stage: every tile's heights and four layers of texture weights from blocks of
+// samples), without the main thread's frames: rounds alternate between one thread and N, the
+// median of each kept.
+void TilesAheadThreads(benchmark::State& state) {
+    engine::Engine eng;
+    Landweave* lw = FourLayerTerrain();
     SetUpHeightSettings();  // after the component, whose start-up sets its own
     std::atomic<bool> abort{false};
     auto timeOnce = [&](int threads) {
@@ -213,14 +220,7 @@ BENCHMARK(TilesAheadThreads)->Name("TilesAhead5x5Threads")->Arg(2)->Arg(4)->Arg(
 void OtherStages(benchmark::State& state) {
     SetUpHeightSettings();
     engine::Engine eng;
-    auto* go = engine::GameObject::Create("Terrain");
-    Landweave* lw = go->AddComponent<Landweave>();
-    Tarnwell::PropertiesSplatTexture t;
-    lw->splatTexturesHeightness = {t, t, t};
-    t.blendStart = 20;
-    t.blendEnd = 40;
-    lw->splatTexturesSteepness = {t};
-    lw->CreateSplatTexturesBlendCurves();
+    Landweave* lw = FourLayerTerrain();
     Landweave::PassBuffers b;
     b.n = b.h = b.a = 513;
     b.layers = 4;

@@ -969,35 +969,37 @@ HWY_INLINE SampleV Simplex3D(const Ctx& c, V x, V y, V z, V f, const uint32_t* w
                   hn::Set(c.d, NoiseGenerator::simplexScale3D), c.zero);
 }
 
+// The method table of the batch forms: runs `run.template operator()<M, kWalk, kSelectWords>()`
+// for method number `method` (0..7; anything else is Simplex3D, as in the scalar table).
+template <class Run>
+HWY_INLINE void WithMethod(int method, Run&& run) {
+    switch (method) {
+        case 0:
+            return run.template operator()<&Value2DFromWords, Walk::kLattice2, false>();
+        case 1:
+            return run.template operator()<&Value3DFromWords, Walk::kLattice3, false>();
+        case 2:
+            return run.template operator()<&Perlin2DFromWords, Walk::kLattice2, false>();
+        case 3:
+            return run.template operator()<&Perlin3DFromWords, Walk::kLattice3, true>();
+        case 4:
+            return run.template operator()<&SimplexValue2D, Walk::kSimplex2, false>();
+        case 5:
+            return run.template operator()<&SimplexValue3D, Walk::kSimplex3, false>();
+        case 6:
+            return run.template operator()<&Simplex2D, Walk::kSimplex2, false>();
+        default:
+            return run.template operator()<&Simplex3D, Walk::kSimplex3, false>();
+    }
+}
+
 // octaves < 0 means "one plain evaluation" (no normalisation, no clamp).
 void SumBatchImpl(int method, const float* x, const float* y, const float* z, size_t count, float frequency,
                   int octaves, float lacunarity, float persistence, float* value, float* dx, float* dy, float* dz) {
-    switch (method) {
-        case 0:
-            return RunLatticeBlocks<&Value2DFromWords, Walk::kLattice2, false>(
-                x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
-        case 1:
-            return RunLatticeBlocks<&Value3DFromWords, Walk::kLattice3, false>(
-                x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
-        case 2:
-            return RunLatticeBlocks<&Perlin2DFromWords, Walk::kLattice2, false>(
-                x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
-        case 3:
-            return RunLatticeBlocks<&Perlin3DFromWords, Walk::kLattice3, true>(
-                x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
-        case 4:
-            return RunLatticeBlocks<&SimplexValue2D, Walk::kSimplex2, false>(
-                x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
-        case 5:
-            return RunLatticeBlocks<&SimplexValue3D, Walk::kSimplex3, false>(
-                x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx, dy, dz);
-        case 6:
-            return RunLatticeBlocks<&Simplex2D, Walk::kSimplex2, false>(x, y, z, count, frequency, octaves, lacunarity,
-                                                                        persistence, value, dx, dy, dz);
-        default:
-            return RunLatticeBlocks<&Simplex3D, Walk::kSimplex3, false>(x, y, z, count, frequency, octaves, lacunarity,
-                                                                        persistence, value, dx, dy, dz);
-    }
+    WithMethod(method, [&]<FromWords M, Walk kWalk, bool kSelectWords>() {
+        RunLatticeBlocks<M, kWalk, kSelectWords>(x, y, z, count, frequency, octaves, lacunarity, persistence, value, dx,
+                                                 dy, dz);
+    });
 }
 
 // Sum at one point, the octaves side by side in the lanes (octave o in lane o % N of the
@@ -1079,32 +1081,9 @@ void SumAt(float px, float py, float pz, float frequency, int octaves, float lac
 template <bool kDerivative>
 void SumAtMethod(int method, float x, float y, float z, float frequency, int octaves, float lacunarity,
                  float persistence, float* out) {
-    switch (method) {
-        case 0:
-            return SumAt<&Value2DFromWords, Walk::kLattice2, false, kDerivative>(x, y, z, frequency, octaves,
-                                                                                 lacunarity, persistence, out);
-        case 1:
-            return SumAt<&Value3DFromWords, Walk::kLattice3, false, kDerivative>(x, y, z, frequency, octaves,
-                                                                                 lacunarity, persistence, out);
-        case 2:
-            return SumAt<&Perlin2DFromWords, Walk::kLattice2, false, kDerivative>(x, y, z, frequency, octaves,
-                                                                                  lacunarity, persistence, out);
-        case 3:
-            return SumAt<&Perlin3DFromWords, Walk::kLattice3, true, kDerivative>(x, y, z, frequency, octaves,
-                                                                                 lacunarity, persistence, out);
-        case 4:
-            return SumAt<&SimplexValue2D, Walk::kSimplex2, false, kDerivative>(x, y, z, frequency, octaves, lacunarity,
-                                                                               persistence, out);
-        case 5:
-            return SumAt<&SimplexValue3D, Walk::kSimplex3, false, kDerivative>(x, y, z, frequency, octaves, lacunarity,
-                                                                               persistence, out);
-        case 6:
-            return SumAt<&Simplex2D, Walk::kSimplex2, false, kDerivative>(x, y, z, frequency, octaves, lacunarity,
-                                                                          persistence, out);
-        default:
-            return SumAt<&Simplex3D, Walk::kSimplex3, false, kDerivative>(x, y, z, frequency, octaves, lacunarity,
-                                                                          persistence, out);
-    }
+    WithMethod(method, [&]<FromWords M, Walk kWalk, bool kSelectWords>() {
+        SumAt<M, kWalk, kSelectWords, kDerivative>(x, y, z, frequency, octaves, lacunarity, persistence, out);
+    });
 }
 
 // out: the value, or the value and the derivative (x, y, z)

@@ -332,10 +332,8 @@ TEST_F(Guidance, SingleWaypointIsDoubledAndSteeredAt) {
     EXPECT_FALSE(g->GetCommand().has_value());
 }
 
-// The waypoint event is raised before the law records the new segment: a listener still sees
-// the segment (and the first-sample flag) of before the change.
-TEST_F(Guidance, WaypointListenersSeeTheStateBeforeTheChange) {
-    GameObject* m = MakeBody("M", {300, 0, 0}, {100, 0, 0});
+// A path law's settings over three waypoints with a right-angle corner at (400, 0, 0).
+Settings CornerPath() {
     Settings s;
     s.m_targetType = MissileGuidance::TargetType::PATH;
     for (Vector3 c : {Vector3{0, 0, 0}, Vector3{400, 0, 0}, Vector3{400, 0, 400}}) {
@@ -343,6 +341,14 @@ TEST_F(Guidance, WaypointListenersSeeTheStateBeforeTheChange) {
         w->transform()->SetPosition(c);
         s.m_pathObjs.emplace_back(w);
     }
+    return s;
+}
+
+// The waypoint event is raised before the law records the new segment: a listener still sees
+// the segment (and the first-sample flag) of before the change.
+TEST_F(Guidance, WaypointListenersSeeTheStateBeforeTheChange) {
+    GameObject* m = MakeBody("M", {300, 0, 0}, {100, 0, 0});
+    Settings s = CornerPath();
     auto g = MissileGuidance::GetNewInstance(m, &s);
     auto* pf = dynamic_cast<PathFollow*>(g.get());
     ASSERT_NE(pf, nullptr);
@@ -368,13 +374,7 @@ TEST_F(Guidance, WaypointListenersSeeTheStateBeforeTheChange) {
 TEST_F(Guidance, TurnAfterAWaypointEventStartsFromTheBodyTheListenerLeft) {
     GameObject* m = MakeBody("M", {100, 0, 0}, {100, 0, 0});
     auto* rb = m->GetComponent<Rigidbody>();
-    Settings s;
-    s.m_targetType = MissileGuidance::TargetType::PATH;
-    for (Vector3 c : {Vector3{0, 0, 0}, Vector3{400, 0, 0}, Vector3{400, 0, 400}}) {
-        GameObject* w = GameObject::Create("wp");
-        w->transform()->SetPosition(c);
-        s.m_pathObjs.emplace_back(w);
-    }
+    Settings s = CornerPath();
     auto g = MissileGuidance::GetNewInstance(m, &s);
     ASSERT_TRUE(g);
     NextFixedStep();

@@ -594,12 +594,14 @@ TEST_F(PhysicsFields, ACopyOfAFallingBodyStartsWithItsVelocity) {
 }
 // The write-back's rotation of a basis gives Bullet's own result bit for bit, in each of its
 // four cases (a positive trace, then the largest diagonal element x, y or z).
+// The bit pattern of a float, for comparisons that must hold bit for bit.
+uint32_t bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
 TEST(BasisRotation, MatchesBulletBitForBitInEveryCase) {
-    auto bits = [](float f) {
-        uint32_t u;
-        std::memcpy(&u, &f, sizeof u);
-        return u;
-    };
     std::vector<btQuaternion> rotations = {
         btQuaternion::getIdentity(),
         btQuaternion(btVector3(1, 0, 0), 3.14159265f),  // trace -1, x largest
@@ -638,11 +640,6 @@ TEST(BasisRotation, MatchesBulletBitForBitInEveryCase) {
 TEST(BasisRotation, TurnBasisMatchesBulletBitForBit) {
     // The basis a queued turn is applied with, against Bullet's own setRotation: unit turns as
     // MoveRotation gives them, slightly unnormalised ones, and the sign and axis cases.
-    auto bits = [](float f) {
-        uint32_t u;
-        std::memcpy(&u, &f, sizeof u);
-        return u;
-    };
     std::vector<btQuaternion> turns = {
         btQuaternion::getIdentity(),
         btQuaternion(0, 0, 0, -1),
